@@ -1,0 +1,45 @@
+# Turns the operator's cache variables into generated/build_config.h. Nothing here is read
+# at run time: the values are compiled in.
+
+# A test build trusts one extra certificate for the dashboard host. When the file is meant to
+# live in the build tree and is not there yet, make a fresh self-signed one (EC P-256, valid
+# for the dashboard's host) so a clean clone builds without a manual step.
+if(ORVANTA_TEST_CERT_FILE AND NOT EXISTS "${ORVANTA_TEST_CERT_FILE}")
+  string(FIND "${ORVANTA_TEST_CERT_FILE}" "${CMAKE_BINARY_DIR}" in_build_tree)
+  if(in_build_tree EQUAL 0)
+    string(REGEX REPLACE "^https://([^:/]+).*$" "\\1" cert_host "${ORVANTA_PRODUCTION_URL}")
+    if(cert_host MATCHES "^[0-9.]+$")
+      set(cert_san "IP:${cert_host}")
+    else()
+      set(cert_san "DNS:${cert_host}")
+    endif()
+    get_filename_component(cert_dir "${ORVANTA_TEST_CERT_FILE}" DIRECTORY)
+    file(MAKE_DIRECTORY "${cert_dir}")
+    execute_process(
+      COMMAND openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes
+              -days 3650 -subj "/CN=${cert_host}" -addext "subjectAltName=${cert_san}"
+              -keyout "${cert_dir}/key.pem" -out "${ORVANTA_TEST_CERT_FILE}"
+      RESULT_VARIABLE cert_rc OUTPUT_QUIET ERROR_QUIET)
+    if(NOT cert_rc EQUAL 0)
+      message(FATAL_ERROR "could not create the test certificate with openssl")
+    endif()
+  else()
+    message(FATAL_ERROR "ORVANTA_TEST_CERT_FILE does not exist: ${ORVANTA_TEST_CERT_FILE}")
+  endif()
+endif()
+
+set(ORVANTA_TEST_CERT_PEM "")
+if(ORVANTA_TEST_CERT_FILE)
+  file(READ "${ORVANTA_TEST_CERT_FILE}" ORVANTA_TEST_CERT_PEM)
+  set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS "${ORVANTA_TEST_CERT_FILE}")
+endif()
+
+if(ORVANTA_TEST_HOOKS)
+  set(ORVANTA_TEST_HOOKS_VALUE true)
+else()
+  set(ORVANTA_TEST_HOOKS_VALUE false)
+endif()
+
+configure_file(${CMAKE_SOURCE_DIR}/cmake/build_config.h.in
+               ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
+add_custom_target(orvanta_build_config)

@@ -1,0 +1,38 @@
+#include "app/settings.h"
+
+#include "build_config.h"
+
+namespace orvanta {
+
+Result<url::Url> parse_production_url(std::string_view text) {
+  auto parsed = url::Url::parse(text);
+  if (!parsed) return fail("production-url", "production url: not a valid URL: " + std::string(text));
+  // The dashboard origin must be an https origin: scheme and host, nothing else.
+  if (parsed->scheme() != "https" || parsed->hostname().empty() || parsed->pathname() != "/" ||
+      parsed->query() || !parsed->hash().empty() || !parsed->username().empty() ||
+      !parsed->password().empty() || (!text.empty() && text.back() == '/')) {
+    return fail("production-url",
+                "production url: must be an https origin without path: " + std::string(text));
+  }
+  return *parsed;
+}
+
+Result<AppSettings> build_settings() {
+  auto origin = parse_production_url(build::production_url);
+  if (!origin) return std::unexpected(origin.error());
+  std::string base(build::production_url);
+  auto scope = url::UrlPattern::parse(base + "/*");
+  if (!scope) return fail("settings", "permission scope: invalid URL pattern " + base + "/*");
+  return AppSettings{
+      .product_name = build::product_name,
+      .version = build::version,
+      .identifier = build::identifier,
+      .production_url = *origin,
+      .deep_link_scheme = "orvantastudio",
+      .update_endpoint = base + "/desktop-updates/latest.json",
+      .update_pubkey = std::string(build::update_pubkey),
+      .main_scope = *scope,
+  };
+}
+
+}  // namespace orvanta

@@ -1,0 +1,63 @@
+// What the shell reports to the core. The shell translates platform events into these calls
+// and applies the answers; it never decides product rules itself. All calls come on the loop
+// thread and never throw.
+#pragma once
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace orvanta {
+
+enum class NavigationAction { proceed, cancel };
+enum class NewWindowAction { allow, deny };
+
+// Who sent a page message, as stamped by the shell (never as claimed by the page).
+struct PageCaller {
+  std::string window_label;
+  bool top_frame = false;
+  std::string document_url;
+};
+
+// ok: `payload` is the JSON result; otherwise `payload` is the rejection text.
+struct PageAnswer {
+  bool ok = false;
+  std::string payload;
+};
+
+struct TrayEvent {
+  enum class Kind { click, double_click, enter, move, leave };
+  enum class Button { left, right, middle };
+  enum class State { up, down };
+  Kind kind = Kind::click;
+  Button button = Button::left;
+  State state = State::up;
+};
+
+class AppEvents {
+ public:
+  virtual ~AppEvents() = default;
+  // Top-level navigation of the main window's web view.
+  virtual NavigationAction on_navigation(std::string_view url) = 0;
+  // A page of the main window asks for a new window.
+  virtual NewWindowAction on_new_window(std::string_view url) = 0;
+  // One page-command message (JSON text) from `caller`; answered exactly once by the result.
+  virtual PageAnswer on_page_message(const PageCaller& caller, std::string_view message) = 0;
+  virtual void on_second_start(const std::vector<std::string>& args, const std::string& cwd) = 0;
+  // A close request of a window; true means the close is cancelled.
+  virtual bool on_close_requested(std::string_view label) = 0;
+  virtual void on_tray_menu(std::string_view item_id) = 0;
+  virtual void on_tray_event(const TrayEvent& event) = 0;
+  // A download starts: answer the destination, or nothing to keep the web view's own.
+  virtual std::optional<std::filesystem::path> on_download_started(
+      const std::string& url, const std::filesystem::path& proposed) = 0;
+  virtual void on_download_finished(const std::string& url,
+                                    const std::optional<std::filesystem::path>& final_path,
+                                    bool success) = 0;
+  // The loop is about to end.
+  virtual void on_exit() = 0;
+};
+
+}  // namespace orvanta

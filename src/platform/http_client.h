@@ -1,0 +1,36 @@
+// A blocking HTTPS client for the update task's worker thread. Certificates and host names are
+// always verified; a test build additionally trusts its one compiled-in test certificate.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "platform/error.h"
+
+namespace orvanta {
+
+struct HttpRequest {
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::uint64_t max_body_bytes = 1 << 20;
+  std::chrono::seconds connect_timeout{30};
+  // The transfer fails when fewer than 1 byte/s arrive for this long.
+  std::chrono::seconds stall_timeout{60};
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::vector<std::uint8_t> body;
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Error codes: "network" (no connection, TLS, time-out), "too-large" (body over the cap).
+  virtual Result<HttpResponse> get(const HttpRequest& request) = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,1 @@
+// The Linux shell arrives with the spine.
