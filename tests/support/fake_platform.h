@@ -65,7 +65,7 @@ class FakeWindow final : public Window {
 
 class FakeTray final : public Tray {
  public:
-  explicit FakeTray(Journal& journal, TraySpec spec) : journal_(journal), spec(std::move(spec)) {}
+  explicit FakeTray(Journal& journal, TraySpec spec) : spec(std::move(spec)), journal_(journal) {}
   Status set_icon(const RgbaImage& image) override {
     icon = image;
     journal_.push_back("tray.icon " + std::to_string(image.width) + "x" + std::to_string(image.height));
