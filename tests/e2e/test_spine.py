@@ -69,3 +69,26 @@ def test_hostile_frames_and_popups_get_no_command(new_app, dashboard):
                        timeout=60, what="the cross-origin frame to try every command")
     for command in COMMANDS:
         assert results[command] == "rejected: " + ACL.format(command)
+
+
+def test_malformed_hand_over_messages_are_ignored(new_app):
+    import socket
+    import struct
+
+    app = new_app()
+    first = app.start("--hidden")
+    wait_for(app.last_page, timeout=60, what="the instance to be up")
+    path = str(app.profile.runtime / "art.velkaro.studio-sic.sock")
+    messages = [
+        b"garbage",                                        # shorter than a header
+        struct.pack("<II", 1543, 1 << 30),                 # a length far over the limit
+        struct.pack("<II", 7, 3) + b"a\0b",                # an unknown kind
+        struct.pack("<II", 1543, 2) + b"/w\0extra",        # more bytes than announced
+    ]
+    for message in messages:
+        with socket.socket(socket.AF_UNIX) as s:
+            s.connect(path)
+            s.sendall(message)
+    time.sleep(1)
+    assert first.poll() is None
+    assert app.window_state() == "unmapped"
