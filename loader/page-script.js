@@ -43,11 +43,22 @@
     }
   }
 
+  // Dashboard styles and scripts may test the marker, so it must be there before the page's
+  // first script. Chromium runs document-start scripts before the parser has created the root
+  // element; the observer then sets the marker as the root appears, which is before any script
+  // of the page runs.
   function markRoot() {
     document.documentElement.setAttribute('data-desktop', 'true');
   }
-  if (document.documentElement) markRoot();
-  else document.addEventListener('DOMContentLoaded', markRoot);
+  if (document.documentElement) {
+    markRoot();
+  } else {
+    new MutationObserver(function (records, observer) {
+      if (!document.documentElement) return;
+      observer.disconnect();
+      markRoot();
+    }).observe(document, { childList: true });
+  }
 
   // Page memory: the application reopens the last page at the next start.
   function rememberPage() {

@@ -14,7 +14,8 @@ const BANNER_STYLE = 'position:fixed;top:12px;left:50%;transform:translateX(-50%
 // A dashboard-like page. Its <base> differs from its own folder, so relative addresses show
 // whether they were resolved against the document's base.
 const DASHBOARD = `<!doctype html><html lang="ar" dir="rtl"><head><base href="/base/">
-<title>fixture</title></head><body>
+<title>fixture</title><script>window.markerAtParse = document.documentElement.dataset.desktop;</script>
+</head><body>
 <p id="plain">نص عادي</p><p id="spaces">   </p>
 <input id="field"><textarea id="area"></textarea><select id="choice"><option>أ</option></select>
 <div contenteditable=""><span id="editable-empty">ن</span></div>
@@ -80,8 +81,10 @@ test('a dashboard page is marked, flagged and remembered once on load', async ()
     const state = await page.evaluate(() => ({
       flag: window.__orvantaDesktop,
       marker: document.documentElement.dataset.desktop,
+      markerAtParse: window.markerAtParse,
     }));
-    assert.deepEqual(state, { flag: true, marker: 'true' });
+    assert.deepEqual(state, { flag: true, marker: 'true', markerAtParse: 'true' },
+      'the marker is there for the page\'s first script');
     assert.deepEqual(await bridgeCalls(page),
       [{ command: 'remember_page', args: { url: `${site.origin}/app/page` } }]);
   } finally {
