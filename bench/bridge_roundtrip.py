@@ -25,8 +25,8 @@ def main():
 
         def result():
             for r in session.dashboard.requests():
-                if r["path"].startswith("/__bench?"):
-                    return dict(urllib.parse.parse_qsl(r["path"].split("?", 1)[1]))
+                if r.startswith("/__bench?"):
+                    return dict(urllib.parse.parse_qsl(r.split("?", 1)[1]))
             return None
 
         figures = harness.wait_for(result, timeout=120, what="the page to finish its calls")
