@@ -75,6 +75,8 @@ def tls_context():
 
 def port_free(port):
     with socket.socket() as s:
+        # As the server itself does: sockets of closed connections (TIME_WAIT) don't count.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
             s.bind(("127.0.0.1", port))
             return True
