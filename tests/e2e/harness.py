@@ -110,6 +110,10 @@ class Dashboard:
     def reports(self):
         return self.get_json("/__reports")
 
+    def reset(self):
+        with urllib.request.urlopen(ORIGIN + "/__reset", context=tls_context(), timeout=10):
+            pass
+
     def close(self):
         self.proc.terminate()
         self.proc.wait(timeout=10)
@@ -202,6 +206,26 @@ class App:
             if "Map State:" in line:
                 return "viewable" if "IsViewable" in line else "unmapped"
         return None
+
+    def window_origin(self):
+        """Absolute screen position of the main window's client area."""
+        r = subprocess.run(["xwininfo", "-display", self.display, "-name", "Orvanta Studio"],
+                           capture_output=True, text=True, check=True)
+        values = {}
+        for line in r.stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+
+    def click(self, x, y):
+        """A real click of the left button at screen position (x, y)."""
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+                       env={**os.environ, "DISPLAY": self.display}, check=True)
+
+    def visible_windows(self):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.procs[0].pid)],
+                           env={**os.environ, "DISPLAY": self.display}, capture_output=True, text=True)
+        return len(r.stdout.split())
 
     def snapshot(self, dest, timeout=15):
         """Asks a test build for a web-view snapshot of the main window and copies it to dest."""
