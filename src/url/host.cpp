@@ -247,6 +247,50 @@ bool has_punycode_label(std::string_view domain) {
   return false;
 }
 
+// UTS #46 treats these four as label separators: '.', U+3002, U+FF0E and U+FF61.
+std::size_t separator_length(std::string_view s, std::size_t i) {
+  if (s[i] == '.') return 1;
+  const std::string_view rest = s.substr(i);
+  if (rest.starts_with("\xE3\x80\x82") || rest.starts_with("\xEF\xBC\x8E") ||
+      rest.starts_with("\xEF\xBD\xA1")) {
+    return 3;
+  }
+  return 0;
+}
+
+bool starts_with_punycode_prefix(std::string_view label) {
+  return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+         label[2] == '-' && label[3] == '-';
+}
+
+// Converts label by label. The URL standard runs UTS #46 without the hyphen and DNS-length
+// checks, which IDNA libraries apply to every label they see; handing them only the labels
+// that need Unicode processing keeps "a-.example" and long ASCII labels working.
+bool labels_to_ascii(std::string_view domain, std::string& out) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= domain.size();) {
+    const std::size_t separator = i < domain.size() ? separator_length(domain, i) : 1;
+    if (separator == 0) {
+      ++i;
+      continue;
+    }
+    const std::string_view label = domain.substr(start, i - start);
+    bool ascii = true;
+    for (char c : label) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii && !starts_with_punycode_prefix(label)) {
+      for (char c : label) out += ascii_lower(c);
+    } else {
+      const auto converted = domain_to_ascii(label);
+      if (!converted) return false;
+      out += *converted;
+    }
+    if (i < domain.size()) out += '.';
+    i += separator;
+    start = i;
+  }
+  return true;
+}
+
 bool parse_domain(std::string_view input, std::string& out) {
   std::string decoded_storage;
   std::string_view domain = input;
@@ -265,9 +309,7 @@ bool parse_domain(std::string_view input, std::string& out) {
   } else {
     // Ill-formed UTF-8 would decode to U+FFFD, which UTS #46 disallows.
     if (!is_valid_utf8(domain)) return false;
-    const auto converted = domain_to_ascii(domain);
-    if (!converted) return false;
-    out += *converted;
+    if (!labels_to_ascii(domain, out)) return false;
   }
   const std::string_view result(out.data() + start, out.size() - start);
   if (result.empty()) return false;
