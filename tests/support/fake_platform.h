@@ -1,0 +1,247 @@
+// Recording fakes of the ports. Every call appends a line to one shared journal, so a test can
+// assert the calls made and their order, and each fake can be told to fail.
+#pragma once
+
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/autostart.h"
+#include "platform/folders.h"
+#include "platform/notifier.h"
+#include "platform/opener.h"
+#include "platform/random.h"
+#include "platform/scheme_registry.h"
+#include "platform/window_shell.h"
+
+namespace orvanta::testing {
+
+using Journal = std::vector<std::string>;
+
+inline Error fake_error() { return Error{"fake", "fake failure"}; }
+
+class FakeWindow final : public Window {
+ public:
+  FakeWindow(Journal& journal, std::string label) : journal_(journal), label_(std::move(label)) {}
+  std::string_view label() const override { return label_; }
+  Status show() override { return record("show", fail_show); }
+  Status hide() override { return record("hide", fail_hide); }
+  Status focus() override { return record("focus", false); }
+  Status unminimise() override { return record("unminimise", false); }
+  Result<bool> is_focused() override {
+    if (focus_query_fails) return std::unexpected(fake_error());
+    return focused;
+  }
+  Result<bool> is_visible() override { return visible; }
+  Status request_attention() override { return record("attention", false); }
+  Status set_taskbar_badge(std::uint32_t count, const RgbaImage* overlay) override {
+    last_overlay = overlay ? std::optional<RgbaImage>(*overlay) : std::nullopt;
+    return record("taskbar-badge " + std::to_string(count) + (overlay ? " overlay" : ""), false);
+  }
+  Status navigate(const std::string& url) override { return record("navigate " + url, false); }
+
+  bool focused = false;
+  bool focus_query_fails = false;
+  bool visible = true;
+  bool fail_show = false;
+  bool fail_hide = false;
+  std::optional<RgbaImage> last_overlay;
+
+ private:
+  Status record(const std::string& call, bool fails) {
+    journal_.push_back("window." + label_ + " " + call);
+    if (call == "show" && !fails) visible = true;
+    if (call == "hide" && !fails) visible = false;
+    if (fails) return std::unexpected(fake_error());
+    return {};
+  }
+  Journal& journal_;
+  std::string label_;
+};
+
+class FakeTray final : public Tray {
+ public:
+  explicit FakeTray(Journal& journal, TraySpec spec) : spec(std::move(spec)), journal_(journal) {}
+  Status set_icon(const RgbaImage& image) override {
+    icon = image;
+    journal_.push_back("tray.icon " + std::to_string(image.width) + "x" + std::to_string(image.height));
+    return {};
+  }
+  Status set_tooltip(const std::string& text) override {
+    tooltip = text;
+    journal_.push_back("tray.tooltip " + text);
+    return {};
+  }
+  Status set_checked(const std::string& id, bool checked) override {
+    journal_.push_back("tray.checked " + id + " " + (checked ? "true" : "false"));
+    return {};
+  }
+  TraySpec spec;
+  std::optional<RgbaImage> icon;
+  std::string tooltip;
+
+ private:
+  Journal& journal_;
+};
+
+class FakeWindowShell final : public WindowShell {
+ public:
+  explicit FakeWindowShell(Journal& journal) : journal_(journal) {}
+
+  Window* find_window(std::string_view label) override {
+    auto it = windows.find(std::string(label));
+    return it == windows.end() ? nullptr : it->second.get();
+  }
+  Result<Window*> create_main_window(const MainWindowSpec& spec) override {
+    journal_.push_back("shell.create_main_window");
+    if (fail_create_window) return std::unexpected(fake_error());
+    last_spec = spec;
+    auto& slot = windows[spec.label];
+    slot = std::make_unique<FakeWindow>(journal_, spec.label);
+    slot->visible = spec.visible;
+    return slot.get();
+  }
+  Result<Tray*> create_tray(const TraySpec& spec) override {
+    journal_.push_back("shell.create_tray " + spec.id);
+    if (fail_create_tray) return std::unexpected(fake_error());
+    tray = std::make_unique<FakeTray>(journal_, spec);
+    if (spec.image) tray->icon = *spec.image;
+    return tray.get();
+  }
+  Tray* find_tray(std::string_view id) override {
+    return tray && tray->spec.id == id ? tray.get() : nullptr;
+  }
+  const RgbaImage* default_window_icon() override { return icon ? &*icon : nullptr; }
+  void exit(int code) override { journal_.push_back("shell.exit " + std::to_string(code)); }
+  void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
+
+  FakeWindow* main() { return static_cast<FakeWindow*>(find_window("main")); }
+  // Adds a window without going through creation (a pop-up, or a main window for a test).
+  FakeWindow& add_window(const std::string& label) {
+    auto& slot = windows[label];
+    slot = std::make_unique<FakeWindow>(journal_, label);
+    return *slot;
+  }
+
+  std::map<std::string, std::unique_ptr<FakeWindow>> windows;
+  std::unique_ptr<FakeTray> tray;
+  std::optional<RgbaImage> icon;
+  std::optional<MainWindowSpec> last_spec;
+  std::vector<std::function<void()>> posted;
+  bool fail_create_window = false;
+  bool fail_create_tray = false;
+
+ private:
+  Journal& journal_;
+};
+
+class FakeNotifier final : public Notifier {
+ public:
+  explicit FakeNotifier(Journal& journal) : journal_(journal) {}
+  Status show(const Notification& n) override {
+    shown.push_back(n);
+    journal_.push_back("notify " + n.title + (n.body ? " | " + *n.body : ""));
+    if (fails) return std::unexpected(fake_error());
+    return {};
+  }
+  std::vector<Notification> shown;
+  bool fails = false;
+
+ private:
+  Journal& journal_;
+};
+
+class FakeOpener final : public Opener {
+ public:
+  explicit FakeOpener(Journal& journal) : journal_(journal) {}
+  Status open(const std::string& url) override {
+    opened.push_back(url);
+    journal_.push_back("open " + url);
+    if (fails) return std::unexpected(fake_error());
+    return {};
+  }
+  Status reveal(const std::filesystem::path& file) override {
+    journal_.push_back("reveal " + file.string());
+    if (fails) return std::unexpected(fake_error());
+    return {};
+  }
+  std::vector<std::string> opened;
+  bool fails = false;
+
+ private:
+  Journal& journal_;
+};
+
+class FakeAutostart final : public Autostart {
+ public:
+  explicit FakeAutostart(Journal& journal) : journal_(journal) {}
+  Result<bool> is_enabled() override {
+    journal_.push_back("autostart.ask");
+    if (ask_fails) return std::unexpected(fake_error());
+    return enabled;
+  }
+  Status enable() override {
+    journal_.push_back("autostart.enable");
+    if (switch_fails) return std::unexpected(fake_error());
+    enabled = true;
+    return {};
+  }
+  Status disable() override {
+    journal_.push_back("autostart.disable");
+    if (switch_fails) return std::unexpected(fake_error());
+    enabled = false;
+    return {};
+  }
+  bool enabled = false;
+  bool ask_fails = false;
+  bool switch_fails = false;
+
+ private:
+  Journal& journal_;
+};
+
+// Folders inside a fresh temporary directory, removed with the fake.
+class FakeFolders final : public Folders {
+ public:
+  FakeFolders();
+  ~FakeFolders() override;
+  Result<std::filesystem::path> data_dir() override {
+    if (data_fails) return std::unexpected(fake_error());
+    return root / "data";
+  }
+  Result<std::filesystem::path> downloads_dir() override {
+    if (downloads_fails) return std::unexpected(fake_error());
+    return root / "Downloads";
+  }
+  std::filesystem::path root;
+  bool data_fails = false;
+  bool downloads_fails = false;
+};
+
+class FakeSchemeRegistry final : public SchemeRegistry {
+ public:
+  explicit FakeSchemeRegistry(Journal& journal) : journal_(journal) {}
+  Status register_scheme(const std::string& scheme) override {
+    journal_.push_back("scheme.register " + scheme);
+    return {};
+  }
+
+ private:
+  Journal& journal_;
+};
+
+// Deterministic bytes: 0, 1, 2, ... so expected verifiers can be computed in a test.
+class FakeRandom final : public Random {
+ public:
+  Status fill(std::span<std::uint8_t> out) override {
+    for (auto& b : out) b = next++;
+    return {};
+  }
+  std::uint8_t next = 0;
+};
+
+}  // namespace orvanta::testing
