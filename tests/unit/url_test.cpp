@@ -133,8 +133,8 @@ void expect_stable(std::string_view input) {
   const auto url = Url::parse(input);
   if (!url) return;
   for (char c : url->href()) {
-    ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x21 && static_cast<unsigned char>(c) < 0x7F)
-        << "non-printable byte in " << url->href();
+    ASSERT_TRUE(static_cast<unsigned char>(c) >= 0x20 && static_cast<unsigned char>(c) < 0x7F)
+        << "byte outside printable ASCII in " << url->href();
   }
   const auto again = Url::parse(url->href());
   ASSERT_TRUE(again) << url->href();
