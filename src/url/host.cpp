@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -19,10 +20,6 @@ bool is_forbidden_host_code_point(unsigned char c) {
     default:
       return false;
   }
-}
-
-bool is_forbidden_domain_code_point(unsigned char c) {
-  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
 // Values are clamped just above 2^32: anything that large fails the range checks anyway, and
@@ -291,31 +288,52 @@ bool labels_to_ascii(std::string_view domain, std::string& out) {
   return true;
 }
 
+constexpr std::array<bool, 256> make_forbidden_domain_table() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c <= 0x1F || c == '%' || c == 0x7F || c == ' ' || c == '#' || c == '/' ||
+               c == ':' || c == '<' || c == '>' || c == '?' || c == '@' || c == '[' ||
+               c == '\\' || c == ']' || c == '^' || c == '|';
+  }
+  return table;
+}
+constexpr std::array<bool, 256> forbidden_domain = make_forbidden_domain_table();
+
 bool parse_domain(std::string_view input, std::string& out) {
   std::string decoded_storage;
   std::string_view domain = input;
-  if (input.find('%') != std::string_view::npos) {
+  if (std::memchr(input.data(), '%', input.size()) != nullptr) {
     decoded_storage = percent_decode(input);
     domain = decoded_storage;
   }
-  bool ascii = true;
-  for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-
   const std::size_t start = out.size();
-  if (ascii && !has_punycode_label(domain)) {
-    // For ASCII input without Punycode labels, UTS #46 (without the STD3 and DNS-length
-    // checks) only lower-cases; skipping the IDNA library here keeps common hosts cheap.
-    for (char c : domain) out += ascii_lower(c);
-  } else {
+
+  // For ASCII input without Punycode labels, UTS #46 (without the STD3 and DNS-length
+  // checks) only lower-cases; skipping the IDNA library keeps common hosts cheap. One pass
+  // lower-cases and watches for anything that needs the slow path or must fail.
+  bool non_ascii = false;
+  bool forbidden = false;
+  out.resize(start + domain.size());
+  char* write = out.data() + start;
+  for (char c : domain) {
+    const auto byte = static_cast<unsigned char>(c);
+    non_ascii |= byte >= 0x80;
+    forbidden |= forbidden_domain[byte];
+    *write++ = ascii_lower(c);
+  }
+  if (non_ascii || (domain.find("--") != std::string_view::npos && has_punycode_label(domain))) {
+    out.resize(start);
     // Ill-formed UTF-8 would decode to U+FFFD, which UTS #46 disallows.
     if (!is_valid_utf8(domain)) return false;
     if (!labels_to_ascii(domain, out)) return false;
+    forbidden = false;
+    for (std::size_t i = start; i < out.size(); ++i) {
+      forbidden |= forbidden_domain[static_cast<unsigned char>(out[i])];
+    }
   }
+  if (forbidden || out.size() == start) return false;
+
   const std::string_view result(out.data() + start, out.size() - start);
-  if (result.empty()) return false;
-  for (char c : result) {
-    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return false;
-  }
   if (ends_in_number(result)) {
     const auto address = parse_ipv4(result);
     if (!address) return false;
