@@ -170,6 +170,7 @@ MAIN_ROUTES = {
     "/popup": page("popup.html"),
     "/hostile": page("hostile.html"),
     "/frame": page("frame.html"),
+    "/v1": page("report.html"),   # without the slash: a pop-up, not the main window
     "/__report": record_report,
     "/__reports": show_reports,
     "/__log": show_log,

@@ -76,6 +76,7 @@ describe('dashboard server', () => {
       ['main', '/login', 200, 'id="login-form"'],
       ['main', '/v1/reports', 200, 'id="report-title"'],
       ['main', '/v1/anything', 200, 'id="report-title"'],
+      ['main', '/v1', 200, 'id="report-title"'],
       ['main', '/hostile', 200, '/frame'],
       ['main', '/popup', 200, 'data-frame="popup"'],
       ['main', '/frame', 200, 'data-frame="main"'],
