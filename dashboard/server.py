@@ -117,6 +117,12 @@ def record_report(handler):
     send(handler, 204, headers={"Access-Control-Allow-Origin": "*"})
 
 
+def record_beacon(handler):
+    """Benchmark beacons (/__painted, /__bench): logged like page requests, answered empty."""
+    handler.server.recorder.request(handler.path)
+    send(handler, 204)
+
+
 def show_reports(handler):
     send_json(handler, handler.server.recorder.snapshot()[1])
 
@@ -175,6 +181,9 @@ MAIN_ROUTES = {
     "/__reports": show_reports,
     "/__log": show_log,
     "/__reset": reset,
+    "/__painted": record_beacon,
+    "/__bench": record_beacon,
+    "/bench/bridge": page("bench-bridge.html"),
 }
 MAIN_PREFIXES = [
     ("/static/", static_file),
