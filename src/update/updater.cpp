@@ -72,8 +72,10 @@ Result<std::string> endpoint_address(const UpdateSettings& settings, std::string
     replace_all(address, "%7B%7B" + n + "%7D%7D", value);
     replace_all(address, "%7b%7b" + n + "%7d%7d", value);
   }
-  if (!is_https_url(address)) return fail("not-https", "the update endpoint is not an https URL: " + quote_untrusted(address));
-  return address;
+  auto url = url::Url::parse(address);
+  if (!url || url->scheme() != "https")
+    return fail("not-https", "the update endpoint is not an https URL: " + quote_untrusted(address));
+  return url->href();
 }
 
 CheckResult check(const UpdateSettings& settings, HttpClient& http, std::stop_token stop) {

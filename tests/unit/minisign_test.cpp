@@ -181,7 +181,9 @@ TEST(Minisign, RefusesUnusableKeys) {
   for (const auto& c : cases) {
     auto key = minisign::decode_public_key(c.key);
     EXPECT_EQ(key.has_value(), c.valid) << c.name;
-    if (!key) EXPECT_EQ(key.error().code, "update-key") << c.name;
+    if (!key) {
+      EXPECT_EQ(key.error().code, "update-key") << c.name;
+    }
   }
 }
 

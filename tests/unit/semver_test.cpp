@@ -48,7 +48,9 @@ TEST(Semver, ParsesOnlyTheStrictGrammar) {
       EXPECT_FALSE(v) << c.text;
     } else {
       EXPECT_TRUE(v) << c.text;
-      if (v) EXPECT_EQ(v->to_string(), c.canonical) << c.text;
+      if (v) {
+        EXPECT_EQ(v->to_string(), c.canonical) << c.text;
+      }
     }
   }
 }
