@@ -20,7 +20,7 @@ struct HttpRequest {
   std::vector<std::pair<std::string, std::string>> headers;
   std::uint64_t max_body_bytes = 1 << 20;
   std::chrono::seconds connect_timeout{30};
-  // The transfer fails when fewer than 1 byte/s arrive for this long.
+  // The transfer fails when not a single byte arrives for this long (connecting included).
   std::chrono::seconds stall_timeout{60};
   // The whole exchange must end within this time; zero means no overall limit.
   std::chrono::seconds total_timeout{0};

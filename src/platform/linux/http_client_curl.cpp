@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <chrono>
 #include <fstream>
 #include <mutex>
 #include <sstream>
@@ -20,16 +21,22 @@ void global_init() {
   std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
 }
 
+using Clock = std::chrono::steady_clock;
+
 struct Transfer {
   std::vector<std::uint8_t>* body;
   std::uint64_t limit;
-  bool too_large = false;
   std::stop_token stop;
+  std::chrono::seconds stall_timeout;
+  Clock::time_point last_data = Clock::now();
+  bool too_large = false;
+  bool stalled = false;
 };
 
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
   size_t n = size * count;
+  transfer->last_data = Clock::now();
   if (transfer->body->size() + n > transfer->limit) {
     transfer->too_large = true;
     return 0;  // makes curl fail the transfer with a write error
@@ -38,10 +45,22 @@ size_t on_body(char* data, size_t size, size_t count, void* user) {
   return n;
 }
 
-// curl calls this about once a second even while no data moves, so a stop request ends a
-// stalled transfer promptly.
+size_t on_header(char*, size_t size, size_t count, void* user) {
+  static_cast<Transfer*>(user)->last_data = Clock::now();
+  return size * count;
+}
+
+// curl calls this about once a second even while nothing moves, which makes it the watchdog:
+// a stop request or a stretch without a single byte ends the transfer. curl's own low-speed
+// check averages over a window of several seconds, so a few early bytes could hide a stall.
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-  return static_cast<Transfer*>(user)->stop.stop_requested() ? 1 : 0;
+  auto* transfer = static_cast<Transfer*>(user);
+  if (transfer->stop.stop_requested()) return 1;
+  if (transfer->stall_timeout.count() > 0 && Clock::now() - transfer->last_data > transfer->stall_timeout) {
+    transfer->stalled = true;
+    return 1;
+  }
+  return 0;
 }
 
 // The CA file this libcurl was built to use (for example Debian's ca-certificates bundle).
@@ -68,7 +87,7 @@ Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
   CURL* h = easy.get();
 
   HttpResponse response;
-  Transfer transfer{&response.body, request.max_body_bytes, false, request.stop};
+  Transfer transfer{&response.body, request.max_body_bytes, request.stop, request.stall_timeout};
   char error_text[CURL_ERROR_SIZE] = {};
 
   HeaderList headers(nullptr, &curl_slist_free_all);
@@ -91,9 +110,6 @@ Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
   curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
                    static_cast<long>(std::chrono::milliseconds(request.connect_timeout).count()));
-  // "Stalled" is less than one byte a second over the whole stall window.
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_LIMIT, 1L);
-  curl_easy_setopt(h, CURLOPT_LOW_SPEED_TIME, static_cast<long>(request.stall_timeout.count()));
   if (request.total_timeout.count() > 0)
     curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
                      static_cast<long>(std::chrono::milliseconds(request.total_timeout).count()));
@@ -101,6 +117,8 @@ Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
   curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
   curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
   curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
+  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
+  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
   curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
   curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
   curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
@@ -117,6 +135,9 @@ Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
   if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
     return fail("too-large", "the answer from " + request.url + " is larger than " +
                                  std::to_string(request.max_body_bytes) + " bytes");
+  if (transfer.stalled)
+    return fail("network", "timed out: no data from " + request.url + " for " +
+                               std::to_string(request.stall_timeout.count()) + " s");
   if (rc == CURLE_ABORTED_BY_CALLBACK) return fail("cancelled", "the request was cancelled");
   if (rc != CURLE_OK) {
     std::string detail = error_text[0] ? error_text : curl_easy_strerror(rc);
