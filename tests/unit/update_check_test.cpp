@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <fstream>
+#include <sstream>
+
 #include "support/fake_http_client.h"
 #include "support/minisign_signer.h"
 
@@ -286,6 +289,38 @@ TEST(UpdateDownload, ReturnsOnlyVerifiedBytes) {
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "not-https");
   EXPECT_TRUE(http.requests.empty());
+}
+
+// Committed files made once by minisign (the secret key was thrown away): the formats as they
+// are on disk, independent of the minisign installed today.
+TEST(UpdateFixtures, CommittedManifestAndSignaturesVerify) {
+  auto read = [](const char* name) {
+    std::ifstream file(std::string(ORVANTA_SOURCE_DIR) + "/tests/unit/data/update/" + name, std::ios::binary);
+    std::ostringstream text;
+    text << file.rdbuf();
+    return text.str();
+  };
+  UpdateSettings settings = settings_for("1.0.0");
+  settings.pubkey = testing::to_base64(read("fixture.pub"));
+  const std::string package = read("package.bin");
+  const std::vector<std::uint8_t> bytes(package.begin(), package.end());
+
+  auto found = decide(settings, read("manifest-platforms.json"));
+  ASSERT_TRUE(found && *found) << (found ? "no update" : found.error().message);
+  EXPECT_EQ((*found)->version, "1.4.0");
+  EXPECT_EQ((*found)->target_key, "linux-x86_64-deb");
+  EXPECT_TRUE(verify(settings, **found, bytes));  // "ED", no version field
+
+  AvailableUpdate update = **found;
+  update.signature = testing::to_base64(read("ed.minisig"));  // "Ed", signed as version 1.4.0
+  EXPECT_TRUE(verify(settings, update, bytes));
+
+  auto top = decide(settings, read("manifest-top-level.json"));
+  ASSERT_TRUE(top && *top);
+  EXPECT_EQ((*top)->version, "2.0.0-rc.1+build.7");
+  EXPECT_EQ((*top)->target_key, "");
+  update.version = (*top)->version;
+  EXPECT_EQ(verify(settings, update, bytes).error().code, "version-mismatch");
 }
 
 }  // namespace
