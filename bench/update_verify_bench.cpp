@@ -1,9 +1,11 @@
 // Verifying a 100 MiB package, "Ed" (signature over the bytes) and "ED" (over their BLAKE2b
 // digest), against Debian's `minisign -V` on the same file in the same run.
 //
-//   ours_in_memory        update::verify on bytes already in memory, as the app verifies a
-//                         downloaded package
-//   ours_whole_program    `orvanta-release verify FILE`: start, read the file, verify
+//   ours_in_memory         update::verify on bytes already in memory, as the app verifies a
+//                          downloaded package
+//   ours_file              update::verify_file in this process: read (or, for "ED", stream)
+//                          the file and verify
+//   ours_whole_program     `orvanta-release verify FILE`: start the program, then as above
 //   minisign_whole_program `minisign -V -m FILE`: start, read the file, verify
 //
 // The MB/s counter is decimal megabytes of package per second of wall time.
@@ -139,6 +141,20 @@ void ours_in_memory(benchmark::State& state, int mode) {
   report(state);
 }
 
+void ours_file(benchmark::State& state, int mode) {
+  auto& s = setup();
+  if (!s.ok) return state.SkipWithError("setup failed");
+  orvanta::update::UpdateSettings settings;
+  settings.pubkey = s.pubkey;
+  orvanta::update::AvailableUpdate update;
+  update.version = "1.0.0";
+  update.signature = s.signature[mode];
+  for (auto _ : state) {
+    if (!orvanta::update::verify_file(settings, update, s.dir / "package")) return state.SkipWithError("did not verify");
+  }
+  report(state);
+}
+
 void ours_whole_program(benchmark::State& state, int mode) {
   auto& s = setup();
   if (!s.ok) return state.SkipWithError("setup failed");
@@ -168,6 +184,7 @@ void minisign_whole_program(benchmark::State& state, int mode) {
 int main(int argc, char** argv) {
   using Fn = void (*)(benchmark::State&, int);
   const std::pair<const char*, Fn> runs[] = {{"ours_in_memory", ours_in_memory},
+                                             {"ours_file", ours_file},
                                              {"ours_whole_program", ours_whole_program},
                                              {"minisign_whole_program", minisign_whole_program}};
   for (int mode : {0, 1}) {

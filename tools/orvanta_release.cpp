@@ -1,6 +1,7 @@
 // orvanta-release: the publisher's view of an update, through the very functions the app's
-// update task calls (decide/check, download, verify), so a manifest or package that passes
-// here is one the app accepts.
+// update task calls (decide/check, download, verify; verify_file for a package on disk, which
+// shares the decoding, key check, cryptography and version rule), so a manifest or package
+// that passes here is one the app accepts.
 //
 //   orvanta-release check --manifest FILE|URL [--manifest URL ...] --current VERSION
 //                         [--target windows|linux] [--package FILE] [--download]
@@ -13,7 +14,6 @@
 #include <charconv>
 #include <fstream>
 #include <iostream>
-#include <iterator>
 #include <map>
 #include <optional>
 #include <string>
@@ -47,12 +47,17 @@ int failed(const Error& error) {
   return 1;
 }
 
-Result<std::vector<std::uint8_t>> read_file(const std::string& path) {
+// A manifest file, held to the same size cap as a manifest fetched over HTTP.
+Result<std::string> read_manifest_file(const std::string& path, std::uint64_t cap) {
   std::ifstream file(path, std::ios::binary);
   if (!file) return fail("file", "cannot open " + path);
-  std::vector<std::uint8_t> bytes((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  std::string text(static_cast<std::size_t>(cap) + 1, '\0');
+  file.read(text.data(), static_cast<std::streamsize>(text.size()));
   if (file.bad()) return fail("file", "cannot read " + path);
-  return bytes;
+  if (static_cast<std::uint64_t>(file.gcount()) > cap)
+    return fail("too-large", path + " is larger than " + std::to_string(cap) + " bytes");
+  text.resize(static_cast<std::size_t>(file.gcount()));
+  return text;
 }
 
 struct Arguments {
@@ -116,9 +121,9 @@ int run_check(const Arguments& args) {
   CheckResult result;
   bool from_file = manifests.size() == 1 && manifests.front().find("://") == std::string::npos;
   if (from_file) {
-    auto body = read_file(manifests.front());
+    auto body = read_manifest_file(manifests.front(), settings.max_manifest_bytes);
     if (!body) return failed(body.error());
-    result = decide(settings, std::string_view(reinterpret_cast<const char*>(body->data()), body->size()));
+    result = decide(settings, *body);
   } else {
     settings.endpoints = manifests;
     result = check(settings, *http);
@@ -133,9 +138,7 @@ int run_check(const Arguments& args) {
             << "\nurl " << update.url << "\n";
 
   if (auto package = option(args, "--package")) {
-    auto bytes = read_file(*package);
-    if (!bytes) return failed(bytes.error());
-    if (auto verified = verify(settings, update, *bytes); !verified) return failed(verified.error());
+    if (auto verified = verify_file(settings, update, *package); !verified) return failed(verified.error());
     std::cout << "verified " << *package << "\n";
   }
   if (option(args, "--download")) {
@@ -160,9 +163,7 @@ int run_verify(const Arguments& args) {
   auto parsed = Version::parse_tagged(*version);
   update.version = parsed ? parsed->to_string() : *version;
   update.signature = *signature;
-  auto bytes = read_file(args.files.front());
-  if (!bytes) return failed(bytes.error());
-  if (auto verified = verify(settings, update, *bytes); !verified) return failed(verified.error());
+  if (auto verified = verify_file(settings, update, args.files.front()); !verified) return failed(verified.error());
   std::cout << "verified\n";
   return 0;
 }

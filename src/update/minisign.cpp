@@ -10,7 +10,6 @@ namespace orvanta::update::minisign {
 namespace {
 
 constexpr std::string_view trusted_prefix = "trusted comment: ";
-constexpr std::size_t chunk_bytes = 1 << 20;
 
 bool sodium_ready() {
   // sodium_init is idempotent and thread-safe; it picks the fastest BLAKE2b for this CPU.
@@ -99,38 +98,64 @@ Result<Signature> decode_signature(std::string_view encoded) {
   return sig;
 }
 
-Status verify(const PublicKey& key, const Signature& sig, std::span<const std::uint8_t> message) {
-  if (key.key_id != sig.key_id) {
-    return fail("key-id", "the package was signed with key " + key_id_hex(sig.key_id) +
-                              ", not the update key " + key_id_hex(key.key_id));
-  }
-  if (!sodium_ready()) return fail("signature", "the crypto library could not start");
+static_assert(sizeof(crypto_generichash_state) <= sizeof(PrehashStream) &&
+              alignof(crypto_generichash_state) <= 64);
 
-  if (sig.prehashed) {
-    // Hashed in slices so the same loop can take a package as it arrives; the result equals
-    // the one-shot digest.
-    std::array<std::uint8_t, crypto_generichash_BYTES_MAX> digest{};
-    crypto_generichash_state state;
-    crypto_generichash_init(&state, nullptr, 0, digest.size());
-    for (std::size_t at = 0; at < message.size(); at += chunk_bytes) {
-      std::size_t n = std::min(chunk_bytes, message.size() - at);
-      crypto_generichash_update(&state, message.data() + at, n);
-    }
-    crypto_generichash_final(&state, digest.data(), digest.size());
-    if (crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(), key.key.data()) != 0)
-      return fail("signature", "the package signature does not verify");
-  } else {
-    if (crypto_sign_verify_detached(sig.signature.data(), message.data(), message.size(),
-                                    key.key.data()) != 0)
-      return fail("signature", "the package signature does not verify");
-  }
+PrehashStream::PrehashStream() {
+  sodium_ready();
+  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_), nullptr, 0, crypto_generichash_BYTES_MAX);
+}
 
+void PrehashStream::update(std::span<const std::uint8_t> bytes) {
+  crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(state_), bytes.data(), bytes.size());
+}
+
+Digest PrehashStream::finish() {
+  Digest digest{};
+  crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(state_), digest.data(), digest.size());
+  return digest;
+}
+
+Status check_key_id(const PublicKey& key, const Signature& sig) {
+  if (key.key_id == sig.key_id) return {};
+  return fail("key-id", "the package was signed with key " + key_id_hex(sig.key_id) + ", not the update key " +
+                            key_id_hex(key.key_id));
+}
+
+namespace {
+
+// The global signature binds the trusted comment (and so its version field) to the signature.
+Status verify_global(const PublicKey& key, const Signature& sig) {
   std::vector<std::uint8_t> global_message(sig.signature.begin(), sig.signature.end());
   global_message.insert(global_message.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-  if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(),
-                                  global_message.size(), key.key.data()) != 0)
+  if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(), global_message.size(),
+                                  key.key.data()) != 0)
     return fail("signature", "the trusted comment's signature does not verify");
   return {};
+}
+
+}  // namespace
+
+Status verify_digest(const PublicKey& key, const Signature& sig, const Digest& digest) {
+  if (auto same = check_key_id(key, sig); !same) return same;
+  if (!sodium_ready()) return fail("signature", "the crypto library could not start");
+  if (!sig.prehashed) return fail("signature", "an \"Ed\" signature covers the bytes, not a digest");
+  if (crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(), key.key.data()) != 0)
+    return fail("signature", "the package signature does not verify");
+  return verify_global(key, sig);
+}
+
+Status verify(const PublicKey& key, const Signature& sig, std::span<const std::uint8_t> message) {
+  if (auto same = check_key_id(key, sig); !same) return same;
+  if (!sodium_ready()) return fail("signature", "the crypto library could not start");
+  if (sig.prehashed) {
+    PrehashStream hash;
+    hash.update(message);
+    return verify_digest(key, sig, hash.finish());
+  }
+  if (crypto_sign_verify_detached(sig.signature.data(), message.data(), message.size(), key.key.data()) != 0)
+    return fail("signature", "the package signature does not verify");
+  return verify_global(key, sig);
 }
 
 std::optional<std::string_view> signed_version(std::string_view comment) {

@@ -42,6 +42,27 @@ Result<Signature> decode_signature(std::string_view encoded);
 // the trusted comment. Error codes "key-id", "signature".
 Status verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> message);
 
+// Error "key-id" unless the signature was made with this key.
+Status check_key_id(const PublicKey& key, const Signature& signature);
+
+using Digest = std::array<std::uint8_t, 64>;
+
+// BLAKE2b-512 over a message given in pieces, for "ED" signatures of packages too large to
+// want in memory at once.
+class PrehashStream {
+ public:
+  PrehashStream();
+  void update(std::span<const std::uint8_t> bytes);
+  Digest finish();
+
+ private:
+  // libsodium's crypto_generichash_state, kept opaque here (size checked where it is used).
+  alignas(64) unsigned char state_[384];
+};
+
+// As verify, for an "ED" signature with the message already hashed by PrehashStream.
+Status verify_digest(const PublicKey& key, const Signature& signature, const Digest& digest);
+
 // The remainder of the first tab-separated field of the trusted comment that starts with
 // "version:", if any.
 std::optional<std::string_view> signed_version(std::string_view trusted_comment);

@@ -1,6 +1,8 @@
 #include "update/updater.h"
 
 #include <array>
+#include <fstream>
+#include <memory>
 
 #include "app/settings.h"
 #include "build_config.h"
@@ -169,15 +171,27 @@ Result<std::vector<std::uint8_t>> download(const UpdateSettings& settings, const
   return std::move(response->body);
 }
 
-Status verify(const UpdateSettings& settings, const AvailableUpdate& update,
-              std::span<const std::uint8_t> package) {
+namespace {
+
+struct Verification {
+  minisign::PublicKey key;
+  minisign::Signature signature;
+};
+
+// Everything that needs no package bytes: both texts decode and the key ids agree.
+Result<Verification> begin_verification(const UpdateSettings& settings, const AvailableUpdate& update) {
   auto key = minisign::decode_public_key(settings.pubkey);
   if (!key) return std::unexpected(key.error());
   auto signature = minisign::decode_signature(update.signature);
   if (!signature) return std::unexpected(signature.error());
-  if (auto verified = minisign::verify(*key, *signature, package); !verified) return verified;
+  if (auto same = minisign::check_key_id(*key, *signature); !same) return std::unexpected(same.error());
+  return Verification{*key, std::move(*signature)};
+}
 
-  auto signed_text = minisign::signed_version(signature->trusted_comment);
+// A "version:" field in the trusted comment must name the announced version, so a genuinely
+// signed old package cannot be announced as a new one.
+Status check_signed_version(const minisign::Signature& signature, const AvailableUpdate& update) {
+  auto signed_text = minisign::signed_version(signature.trusted_comment);
   if (!signed_text) return {};
   auto signed_version = Version::parse_tagged(*signed_text);
   auto announced = Version::parse_tagged(update.version);
@@ -188,6 +202,50 @@ Status verify(const UpdateSettings& settings, const AvailableUpdate& update,
                                         ", not the announced " + quote_untrusted(update.version));
   }
   return {};
+}
+
+}  // namespace
+
+Status verify(const UpdateSettings& settings, const AvailableUpdate& update,
+              std::span<const std::uint8_t> package) {
+  auto v = begin_verification(settings, update);
+  if (!v) return std::unexpected(v.error());
+  if (auto verified = minisign::verify(v->key, v->signature, package); !verified) return verified;
+  return check_signed_version(v->signature, update);
+}
+
+Status verify_file(const UpdateSettings& settings, const AvailableUpdate& update,
+                   const std::filesystem::path& path) {
+  auto v = begin_verification(settings, update);
+  if (!v) return std::unexpected(v.error());
+  std::ifstream file(path, std::ios::binary);
+  if (!file) return fail("file", "cannot open " + path.string());
+
+  Status verified;
+  if (v->signature.prehashed) {
+    // Slices small enough to stay in cache while they are hashed.
+    constexpr std::size_t slice = 64 * 1024;
+    auto buffer = std::make_unique_for_overwrite<std::uint8_t[]>(slice);
+    minisign::PrehashStream hash;
+    while (file) {
+      file.read(reinterpret_cast<char*>(buffer.get()), slice);
+      hash.update({buffer.get(), static_cast<std::size_t>(file.gcount())});
+    }
+    if (file.bad()) return fail("file", "cannot read " + path.string());
+    verified = minisign::verify_digest(v->key, v->signature, hash.finish());
+  } else {
+    std::error_code error;
+    auto size = static_cast<std::size_t>(std::filesystem::file_size(path, error));
+    if (error) return fail("file", "cannot read " + path.string());
+    // Not zero-filled first: every byte is about to be overwritten by the read.
+    auto bytes = std::make_unique_for_overwrite<std::uint8_t[]>(size);
+    if (!file.read(reinterpret_cast<char*>(bytes.get()), static_cast<std::streamsize>(size)) ||
+        file.peek() != std::char_traits<char>::eof())
+      return fail("file", "cannot read " + path.string() + " (did it change while being read?)");
+    verified = minisign::verify(v->key, v->signature, {bytes.get(), size});
+  }
+  if (!verified) return verified;
+  return check_signed_version(v->signature, update);
 }
 
 }  // namespace orvanta::update

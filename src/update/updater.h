@@ -5,6 +5,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <span>
 #include <stop_token>
@@ -68,6 +69,12 @@ Result<std::vector<std::uint8_t>> download(const UpdateSettings& settings, const
 // rule: a "version:" field in the trusted comment must name the announced version.
 Status verify(const UpdateSettings& settings, const AvailableUpdate& update,
               std::span<const std::uint8_t> package);
+
+// The same check on a package file, for the release checker: an "ED" package is hashed slice
+// by slice as it is read; an "Ed" package is read whole, since its signature covers the bytes
+// themselves. Error code "file" when it cannot be read.
+Status verify_file(const UpdateSettings& settings, const AvailableUpdate& update,
+                   const std::filesystem::path& package);
 
 // The endpoint with its placeholders ({{current_version}}, {{target}}, {{arch}},
 // {{bundle_type}}, plain or percent-encoded) filled in; an error unless it is an https URL.

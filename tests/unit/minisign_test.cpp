@@ -4,6 +4,10 @@
 
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
 #include <functional>
 
 #include "support/minisign_signer.h"
@@ -79,6 +83,7 @@ TEST(Minisign, VerifiesMinisignOutputAndRefusesEachKindOfDamage) {
   };
   auto sign = [&](std::string_view comment, bool legacy = false) { return signer.sign(package, comment, legacy); };
   const std::string ed = sign("timestamp:1\tfile:p", true);
+  const auto file = std::filesystem::temp_directory_path() / ("orvanta-minisign-test-" + std::to_string(getpid()));
   const std::string prehashed = sign("timestamp:1\tfile:p");
 
   const Case cases[] = {
@@ -153,7 +158,23 @@ TEST(Minisign, VerifiesMinisignOutputAndRefusesEachKindOfDamage) {
       ASSERT_FALSE(result) << c.name;
       EXPECT_EQ(result.error().code, c.error_code) << c.name << ": " << result.error().message;
     }
+
+    // The release checker's file path streams "ED" packages; it must give the same verdict.
+    std::ofstream(file, std::ios::binary | std::ios::trunc)
+        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    auto from_file = verify_file(settings, update, file);
+    EXPECT_EQ(from_file.has_value(), result.has_value()) << c.name << " (file)";
+    if (!from_file && !result) {
+      EXPECT_EQ(from_file.error().code, result.error().code) << c.name << " (file)";
+    }
   }
+  std::filesystem::remove(file);
+
+  UpdateSettings settings;
+  settings.pubkey = key;
+  AvailableUpdate update;
+  update.signature = prehashed;
+  EXPECT_EQ(verify_file(settings, update, file).error().code, "file");
 }
 
 TEST(Minisign, RefusesUnusableKeys) {
