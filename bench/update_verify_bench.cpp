@@ -8,10 +8,14 @@
 //   ours_whole_program     `orvanta-release verify FILE`: start the program, then as above
 //   minisign_whole_program `minisign -V -m FILE`: start, read the file, verify
 //
-// The MB/s counter is decimal megabytes of package per second of wall time.
+// The MB/s counter is decimal megabytes of package per CPU second: this process's CPU time for
+// the in-process rows, the child's user+system time for the whole-program rows. The machines
+// this runs on are shared, and CPU time is what a busy neighbour disturbs least; all rows do
+// single-threaded work, so on an idle machine CPU time and wall time agree.
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -33,7 +37,8 @@ namespace {
 namespace fs = std::filesystem;
 constexpr std::size_t package_size = 100u << 20;
 
-int run(std::vector<std::string> args) {
+// Runs a program without a shell; answers its exit status and CPU seconds (user + system).
+std::pair<int, double> run_measured(std::vector<std::string> args) {
   std::vector<char*> argv;
   for (auto& a : args) argv.push_back(a.data());
   argv.push_back(nullptr);
@@ -44,11 +49,15 @@ int run(std::vector<std::string> args) {
   pid_t pid = 0;
   int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
   posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return -1;
+  if (rc != 0) return {-1, 0};
   int status = 0;
-  waitpid(pid, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  rusage usage{};
+  wait4(pid, &status, 0, &usage);
+  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
+  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
 }
+
+int run(std::vector<std::string> args) { return run_measured(std::move(args)).first; }
 
 std::string read_text(const fs::path& path) {
   std::ifstream file(path, std::ios::binary);
@@ -160,9 +169,10 @@ void ours_whole_program(benchmark::State& state, int mode) {
   if (!s.ok) return state.SkipWithError("setup failed");
   std::string tool = release_tool();
   for (auto _ : state) {
-    if (run({tool, "verify", "--pubkey", s.pubkey, "--signature", s.signature[mode], "--version", "1.0.0",
-             (s.dir / "package").string()}) != 0)
-      return state.SkipWithError("orvanta-release verify failed");
+    auto [status, cpu] = run_measured({tool, "verify", "--pubkey", s.pubkey, "--signature", s.signature[mode],
+                                       "--version", "1.0.0", (s.dir / "package").string()});
+    if (status != 0) return state.SkipWithError("orvanta-release verify failed");
+    state.SetIterationTime(cpu);
   }
   report(state);
 }
@@ -172,9 +182,10 @@ void minisign_whole_program(benchmark::State& state, int mode) {
   if (!s.ok) return state.SkipWithError("setup failed");
   const char* name = mode ? "ED.minisig" : "Ed.minisig";
   for (auto _ : state) {
-    if (run({"minisign", "-V", "-q", "-p", (s.dir / "key.pub").string(), "-m", (s.dir / "package").string(), "-x",
-             (s.dir / name).string()}) != 0)
-      return state.SkipWithError("minisign -V failed");
+    auto [status, cpu] = run_measured({"minisign", "-V", "-q", "-p", (s.dir / "key.pub").string(), "-m",
+                                       (s.dir / "package").string(), "-x", (s.dir / name).string()});
+    if (status != 0) return state.SkipWithError("minisign -V failed");
+    state.SetIterationTime(cpu);
   }
   report(state);
 }
@@ -183,14 +194,21 @@ void minisign_whole_program(benchmark::State& state, int mode) {
 
 int main(int argc, char** argv) {
   using Fn = void (*)(benchmark::State&, int);
-  const std::pair<const char*, Fn> runs[] = {{"ours_in_memory", ours_in_memory},
-                                             {"ours_file", ours_file},
-                                             {"ours_whole_program", ours_whole_program},
-                                             {"minisign_whole_program", minisign_whole_program}};
+  struct Row {
+    const char* name;
+    Fn fn;
+    bool child;  // timed by the child's CPU time
+  };
+  const Row rows[] = {{"ours_in_memory", ours_in_memory, false},
+                      {"ours_file", ours_file, false},
+                      {"ours_whole_program", ours_whole_program, true},
+                      {"minisign_whole_program", minisign_whole_program, true}};
   for (int mode : {0, 1}) {
-    for (const auto& [name, fn] : runs) {
-      std::string label = std::string(name) + (mode ? "/ED" : "/Ed");
-      benchmark::RegisterBenchmark(label.c_str(), fn, mode)->UseRealTime()->Unit(benchmark::kMillisecond)->MinTime(2);
+    for (const auto& row : rows) {
+      std::string label = std::string(row.name) + (mode ? "/ED" : "/Ed");
+      auto* b = benchmark::RegisterBenchmark(label.c_str(), row.fn, mode);
+      b->Unit(benchmark::kMillisecond)->MinTime(2);
+      if (row.child) b->UseManualTime();
     }
   }
   benchmark::Initialize(&argc, argv);

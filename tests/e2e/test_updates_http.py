@@ -25,7 +25,11 @@ MANIFEST_CAP = 1 << 20
 sys.path.insert(0, str(REPO))
 from dashboard import updates as demo_updates  # noqa: E402
 
-pytestmark = pytest.mark.skipif(not TOOL.exists(), reason="build the project first (orvanta-release)")
+
+
+@pytest.fixture(scope="module", autouse=True)
+def built():
+    assert TOOL.exists(), f"{TOOL} is missing: build the project first"
 
 
 class Keys:
