@@ -28,8 +28,12 @@ Result<ManifestEntry> read_entry(const json& object, const std::string& where) {
   if (!signature) return std::unexpected(signature.error());
   if (!*url) return bad(where + " has no \"url\"");
   if (!*signature) return bad(where + " has no \"signature\"");
-  if (!url::Url::parse(**url)) return bad(where + " has an invalid \"url\": " + quote_untrusted(**url));
-  return ManifestEntry{std::move(**url), std::move(**signature)};
+  auto parsed = url::Url::parse(**url);
+  if (!parsed) return bad(where + " has an invalid \"url\": " + quote_untrusted(**url));
+  // Keep the parser's serialisation, not the text: the parser forgives stray spaces, tabs and
+  // missing slashes that another URL reader (the HTTP client's) would read differently, and
+  // the address that was checked must be the one that is fetched.
+  return ManifestEntry{parsed->href(), std::move(**signature)};
 }
 
 }  // namespace

@@ -13,7 +13,7 @@
 namespace orvanta::update {
 
 struct ManifestEntry {
-  std::string url;        // an absolute URL, as written in the manifest
+  std::string url;        // an absolute URL, serialised by the URL parser
   std::string signature;  // base64 of a minisign signature file; checked when verifying
 };
 

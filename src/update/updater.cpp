@@ -158,10 +158,12 @@ CheckResult decide(const UpdateSettings& settings, std::string_view manifest_jso
 Result<std::vector<std::uint8_t>> download(const UpdateSettings& settings, const AvailableUpdate& update,
                                            HttpClient& http, std::stop_token stop) {
   if (auto ready = prepare(settings); !ready) return std::unexpected(ready.error());
-  if (!is_https_url(update.url))
+  auto address = url::Url::parse(update.url);
+  if (!address || address->scheme() != "https")
     return fail("not-https", "the package address is not an https URL: " + quote_untrusted(update.url));
-  HttpRequest request = request_for(settings, update.url, "application/octet-stream", std::move(stop));
+  HttpRequest request = request_for(settings, address->href(), "application/octet-stream", std::move(stop));
   request.max_body_bytes = settings.max_package_bytes;
+  request.total_timeout = settings.package_timeout;
   auto response = fetch_following_https(http, std::move(request));
   if (!response) return std::unexpected(response.error());
   if (!is_success(response->status))

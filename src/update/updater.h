@@ -32,6 +32,9 @@ struct UpdateSettings {
   std::chrono::seconds connect_timeout{30};
   std::chrono::seconds stall_timeout{60};
   std::chrono::seconds manifest_timeout{120};
+  // Generous enough for the largest package on a slow line; it only stops a server that
+  // trickles a byte now and then from holding the download open for ever.
+  std::chrono::seconds package_timeout{2 * 3600};
   std::uint64_t max_manifest_bytes = 1ull << 20;
   std::uint64_t max_package_bytes = 512ull << 20;
 };

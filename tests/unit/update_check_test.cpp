@@ -6,6 +6,8 @@
 #include <fstream>
 #include <sstream>
 
+#include "app/settings.h"
+#include "build_config.h"
 #include "support/fake_http_client.h"
 #include "support/minisign_signer.h"
 
@@ -96,6 +98,17 @@ TEST(UpdateDecide, ComparesVersionsAndChoosesTheEntry) {
     EXPECT_EQ((*result)->url, c.url) << c.name;
     EXPECT_EQ((*result)->target_key, c.key) << c.name;
   }
+}
+
+TEST(UpdateSettings, ThisBuildsSettings) {
+  auto app = build_settings();
+  ASSERT_TRUE(app) << app.error().message;
+  UpdateSettings settings = update_settings(*app);
+  EXPECT_EQ(settings.endpoints, std::vector<std::string>{std::string(build::production_url) + "/desktop-updates/latest.json"});
+  EXPECT_EQ(settings.current_version, "0.1.6");
+  EXPECT_EQ(settings.pubkey, build::update_pubkey);
+  EXPECT_EQ(settings.target.keys(), (std::vector<std::string>{"linux-x86_64-deb", "linux-x86_64"}));
+  EXPECT_EQ(target_for(TargetOs::windows).keys(), (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
 }
 
 TEST(UpdateDecide, FailsClosedWithoutAKey) {
@@ -269,6 +282,7 @@ TEST(UpdateDownload, ReturnsOnlyVerifiedBytes) {
     ASSERT_EQ(http.requests.size(), 1u) << c.name;
     EXPECT_EQ(http.requests[0].headers.front(), (std::pair<std::string, std::string>{"Accept", "application/octet-stream"}));
     EXPECT_EQ(http.requests[0].max_body_bytes, 512ull << 20);
+    EXPECT_GT(http.requests[0].total_timeout.count(), 0);
     if (!c.error_code) {
       ASSERT_TRUE(result) << c.name << ": " << result.error().message;
       EXPECT_EQ(*result, bytes);

@@ -29,6 +29,22 @@ TEST(UpdateManifest, ReadsValidManifests) {
   EXPECT_EQ(per_target->platforms->at("linux-x86_64").url, "https://e.test/l");
 }
 
+TEST(UpdateManifest, KeepsUrlsAsTheParserSerialisesThem) {
+  // What the URL parser forgives must not reach the HTTP client in its raw form (found by
+  // fuzzing: a leading space passed the https check and was then fetched as written).
+  const std::pair<const char*, const char*> cases[] = {
+      {" https://e.test/p.deb", "https://e.test/p.deb"},
+      {"https://e.test/a\\tb\\n.deb ", "https://e.test/ab.deb"},  // JSON escapes for a tab and a line feed
+      {"https:e.test/p", "https://e.test/p"},
+      {"HTTPS://E.TEST:443/p", "https://e.test/p"},
+  };
+  for (const auto& [written, kept] : cases) {
+    auto manifest = read_manifest(std::string(R"({"version":"1.0.0","url":")") + written + R"(","signature":"s"})");
+    ASSERT_TRUE(manifest) << written;
+    EXPECT_EQ(manifest->everywhere->url, kept) << written;
+  }
+}
+
 TEST(UpdateManifest, RefusesMalformedManifests) {
   struct Case {
     const char* name;
