@@ -14,6 +14,8 @@
 //   whether the script's cost is visible at all next to the page's own.
 // "cold" loads each page in a new browser context (a new renderer, so nothing is cached by
 // the script engine); "warm" reloads one page, the way a long-running window loads pages.
+// Figures are wall-clock: on a machine shared with builds, the p10 column is the least
+// disturbed one, and medians of cold loads grow with the machine's load.
 import fs from 'node:fs';
 import http from 'node:http';
 import path from 'node:path';

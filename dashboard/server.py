@@ -153,9 +153,9 @@ def updates(handler):
         source = HERE / "updates.py"
         module = None
         if source.is_file():
-            spec = importlib.util.spec_from_file_location("orvanta_dashboard_updates", source)
-            module = importlib.util.module_from_spec(spec)
-            spec.loader.exec_module(module)
+            module_spec = importlib.util.spec_from_file_location("orvanta_dashboard_updates", source)
+            module = importlib.util.module_from_spec(module_spec)
+            module_spec.loader.exec_module(module)
         _updates["module"] = module
     module = _updates["module"]
     if module is None or not module.handle_request(handler):
