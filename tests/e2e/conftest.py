@@ -1,5 +1,4 @@
-import os
-import shutil
+import signal
 
 import pytest
 
@@ -7,6 +6,8 @@ import harness
 
 
 def pytest_configure(config):
+    # A run stopped from outside still tears down its X server, bus, dashboard and apps.
+    signal.signal(signal.SIGTERM, lambda *_: (_ for _ in ()).throw(KeyboardInterrupt()))
     if not harness.APP.exists():
         raise pytest.UsageError(f"{harness.APP} is missing: build first (scripts/test does)")
 

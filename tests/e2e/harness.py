@@ -289,7 +289,12 @@ def smoke(out_png):
         session.close()
 
 
+def _exit_on_term(*_):
+    raise SystemExit(1)
+
+
 if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, _exit_on_term)  # so the finally blocks stop what we started
     if len(sys.argv) == 3 and sys.argv[1] == "smoke":
         try:
             print(smoke(sys.argv[2]))
