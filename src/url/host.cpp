@@ -244,6 +244,68 @@ bool has_punycode_label(std::string_view domain) {
   return false;
 }
 
+constexpr std::uint8_t domain_forbidden = 1;
+constexpr std::uint8_t domain_non_ascii = 2;
+constexpr std::array<std::uint8_t, 256> make_domain_table() {
+  std::array<std::uint8_t, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    const bool forbidden = c <= 0x1F || c == '%' || c == 0x7F || c == ' ' || c == '#' ||
+                           c == '/' || c == ':' || c == '<' || c == '>' || c == '?' ||
+                           c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|';
+    table[c] = (forbidden ? domain_forbidden : 0) | (c >= 0x80 ? domain_non_ascii : 0);
+  }
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> domain_bytes = make_domain_table();
+
+constexpr std::array<char, 256> make_lower_table() {
+  std::array<char, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = static_cast<char>(c >= 'A' && c <= 'Z' ? c | 0x20 : c);
+  }
+  return table;
+}
+constexpr std::array<char, 256> lower = make_lower_table();
+
+// Converting a label through the IDNA library costs tens of microseconds, and the same few
+// hosts (the dashboard's above all) come back on every navigation, so each thread keeps its
+// last results. Long labels are not kept; a miss only costs the conversion itself.
+class IdnaMemo {
+ public:
+  const std::optional<std::string>* find(std::string_view label) const {
+    for (const auto& entry : entries_) {
+      if (entry.used && entry.label == label) return &entry.ascii;
+    }
+    return nullptr;
+  }
+  void store(std::string_view label, const std::optional<std::string>& ascii) {
+    if (label.size() > max_label) return;
+    Entry& entry = entries_[next_];
+    next_ = (next_ + 1) % entries_.size();
+    entry.used = true;
+    entry.label.assign(label);
+    entry.ascii = ascii;
+  }
+
+ private:
+  static constexpr std::size_t max_label = 255;
+  struct Entry {
+    bool used = false;
+    std::string label;
+    std::optional<std::string> ascii;
+  };
+  std::array<Entry, 16> entries_;
+  std::size_t next_ = 0;
+};
+
+std::optional<std::string> label_to_ascii(std::string_view label) {
+  thread_local IdnaMemo memo;
+  if (const auto* known = memo.find(label)) return *known;
+  auto converted = domain_to_ascii(label);
+  memo.store(label, converted);
+  return converted;
+}
+
 // UTS #46 treats these four as label separators: '.', U+3002, U+FF0E and U+FF61.
 std::size_t separator_length(std::string_view s, std::size_t i) {
   if (s[i] == '.') return 1;
@@ -277,7 +339,7 @@ bool labels_to_ascii(std::string_view domain, std::string& out) {
     if (ascii && !starts_with_punycode_prefix(label)) {
       for (char c : label) out += ascii_lower(c);
     } else {
-      const auto converted = domain_to_ascii(label);
+      const auto converted = label_to_ascii(label);
       if (!converted) return false;
       out += *converted;
     }
@@ -287,17 +349,6 @@ bool labels_to_ascii(std::string_view domain, std::string& out) {
   }
   return true;
 }
-
-constexpr std::array<bool, 256> make_forbidden_domain_table() {
-  std::array<bool, 256> table{};
-  for (int c = 0; c < 256; ++c) {
-    table[c] = c <= 0x1F || c == '%' || c == 0x7F || c == ' ' || c == '#' || c == '/' ||
-               c == ':' || c == '<' || c == '>' || c == '?' || c == '@' || c == '[' ||
-               c == '\\' || c == ']' || c == '^' || c == '|';
-  }
-  return table;
-}
-constexpr std::array<bool, 256> forbidden_domain = make_forbidden_domain_table();
 
 bool parse_domain(std::string_view input, std::string& out) {
   std::string decoded_storage;
@@ -311,27 +362,26 @@ bool parse_domain(std::string_view input, std::string& out) {
   // For ASCII input without Punycode labels, UTS #46 (without the STD3 and DNS-length
   // checks) only lower-cases; skipping the IDNA library keeps common hosts cheap. One pass
   // lower-cases and watches for anything that needs the slow path or must fail.
-  bool non_ascii = false;
-  bool forbidden = false;
+  std::uint8_t seen = 0;
   out.resize(start + domain.size());
   char* write = out.data() + start;
   for (char c : domain) {
     const auto byte = static_cast<unsigned char>(c);
-    non_ascii |= byte >= 0x80;
-    forbidden |= forbidden_domain[byte];
-    *write++ = ascii_lower(c);
+    seen |= domain_bytes[byte];
+    *write++ = lower[byte];
   }
-  if (non_ascii || (domain.find("--") != std::string_view::npos && has_punycode_label(domain))) {
+  if ((seen & domain_non_ascii) ||
+      (domain.find("--") != std::string_view::npos && has_punycode_label(domain))) {
     out.resize(start);
     // Ill-formed UTF-8 would decode to U+FFFD, which UTS #46 disallows.
     if (!is_valid_utf8(domain)) return false;
     if (!labels_to_ascii(domain, out)) return false;
-    forbidden = false;
+    seen = 0;
     for (std::size_t i = start; i < out.size(); ++i) {
-      forbidden |= forbidden_domain[static_cast<unsigned char>(out[i])];
+      seen |= domain_bytes[static_cast<unsigned char>(out[i])];
     }
   }
-  if (forbidden || out.size() == start) return false;
+  if ((seen & domain_forbidden) || out.size() == start) return false;
 
   const std::string_view result(out.data() + start, out.size() - start);
   if (ends_in_number(result)) {

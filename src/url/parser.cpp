@@ -1,5 +1,6 @@
 #include "url/parser.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -79,6 +80,30 @@ std::string_view trim_c0_and_space(std::string_view s) {
 }
 
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+// What ends each component, fused with its encode set so one pass both copies and stops.
+constexpr detail::ScanTable special_path_scan = detail::make_scan_table(EncodeSet::path, "/\\?#");
+constexpr detail::ScanTable path_scan = detail::make_scan_table(EncodeSet::path, "/?#");
+constexpr detail::ScanTable opaque_path_scan = detail::make_scan_table(EncodeSet::c0_control, "?#");
+constexpr detail::ScanTable special_query_scan =
+    detail::make_scan_table(EncodeSet::special_query, "#");
+constexpr detail::ScanTable query_scan = detail::make_scan_table(EncodeSet::query, "#");
+
+// Bytes the authority scan has to look at; everything else is skipped in a tight loop.
+enum AuthorityByte : std::uint8_t { ordinary = 0, ends_authority, at_sign, open_bracket,
+                                    close_bracket, colon };
+constexpr std::array<std::uint8_t, 256> make_authority_table(bool special) {
+  std::array<std::uint8_t, 256> table{};
+  table['/'] = table['?'] = table['#'] = ends_authority;
+  if (special) table['\\'] = ends_authority;
+  table['@'] = at_sign;
+  table['['] = open_bracket;
+  table[']'] = close_bracket;
+  table[':'] = colon;
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> special_authority_bytes = make_authority_table(true);
+constexpr std::array<std::uint8_t, 256> authority_bytes = make_authority_table(false);
 
 }  // namespace
 
@@ -260,44 +285,50 @@ bool Parser::relative_state() {
 bool Parser::authority_state() {
   out_ += "//";
   url_.has_authority_ = true;
+  // One pass finds the end of the authority, its last '@' and the first ':' after that
+  // which is not inside an IPv6 literal's brackets.
+  const auto& bytes = special_ ? special_authority_bytes : authority_bytes;
   std::size_t end = pos_;
-  while (end < in_.size()) {
-    const char c = in_[end];
-    if (c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) break;
-    ++end;
+  std::size_t at_sign = std::string_view::npos;
+  std::size_t colon = std::string_view::npos;
+  bool inside_brackets = false;
+  for (; end < in_.size(); ++end) {
+    const std::uint8_t kind = bytes[static_cast<unsigned char>(in_[end])];
+    if (kind == ordinary) continue;
+    if (kind == ends_authority) break;
+    if (kind == AuthorityByte::at_sign) {
+      at_sign = end - pos_;
+      colon = std::string_view::npos;
+      inside_brackets = false;
+    } else if (kind == open_bracket) {
+      inside_brackets = true;
+    } else if (kind == close_bracket) {
+      inside_brackets = false;
+    } else if (!inside_brackets && colon == std::string_view::npos) {
+      colon = end - pos_;
+    }
   }
   std::string_view authority = in_.substr(pos_, end - pos_);
   const std::size_t user_start = size();
-  const auto at_sign = authority.rfind('@');
   if (at_sign != std::string_view::npos) {
     // Only the last '@' ends the credentials; earlier ones are part of them, encoded.
     const std::string_view credentials = authority.substr(0, at_sign);
-    const auto colon = credentials.find(':');
-    detail::append_encoded(out_, credentials.substr(0, colon), EncodeSet::userinfo);
+    const auto password_colon = credentials.find(':');
+    detail::append_encoded(out_, credentials.substr(0, password_colon), EncodeSet::userinfo);
     url_.username_end_ = size();
-    if (colon != std::string_view::npos && colon + 1 < credentials.size()) {
+    if (password_colon != std::string_view::npos && password_colon + 1 < credentials.size()) {
       out_ += ':';
-      detail::append_encoded(out_, credentials.substr(colon + 1), EncodeSet::userinfo);
+      detail::append_encoded(out_, credentials.substr(password_colon + 1), EncodeSet::userinfo);
     }
     if (size() > user_start) out_ += '@';
     authority.remove_prefix(at_sign + 1);
+    if (colon != std::string_view::npos) colon -= at_sign + 1;
     if (authority.empty()) return false;
   } else {
     url_.username_end_ = size();
   }
   url_.host_start_ = size();
 
-  std::size_t colon = std::string_view::npos;
-  bool inside_brackets = false;
-  for (std::size_t i = 0; i < authority.size(); ++i) {
-    const char c = authority[i];
-    if (c == '[') inside_brackets = true;
-    if (c == ']') inside_brackets = false;
-    if (c == ':' && !inside_brackets) {
-      colon = i;
-      break;
-    }
-  }
   const std::string_view host = authority.substr(0, colon);
   if (colon != std::string_view::npos && host.empty()) return false;
   if (special_ && host.empty()) return false;
@@ -433,14 +464,8 @@ bool Parser::path_state() {
   while (true) {
     const std::size_t segment_start = out_.size();
     out_ += '/';
-    std::size_t end = pos_;
-    while (end < in_.size()) {
-      const char c = in_[end];
-      if (c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) break;
-      ++end;
-    }
-    detail::append_encoded(out_, in_.substr(pos_, end - pos_), EncodeSet::path);
-    pos_ = end;
+    pos_ += detail::append_encoded_until(out_, in_.substr(pos_),
+                                         special_ ? special_path_scan : path_scan);
     const bool slash = !at_end(pos_) && is_slash(at(pos_));
     finish_segment(segment_start, slash);
     if (!slash) break;
@@ -453,16 +478,14 @@ bool Parser::opaque_path_state() {
   set_no_authority();
   url_.opaque_path_ = true;
   url_.path_start_ = size();
-  std::size_t end = pos_;
-  while (end < in_.size() && in_[end] != '?' && in_[end] != '#') ++end;
-  std::string_view path = in_.substr(pos_, end - pos_);
+  pos_ += detail::append_encoded_until(out_, in_.substr(pos_), opaque_path_scan);
   // A space right before the query or fragment is encoded, so that the path does not end
-  // in a space that a later edit of the query could strip.
-  const bool encode_last_space = end < in_.size() && !path.empty() && path.back() == ' ';
-  if (encode_last_space) path.remove_suffix(1);
-  detail::append_encoded(out_, path, EncodeSet::c0_control);
-  if (encode_last_space) out_ += "%20";
-  pos_ = end;
+  // in a space that a later edit of the query could strip. The C0 set leaves spaces alone,
+  // so a trailing ' ' here is the path's own.
+  if (!at_end(pos_) && out_.size() > url_.path_start_ && out_.back() == ' ') {
+    out_.pop_back();
+    out_ += "%20";
+  }
   return after_path();
 }
 
@@ -480,12 +503,9 @@ bool Parser::after_path() {
 bool Parser::query_state() {
   out_ += '?';
   ++pos_;
-  std::size_t end = pos_;
-  while (end < in_.size() && in_[end] != '#') ++end;
-  detail::append_encoded(out_, in_.substr(pos_, end - pos_),
-                         special_ ? EncodeSet::special_query : EncodeSet::query);
+  pos_ += detail::append_encoded_until(out_, in_.substr(pos_),
+                                       special_ ? special_query_scan : query_scan);
   url_.query_end_ = size();
-  pos_ = end;
   return at_end(pos_) ? true : fragment_state();
 }
 
