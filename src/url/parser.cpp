@@ -46,31 +46,6 @@ bool is_scheme_char(char c) {
          c == '.';
 }
 
-bool is_drive_letter(std::string_view s) {
-  return s.size() == 2 && detail::is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
-}
-
-bool is_normalized_drive_letter(std::string_view s) {
-  return s.size() == 2 && detail::is_ascii_alpha(s[0]) && s[1] == ':';
-}
-
-bool is_encoded_dot(std::string_view s) {
-  return s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e';
-}
-
-bool is_single_dot(std::string_view s) { return s == "." || is_encoded_dot(s); }
-
-bool is_double_dot(std::string_view s) {
-  switch (s.size()) {
-    case 2: return s == "..";
-    case 4:
-      return (s[0] == '.' && is_encoded_dot(s.substr(1))) ||
-             (s[3] == '.' && is_encoded_dot(s.substr(0, 3)));
-    case 6: return is_encoded_dot(s.substr(0, 3)) && is_encoded_dot(s.substr(3));
-    default: return false;
-  }
-}
-
 // Leading and trailing C0 controls and spaces are dropped, and tabs and newlines anywhere
 // are ignored, so that addresses pasted with stray whitespace still parse.
 std::string_view trim_c0_and_space(std::string_view s) {
@@ -80,14 +55,6 @@ std::string_view trim_c0_and_space(std::string_view s) {
 }
 
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
-
-// What ends each component, fused with its encode set so one pass both copies and stops.
-constexpr detail::ScanTable special_path_scan = detail::make_scan_table(EncodeSet::path, "/\\?#");
-constexpr detail::ScanTable path_scan = detail::make_scan_table(EncodeSet::path, "/?#");
-constexpr detail::ScanTable opaque_path_scan = detail::make_scan_table(EncodeSet::c0_control, "?#");
-constexpr detail::ScanTable special_query_scan =
-    detail::make_scan_table(EncodeSet::special_query, "#");
-constexpr detail::ScanTable query_scan = detail::make_scan_table(EncodeSet::query, "#");
 
 // Bytes the authority scan has to look at; everything else is skipped in a tight loop.
 enum AuthorityByte : std::uint8_t { ordinary = 0, ends_authority, at_sign, open_bracket,
@@ -131,13 +98,6 @@ void Parser::set_scheme_kind(SchemeKind kind) {
   kind_ = kind;
   special_ = kind != SchemeKind::not_special;
   url_.scheme_kind_ = static_cast<std::uint8_t>(kind);
-}
-
-bool Parser::starts_with_drive_letter(std::size_t i) const {
-  if (in_.size() < i + 2 || !is_drive_letter(in_.substr(i, 2))) return false;
-  if (in_.size() == i + 2) return true;
-  const char c = in_[i + 2];
-  return c == '/' || c == '\\' || c == '?' || c == '#';
 }
 
 std::optional<Url> Parser::run() {
@@ -237,17 +197,6 @@ void Parser::copy_base_query() {
   url_.path_end_ = size();
   out_.append(base_->href_, base_->path_end_, base_->query_end_ - base_->path_end_);
   url_.query_end_ = size();
-}
-
-void Parser::shorten_path() {
-  const std::string_view path = std::string_view(out_).substr(url_.path_start_);
-  // A file URL keeps its drive letter: "file:///C:/.." stays on C:.
-  if (kind_ == SchemeKind::file && path.size() == 3 &&
-      is_normalized_drive_letter(path.substr(1))) {
-    return;
-  }
-  if (path.empty()) return;
-  out_.resize(url_.path_start_ + path.rfind('/'));
 }
 
 bool Parser::relative_state() {
@@ -351,169 +300,6 @@ bool Parser::authority_state() {
   url_.port_end_ = size();
   pos_ = end;
   return path_start_state();
-}
-
-bool Parser::file_state() {
-  const bool file_base = base_ && base_->scheme_kind_ == static_cast<std::uint8_t>(SchemeKind::file);
-  const char c = at(pos_);
-  if (!at_end(pos_) && (c == '/' || c == '\\')) {
-    ++pos_;
-    const char next = at(pos_);
-    if (!at_end(pos_) && (next == '/' || next == '\\')) {
-      ++pos_;
-      return file_host_state();
-    }
-    if (file_base) {
-      copy_base_authority();
-      url_.path_start_ = size();
-      const std::string_view base_path = base_->pathname_view();
-      if (!starts_with_drive_letter(pos_) && base_path.size() >= 3 &&
-          is_normalized_drive_letter(base_path.substr(1, 2)) &&
-          (base_path.size() == 3 || base_path[3] == '/')) {
-        out_.append(base_path.substr(0, 3));
-      }
-    } else {
-      out_ += "//";
-      url_.has_authority_ = true;
-      url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = size();
-      url_.path_start_ = size();
-    }
-    return path_state();
-  }
-  if (file_base) {
-    copy_base_authority();
-    copy_base_path();
-    if (at_end(pos_) || c == '#') {
-      copy_base_query();
-      return at_end(pos_) ? true : fragment_state();
-    }
-    if (c == '?') {
-      url_.path_end_ = size();
-      return query_state();
-    }
-    if (starts_with_drive_letter(pos_)) {
-      out_.resize(url_.path_start_);
-    } else {
-      shorten_path();
-    }
-    return path_state();
-  }
-  out_ += "//";
-  url_.has_authority_ = true;
-  url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = size();
-  url_.path_start_ = size();
-  return path_state();
-}
-
-bool Parser::file_host_state() {
-  std::size_t end = pos_;
-  while (end < in_.size()) {
-    const char c = in_[end];
-    if (c == '/' || c == '\\' || c == '?' || c == '#') break;
-    ++end;
-  }
-  const std::string_view buffer = in_.substr(pos_, end - pos_);
-  out_ += "//";
-  url_.has_authority_ = true;
-  url_.username_end_ = url_.host_start_ = size();
-  if (is_drive_letter(buffer)) {
-    // "file://C:/x" names a drive, not a host: the letter starts the path instead.
-    url_.host_end_ = url_.port_end_ = size();
-    url_.path_start_ = size();
-    return path_state();
-  }
-  if (!buffer.empty()) {
-    if (!detail::parse_host(buffer, false, out_)) return false;
-    if (std::string_view(out_).substr(url_.host_start_) == "localhost") {
-      out_.resize(url_.host_start_);
-    }
-  }
-  url_.host_end_ = url_.port_end_ = size();
-  pos_ = end;
-  return path_start_state();
-}
-
-bool Parser::path_start_state() {
-  url_.path_start_ = size();
-  if (special_) {
-    if (!at_end(pos_) && is_slash(at(pos_))) ++pos_;
-    return path_state();
-  }
-  if (at_end(pos_) || at(pos_) == '?' || at(pos_) == '#') return after_path();
-  ++pos_;  // the '/' that ended the authority
-  return path_state();
-}
-
-void Parser::finish_segment(std::size_t segment_start, bool ended_by_slash) {
-  const std::string_view segment =
-      std::string_view(out_).substr(segment_start + 1);
-  if (is_double_dot(segment)) {
-    out_.resize(segment_start);
-    shorten_path();
-    if (!ended_by_slash) out_ += '/';
-  } else if (is_single_dot(segment)) {
-    out_.resize(segment_start);
-    if (!ended_by_slash) out_ += '/';
-  } else if (kind_ == SchemeKind::file && segment_start == url_.path_start_ &&
-             is_drive_letter(segment)) {
-    out_[segment_start + 2] = ':';
-  }
-}
-
-bool Parser::path_state() {
-  while (true) {
-    const std::size_t segment_start = out_.size();
-    out_ += '/';
-    pos_ += detail::append_encoded_until(out_, in_.substr(pos_),
-                                         special_ ? special_path_scan : path_scan);
-    const bool slash = !at_end(pos_) && is_slash(at(pos_));
-    finish_segment(segment_start, slash);
-    if (!slash) break;
-    ++pos_;
-  }
-  return after_path();
-}
-
-bool Parser::opaque_path_state() {
-  set_no_authority();
-  url_.opaque_path_ = true;
-  url_.path_start_ = size();
-  pos_ += detail::append_encoded_until(out_, in_.substr(pos_), opaque_path_scan);
-  // A space right before the query or fragment is encoded, so that the path does not end
-  // in a space that a later edit of the query could strip. The C0 set leaves spaces alone,
-  // so a trailing ' ' here is the path's own.
-  if (!at_end(pos_) && out_.size() > url_.path_start_ && out_.back() == ' ') {
-    out_.pop_back();
-    out_ += "%20";
-  }
-  return after_path();
-}
-
-bool Parser::after_path() {
-  url_.path_end_ = size();
-  if (at_end(pos_)) {
-    url_.query_end_ = size();
-    return true;
-  }
-  if (at(pos_) == '?') return query_state();
-  url_.query_end_ = size();
-  return fragment_state();
-}
-
-bool Parser::query_state() {
-  out_ += '?';
-  ++pos_;
-  pos_ += detail::append_encoded_until(out_, in_.substr(pos_),
-                                       special_ ? special_query_scan : query_scan);
-  url_.query_end_ = size();
-  return at_end(pos_) ? true : fragment_state();
-}
-
-bool Parser::fragment_state() {
-  out_ += '#';
-  detail::append_encoded(out_, in_.substr(pos_ + 1), EncodeSet::fragment);
-  pos_ = in_.size();
-  return true;
 }
 
 }  // namespace orvanta::url
