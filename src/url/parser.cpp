@@ -101,7 +101,12 @@ void Parser::set_scheme_kind(SchemeKind kind) {
 }
 
 std::optional<Url> Parser::run() {
-  out_.reserve(in_.size() + 16 + (base_ ? base_->href_.size() : 0));
+  // Offsets are 32-bit and a byte can grow to nine ("%EF%BF%BD"), so an address that could
+  // outgrow 4 GiB is refused up front rather than mangled.
+  const std::size_t base_size = base_ ? base_->href_.size() : 0;
+  constexpr std::size_t limit = std::numeric_limits<std::uint32_t>::max() - 64;
+  if (base_size > limit || in_.size() > (limit - base_size) / 9) return std::nullopt;
+  out_.reserve(in_.size() + 16 + base_size);
   const std::size_t colon = scan_scheme();
   bool ok = false;
   if (colon != std::string_view::npos) {
@@ -162,8 +167,6 @@ std::optional<Url> Parser::run() {
     url_.path_end_ += 2;
     url_.query_end_ += 2;
   }
-  // Offsets are 32-bit; an address beyond 4 GiB is refused rather than mangled.
-  if (out_.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return std::move(url_);
 }
 
