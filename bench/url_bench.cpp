@@ -134,6 +134,17 @@ void BM_ParseRelative(benchmark::State& state) {
 }
 BENCHMARK(BM_ParseRelative);
 
+// IDN hosts that never repeat within the per-thread memo's reach: the full IDNA cost.
+void BM_ParseDistinctIdnHosts(benchmark::State& state) {
+  std::vector<std::string> urls;
+  for (int i = 0; i < 256; ++i) urls.push_back("https://bücher-" + std::to_string(i) + ".example/a?b=c");
+  for (auto _ : state) {
+    for (const auto& text : urls) benchmark::DoNotOptimize(orvanta::url::Url::parse(text));
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * urls.size()));
+}
+BENCHMARK(BM_ParseDistinctIdnHosts);
+
 void BM_SameOrigin(benchmark::State& state) {
   const auto a = orvanta::url::Url::parse("https://dash.orvanta.example/app/inbox");
   const auto b = orvanta::url::Url::parse("https://dash.orvanta.example:443/app/reports?x=1");

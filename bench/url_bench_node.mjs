@@ -22,6 +22,7 @@ function pass() {
 for (let i = 0; i < 20; ++i) pass();
 let passes = 0;
 let sink = 0;
+const cpuStart = process.cpuUsage();
 const start = process.hrtime.bigint();
 let elapsed = 0;
 while (elapsed < seconds) {
@@ -29,11 +30,15 @@ while (elapsed < seconds) {
   ++passes;
   elapsed = Number(process.hrtime.bigint() - start) / 1e9;
 }
+// CPU time counts every thread of the process, the garbage collector's included: that is
+// part of what parsing costs in Node.
+const cpu = process.cpuUsage(cpuStart);
+const cpuSeconds = (cpu.user + cpu.system) / 1e6;
 console.log(JSON.stringify({
   parser: `node ${process.version} URL`,
   urls: urls.length,
   bytes,
-  urls_per_second: (passes * urls.length) / elapsed,
-  bytes_per_second: (passes * bytes) / elapsed,
+  wall_seconds_per_pass: elapsed / passes,
+  cpu_seconds_per_pass: cpuSeconds / passes,
   sink: sink % 7,
 }));

@@ -1,8 +1,9 @@
 #!/bin/sh
 # Side-by-side URL parse throughput: our parser (Google Benchmark) and Node's built-in URL
-# on the same 10,000-address corpus, in the same run. Both are timed by the wall clock, in
-# alternating rounds so that load from other processes hits both alike; the best round of
-# each is the figure least disturbed by that load, and the median is shown beside it.
+# on the same 10,000-address corpus, in the same run, in alternating rounds so that load
+# from other processes hits both alike. Each side is reported by CPU time (what one parse
+# costs, whatever else the machine is doing) and by wall-clock time; for each, the best
+# round is the one least disturbed by that load.
 # Usage: bench/url_compare.sh [BUILD_DIR] [ROUNDS]
 set -eu
 here=$(cd "$(dirname "$0")" && pwd)
@@ -25,22 +26,26 @@ done
 node - "$work" "$rounds" <<'JS'
 const fs = require('fs');
 const [dir, rounds] = [process.argv[2], Number(process.argv[3])];
-const ours = [], theirs = [];
-let corpus;
+const ours = { cpu: [], wall: [] };
+const theirs = { cpu: [], wall: [] };
+let info;
 for (let i = 0; i < rounds; ++i) {
   const run = JSON.parse(fs.readFileSync(`${dir}/ours-${i}.json`, 'utf8')).benchmarks[0];
   if (!run || run.error_occurred) throw new Error('BM_ParseCorpus did not run: ' + JSON.stringify(run));
-  ours.push({ urls: run.items_per_second, bytes: run.bytes_per_second });
-  corpus = JSON.parse(fs.readFileSync(`${dir}/node-${i}.json`, 'utf8'));
-  theirs.push({ urls: corpus.urls_per_second, bytes: corpus.bytes_per_second });
+  const scale = { ns: 1e-9, us: 1e-6, ms: 1e-3, s: 1 }[run.time_unit];
+  ours.cpu.push(run.cpu_time * scale);
+  ours.wall.push(run.real_time * scale);
+  info = JSON.parse(fs.readFileSync(`${dir}/node-${i}.json`, 'utf8'));
+  theirs.cpu.push(info.cpu_seconds_per_pass);
+  theirs.wall.push(info.wall_seconds_per_pass);
 }
-const best = (runs) => runs.reduce((a, b) => (b.urls > a.urls ? b : a));
-const median = (runs) => [...runs].sort((a, b) => a.urls - b.urls)[Math.floor(runs.length / 2)];
-const fmt = (r) => `${(r.urls / 1e6).toFixed(2).padStart(5)} M URLs/s ${(r.bytes / 1e6).toFixed(1).padStart(6)} MB/s`;
-console.log(`corpus: ${corpus.urls} URLs, ${corpus.bytes} bytes; ${rounds} alternating rounds, wall clock`);
-console.log(`${'parser'.padEnd(22)} ${'best'.padEnd(29)} median`);
-console.log(`${'orvanta::url'.padEnd(22)} ${fmt(best(ours))}   ${fmt(median(ours))}`);
-console.log(`${corpus.parser.padEnd(22)} ${fmt(best(theirs))}   ${fmt(median(theirs))}`);
-console.log(`ratio (best): ${(best(ours).urls / best(theirs).urls).toFixed(2)}x, ` +
-            `ratio (median): ${(median(ours).urls / median(theirs).urls).toFixed(2)}x`);
+const best = (times) => Math.min(...times);
+const rate = (seconds) =>
+  `${(info.urls / seconds / 1e6).toFixed(2).padStart(5)} M URLs/s ${(info.bytes / seconds / 1e6).toFixed(1).padStart(6)} MB/s`;
+console.log(`corpus: ${info.urls} URLs, ${info.bytes} bytes; best of ${rounds} alternating rounds`);
+console.log(`${'parser'.padEnd(22)} ${'by CPU time'.padEnd(29)} by wall clock`);
+console.log(`${'orvanta::url'.padEnd(22)} ${rate(best(ours.cpu))}   ${rate(best(ours.wall))}`);
+console.log(`${info.parser.padEnd(22)} ${rate(best(theirs.cpu))}   ${rate(best(theirs.wall))}`);
+console.log(`ratio: ${(best(theirs.cpu) / best(ours.cpu)).toFixed(2)}x by CPU time, ` +
+            `${(best(theirs.wall) / best(ours.wall)).toFixed(2)}x by wall clock`);
 JS

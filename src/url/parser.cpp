@@ -1,5 +1,6 @@
 #include "url/parser.h"
 
+#include <array>
 #include <cstring>
 #include <limits>
 
@@ -45,31 +46,6 @@ bool is_scheme_char(char c) {
          c == '.';
 }
 
-bool is_drive_letter(std::string_view s) {
-  return s.size() == 2 && detail::is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
-}
-
-bool is_normalized_drive_letter(std::string_view s) {
-  return s.size() == 2 && detail::is_ascii_alpha(s[0]) && s[1] == ':';
-}
-
-bool is_encoded_dot(std::string_view s) {
-  return s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e';
-}
-
-bool is_single_dot(std::string_view s) { return s == "." || is_encoded_dot(s); }
-
-bool is_double_dot(std::string_view s) {
-  switch (s.size()) {
-    case 2: return s == "..";
-    case 4:
-      return (s[0] == '.' && is_encoded_dot(s.substr(1))) ||
-             (s[3] == '.' && is_encoded_dot(s.substr(0, 3)));
-    case 6: return is_encoded_dot(s.substr(0, 3)) && is_encoded_dot(s.substr(3));
-    default: return false;
-  }
-}
-
 // Leading and trailing C0 controls and spaces are dropped, and tabs and newlines anywhere
 // are ignored, so that addresses pasted with stray whitespace still parse.
 std::string_view trim_c0_and_space(std::string_view s) {
@@ -79,6 +55,22 @@ std::string_view trim_c0_and_space(std::string_view s) {
 }
 
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+// Bytes the authority scan has to look at; everything else is skipped in a tight loop.
+enum AuthorityByte : std::uint8_t { ordinary = 0, ends_authority, at_sign, open_bracket,
+                                    close_bracket, colon };
+constexpr std::array<std::uint8_t, 256> make_authority_table(bool special) {
+  std::array<std::uint8_t, 256> table{};
+  table['/'] = table['?'] = table['#'] = ends_authority;
+  if (special) table['\\'] = ends_authority;
+  table['@'] = at_sign;
+  table['['] = open_bracket;
+  table[']'] = close_bracket;
+  table[':'] = colon;
+  return table;
+}
+constexpr std::array<std::uint8_t, 256> special_authority_bytes = make_authority_table(true);
+constexpr std::array<std::uint8_t, 256> authority_bytes = make_authority_table(false);
 
 }  // namespace
 
@@ -108,15 +100,13 @@ void Parser::set_scheme_kind(SchemeKind kind) {
   url_.scheme_kind_ = static_cast<std::uint8_t>(kind);
 }
 
-bool Parser::starts_with_drive_letter(std::size_t i) const {
-  if (in_.size() < i + 2 || !is_drive_letter(in_.substr(i, 2))) return false;
-  if (in_.size() == i + 2) return true;
-  const char c = in_[i + 2];
-  return c == '/' || c == '\\' || c == '?' || c == '#';
-}
-
 std::optional<Url> Parser::run() {
-  out_.reserve(in_.size() + 16 + (base_ ? base_->href_.size() : 0));
+  // Offsets are 32-bit and a byte can grow to nine ("%EF%BF%BD"), so an address that could
+  // outgrow 4 GiB is refused up front rather than mangled.
+  const std::size_t base_size = base_ ? base_->href_.size() : 0;
+  constexpr std::size_t limit = std::numeric_limits<std::uint32_t>::max() - 64;
+  if (base_size > limit || in_.size() > (limit - base_size) / 9) return std::nullopt;
+  out_.reserve(in_.size() + 16 + base_size);
   const std::size_t colon = scan_scheme();
   bool ok = false;
   if (colon != std::string_view::npos) {
@@ -177,8 +167,6 @@ std::optional<Url> Parser::run() {
     url_.path_end_ += 2;
     url_.query_end_ += 2;
   }
-  // Offsets are 32-bit; an address beyond 4 GiB is refused rather than mangled.
-  if (out_.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
   return std::move(url_);
 }
 
@@ -212,17 +200,6 @@ void Parser::copy_base_query() {
   url_.path_end_ = size();
   out_.append(base_->href_, base_->path_end_, base_->query_end_ - base_->path_end_);
   url_.query_end_ = size();
-}
-
-void Parser::shorten_path() {
-  const std::string_view path = std::string_view(out_).substr(url_.path_start_);
-  // A file URL keeps its drive letter: "file:///C:/.." stays on C:.
-  if (kind_ == SchemeKind::file && path.size() == 3 &&
-      is_normalized_drive_letter(path.substr(1))) {
-    return;
-  }
-  if (path.empty()) return;
-  out_.resize(url_.path_start_ + path.rfind('/'));
 }
 
 bool Parser::relative_state() {
@@ -260,44 +237,50 @@ bool Parser::relative_state() {
 bool Parser::authority_state() {
   out_ += "//";
   url_.has_authority_ = true;
+  // One pass finds the end of the authority, its last '@' and the first ':' after that
+  // which is not inside an IPv6 literal's brackets.
+  const auto& bytes = special_ ? special_authority_bytes : authority_bytes;
   std::size_t end = pos_;
-  while (end < in_.size()) {
-    const char c = in_[end];
-    if (c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) break;
-    ++end;
+  std::size_t at_sign = std::string_view::npos;
+  std::size_t colon = std::string_view::npos;
+  bool inside_brackets = false;
+  for (; end < in_.size(); ++end) {
+    const std::uint8_t kind = bytes[static_cast<unsigned char>(in_[end])];
+    if (kind == ordinary) continue;
+    if (kind == ends_authority) break;
+    if (kind == AuthorityByte::at_sign) {
+      at_sign = end - pos_;
+      colon = std::string_view::npos;
+      inside_brackets = false;
+    } else if (kind == open_bracket) {
+      inside_brackets = true;
+    } else if (kind == close_bracket) {
+      inside_brackets = false;
+    } else if (!inside_brackets && colon == std::string_view::npos) {
+      colon = end - pos_;
+    }
   }
   std::string_view authority = in_.substr(pos_, end - pos_);
   const std::size_t user_start = size();
-  const auto at_sign = authority.rfind('@');
   if (at_sign != std::string_view::npos) {
     // Only the last '@' ends the credentials; earlier ones are part of them, encoded.
     const std::string_view credentials = authority.substr(0, at_sign);
-    const auto colon = credentials.find(':');
-    detail::append_encoded(out_, credentials.substr(0, colon), EncodeSet::userinfo);
+    const auto password_colon = credentials.find(':');
+    detail::append_encoded(out_, credentials.substr(0, password_colon), EncodeSet::userinfo);
     url_.username_end_ = size();
-    if (colon != std::string_view::npos && colon + 1 < credentials.size()) {
+    if (password_colon != std::string_view::npos && password_colon + 1 < credentials.size()) {
       out_ += ':';
-      detail::append_encoded(out_, credentials.substr(colon + 1), EncodeSet::userinfo);
+      detail::append_encoded(out_, credentials.substr(password_colon + 1), EncodeSet::userinfo);
     }
     if (size() > user_start) out_ += '@';
     authority.remove_prefix(at_sign + 1);
+    if (colon != std::string_view::npos) colon -= at_sign + 1;
     if (authority.empty()) return false;
   } else {
     url_.username_end_ = size();
   }
   url_.host_start_ = size();
 
-  std::size_t colon = std::string_view::npos;
-  bool inside_brackets = false;
-  for (std::size_t i = 0; i < authority.size(); ++i) {
-    const char c = authority[i];
-    if (c == '[') inside_brackets = true;
-    if (c == ']') inside_brackets = false;
-    if (c == ':' && !inside_brackets) {
-      colon = i;
-      break;
-    }
-  }
   const std::string_view host = authority.substr(0, colon);
   if (colon != std::string_view::npos && host.empty()) return false;
   if (special_ && host.empty()) return false;
@@ -320,180 +303,6 @@ bool Parser::authority_state() {
   url_.port_end_ = size();
   pos_ = end;
   return path_start_state();
-}
-
-bool Parser::file_state() {
-  const bool file_base = base_ && base_->scheme_kind_ == static_cast<std::uint8_t>(SchemeKind::file);
-  const char c = at(pos_);
-  if (!at_end(pos_) && (c == '/' || c == '\\')) {
-    ++pos_;
-    const char next = at(pos_);
-    if (!at_end(pos_) && (next == '/' || next == '\\')) {
-      ++pos_;
-      return file_host_state();
-    }
-    if (file_base) {
-      copy_base_authority();
-      url_.path_start_ = size();
-      const std::string_view base_path = base_->pathname_view();
-      if (!starts_with_drive_letter(pos_) && base_path.size() >= 3 &&
-          is_normalized_drive_letter(base_path.substr(1, 2)) &&
-          (base_path.size() == 3 || base_path[3] == '/')) {
-        out_.append(base_path.substr(0, 3));
-      }
-    } else {
-      out_ += "//";
-      url_.has_authority_ = true;
-      url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = size();
-      url_.path_start_ = size();
-    }
-    return path_state();
-  }
-  if (file_base) {
-    copy_base_authority();
-    copy_base_path();
-    if (at_end(pos_) || c == '#') {
-      copy_base_query();
-      return at_end(pos_) ? true : fragment_state();
-    }
-    if (c == '?') {
-      url_.path_end_ = size();
-      return query_state();
-    }
-    if (starts_with_drive_letter(pos_)) {
-      out_.resize(url_.path_start_);
-    } else {
-      shorten_path();
-    }
-    return path_state();
-  }
-  out_ += "//";
-  url_.has_authority_ = true;
-  url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = size();
-  url_.path_start_ = size();
-  return path_state();
-}
-
-bool Parser::file_host_state() {
-  std::size_t end = pos_;
-  while (end < in_.size()) {
-    const char c = in_[end];
-    if (c == '/' || c == '\\' || c == '?' || c == '#') break;
-    ++end;
-  }
-  const std::string_view buffer = in_.substr(pos_, end - pos_);
-  out_ += "//";
-  url_.has_authority_ = true;
-  url_.username_end_ = url_.host_start_ = size();
-  if (is_drive_letter(buffer)) {
-    // "file://C:/x" names a drive, not a host: the letter starts the path instead.
-    url_.host_end_ = url_.port_end_ = size();
-    url_.path_start_ = size();
-    return path_state();
-  }
-  if (!buffer.empty()) {
-    if (!detail::parse_host(buffer, false, out_)) return false;
-    if (std::string_view(out_).substr(url_.host_start_) == "localhost") {
-      out_.resize(url_.host_start_);
-    }
-  }
-  url_.host_end_ = url_.port_end_ = size();
-  pos_ = end;
-  return path_start_state();
-}
-
-bool Parser::path_start_state() {
-  url_.path_start_ = size();
-  if (special_) {
-    if (!at_end(pos_) && is_slash(at(pos_))) ++pos_;
-    return path_state();
-  }
-  if (at_end(pos_) || at(pos_) == '?' || at(pos_) == '#') return after_path();
-  ++pos_;  // the '/' that ended the authority
-  return path_state();
-}
-
-void Parser::finish_segment(std::size_t segment_start, bool ended_by_slash) {
-  const std::string_view segment =
-      std::string_view(out_).substr(segment_start + 1);
-  if (is_double_dot(segment)) {
-    out_.resize(segment_start);
-    shorten_path();
-    if (!ended_by_slash) out_ += '/';
-  } else if (is_single_dot(segment)) {
-    out_.resize(segment_start);
-    if (!ended_by_slash) out_ += '/';
-  } else if (kind_ == SchemeKind::file && segment_start == url_.path_start_ &&
-             is_drive_letter(segment)) {
-    out_[segment_start + 2] = ':';
-  }
-}
-
-bool Parser::path_state() {
-  while (true) {
-    const std::size_t segment_start = out_.size();
-    out_ += '/';
-    std::size_t end = pos_;
-    while (end < in_.size()) {
-      const char c = in_[end];
-      if (c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) break;
-      ++end;
-    }
-    detail::append_encoded(out_, in_.substr(pos_, end - pos_), EncodeSet::path);
-    pos_ = end;
-    const bool slash = !at_end(pos_) && is_slash(at(pos_));
-    finish_segment(segment_start, slash);
-    if (!slash) break;
-    ++pos_;
-  }
-  return after_path();
-}
-
-bool Parser::opaque_path_state() {
-  set_no_authority();
-  url_.opaque_path_ = true;
-  url_.path_start_ = size();
-  std::size_t end = pos_;
-  while (end < in_.size() && in_[end] != '?' && in_[end] != '#') ++end;
-  std::string_view path = in_.substr(pos_, end - pos_);
-  // A space right before the query or fragment is encoded, so that the path does not end
-  // in a space that a later edit of the query could strip.
-  const bool encode_last_space = end < in_.size() && !path.empty() && path.back() == ' ';
-  if (encode_last_space) path.remove_suffix(1);
-  detail::append_encoded(out_, path, EncodeSet::c0_control);
-  if (encode_last_space) out_ += "%20";
-  pos_ = end;
-  return after_path();
-}
-
-bool Parser::after_path() {
-  url_.path_end_ = size();
-  if (at_end(pos_)) {
-    url_.query_end_ = size();
-    return true;
-  }
-  if (at(pos_) == '?') return query_state();
-  url_.query_end_ = size();
-  return fragment_state();
-}
-
-bool Parser::query_state() {
-  out_ += '?';
-  ++pos_;
-  std::size_t end = pos_;
-  while (end < in_.size() && in_[end] != '#') ++end;
-  detail::append_encoded(out_, in_.substr(pos_, end - pos_),
-                         special_ ? EncodeSet::special_query : EncodeSet::query);
-  url_.query_end_ = size();
-  pos_ = end;
-  return at_end(pos_) ? true : fragment_state();
-}
-
-bool Parser::fragment_state() {
-  out_ += '#';
-  detail::append_encoded(out_, in_.substr(pos_ + 1), EncodeSet::fragment);
-  pos_ = in_.size();
-  return true;
 }
 
 }  // namespace orvanta::url

@@ -1,5 +1,7 @@
 // The basic URL parser. It writes the serialisation directly while it walks the input, so
-// a parse costs one output string and no per-component allocations.
+// a parse costs one output string and no per-component allocations. The states live in
+// parser.cpp (scheme, relative, authority), parser_file.cpp (file URLs and drive letters)
+// and parser_path.cpp (path, opaque path, query, fragment).
 #pragma once
 
 #include <cstddef>
@@ -8,6 +10,7 @@
 #include <string>
 #include <string_view>
 
+#include "url/percent_encoding.h"
 #include "url/url.h"
 
 namespace orvanta::url {
@@ -18,6 +21,14 @@ enum class SchemeKind : std::uint8_t { not_special, http, https, ws, wss, ftp, f
 
 SchemeKind scheme_kind(std::string_view lower_scheme);
 std::optional<std::uint16_t> default_port(SchemeKind kind);
+
+// A Windows drive letter ("C:" or "C|"); the normalised form has the colon.
+inline bool is_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+inline bool is_normalized_drive_letter(std::string_view s) {
+  return s.size() == 2 && is_ascii_alpha(s[0]) && s[1] == ':';
+}
 
 }  // namespace detail
 

@@ -45,18 +45,25 @@ Utf8Step utf8_step(std::string_view bytes) {
   return {i, true};
 }
 
-void append_encoded(std::string& out, std::string_view input, EncodeSet set, bool space_as_plus) {
-  // Every set contains the space, so runs stop there and the '+' case is handled below.
-  const ByteTable& encode = set_tables[static_cast<int>(set)];
+std::size_t append_encoded_until(std::string& out, std::string_view input,
+                                 const ScanTable& table, bool space_as_plus) {
   std::size_t i = 0;
   while (i < input.size()) {
-    // Copy the longest run that needs no encoding in one go; most input is such a run.
+    // Copy the longest run that needs nothing done in one go; most input is such a run.
+    const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
     std::size_t run = i;
-    while (run < input.size() && !encode[static_cast<unsigned char>(input[run])]) ++run;
+    // Four lookups per test: fewer branches on the long plain runs of paths and queries.
+    while (run + 4 <= input.size() &&
+           (table[bytes[run]] | table[bytes[run + 1]] | table[bytes[run + 2]] |
+            table[bytes[run + 3]]) == 0) {
+      run += 4;
+    }
+    while (run < input.size() && table[bytes[run]] == 0) ++run;
     out.append(input.data() + i, run - i);
     i = run;
     if (i == input.size()) break;
     const auto c = static_cast<unsigned char>(input[i]);
+    if (table[c] & scan_stop) return i;
     if (c < 0x80) {
       if (space_as_plus && c == ' ') {
         out += '+';
@@ -76,6 +83,23 @@ void append_encoded(std::string& out, std::string_view input, EncodeSet set, boo
     }
     i += step.length;
   }
+  return input.size();
+}
+
+namespace {
+
+constexpr std::array<ScanTable, 8> make_plain_scan_tables() {
+  std::array<ScanTable, 8> tables{};
+  for (int set = 0; set < 8; ++set) tables[set] = make_scan_table(static_cast<EncodeSet>(set), "");
+  return tables;
+}
+constexpr std::array<ScanTable, 8> plain_scan_tables = make_plain_scan_tables();
+
+}  // namespace
+
+void append_encoded(std::string& out, std::string_view input, EncodeSet set, bool space_as_plus) {
+  // Every set contains the space, so the '+' of form serialising is decided per byte.
+  append_encoded_until(out, input, plain_scan_tables[static_cast<int>(set)], space_as_plus);
 }
 
 std::string percent_decode(std::string_view input) {

@@ -60,16 +60,21 @@ inline bool in_encode_set(unsigned char c, EncodeSet set) {
   return (encode_table[c] >> static_cast<int>(set)) & 1u;
 }
 
-// One byte-indexed table per set, so the hot loops do a single load per byte.
-using ByteTable = std::array<bool, 256>;
-constexpr std::array<ByteTable, 8> make_set_tables() {
-  std::array<ByteTable, 8> tables{};
-  for (int set = 0; set < 8; ++set) {
-    for (int c = 0; c < 256; ++c) tables[set][c] = (encode_table[c] >> set) & 1u;
+// Flags for the fused scans that copy a component and find where it ends in one pass: a
+// byte may need encoding, and it may end the component.
+inline constexpr std::uint8_t scan_encode = 1;
+inline constexpr std::uint8_t scan_stop = 2;
+using ScanTable = std::array<std::uint8_t, 256>;
+
+constexpr ScanTable make_scan_table(EncodeSet set, std::string_view stops) {
+  ScanTable table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = ((encode_table[c] >> static_cast<int>(set)) & 1u) ? scan_encode : 0;
   }
-  return tables;
+  for (char c : stops) table[static_cast<unsigned char>(c)] |= scan_stop;
+  return table;
 }
-inline constexpr std::array<ByteTable, 8> set_tables = make_set_tables();
+
 
 // The length of the UTF-8 sequence at the start of `bytes` and whether it is well formed.
 // An ill-formed sequence reports the length of its maximal subpart, which the decoder turns
@@ -84,6 +89,12 @@ Utf8Step utf8_step(std::string_view bytes);
 // With `space_as_plus` (form serialising) a space becomes '+'.
 void append_encoded(std::string& out, std::string_view input, EncodeSet set,
                     bool space_as_plus = false);
+
+// Appends `input` encoded as `table` says until the first byte the table marks as a stop;
+// returns that byte's index, or input.size(). Stops are ASCII, so a UTF-8 sequence never
+// hides one.
+std::size_t append_encoded_until(std::string& out, std::string_view input,
+                                 const ScanTable& table, bool space_as_plus = false);
 
 // Percent-decoding of bytes: "%XX" becomes one byte, any other '%' stays as it is.
 std::string percent_decode(std::string_view input);

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace orvanta::url {
 namespace {
@@ -78,6 +79,28 @@ TEST(Url, SameOrigin) {
     ASSERT_TRUE(a && b) << c.a << " " << c.b;
     EXPECT_EQ(a->same_origin(*b), c.same) << c.a << " vs " << c.b;
     EXPECT_EQ(b->same_origin(*a), c.same) << c.b << " vs " << c.a;
+  }
+}
+
+// Converted IDN labels are remembered per thread; a remembered answer, good or bad, must be
+// the answer a fresh conversion gives, also once the memo has been cycled through.
+TEST(Url, RepeatedIdnHostsGiveTheSameAnswer) {
+  std::vector<std::string> first_round;
+  for (int round = 0; round < 3; ++round) {
+    for (int i = 0; i < 40; ++i) {
+      const auto url = Url::parse("https://bücher-" + std::to_string(i) + ".example/");
+      ASSERT_TRUE(url);
+      if (round == 0) {
+        first_round.push_back(url->hostname());
+      } else {
+        EXPECT_EQ(url->hostname(), first_round[static_cast<std::size_t>(i)]);
+      }
+    }
+    EXPECT_EQ(first_round[0], "xn--bcher-0-n2a.example");
+    EXPECT_EQ(first_round[39], "xn--bcher-39-65a.example");
+    EXPECT_EQ(Url::parse("https://Bücher.example/")->hostname(), "xn--bcher-kva.example");
+    EXPECT_FALSE(Url::parse("https://a.xn--pokxncvks/"));
+    EXPECT_FALSE(Url::parse("https://\xEF\xB7\x90zyx.com/"));  // U+FDD0 is disallowed
   }
 }
 
