@@ -231,7 +231,7 @@ class App:
         """Asks a test build for a web-view snapshot of the main window and copies it to dest."""
         shot = self.profile.data_dir / "snapshot.png"
         shot.unlink(missing_ok=True)
-        self.procs[0].send_signal(signal.SIGUSR1)
+        (self.profile.data_dir / "snapshot.request").write_text("")
         wait_for(shot.exists, timeout=timeout, what="the snapshot")
         shutil.copyfile(shot, dest)
         return Path(dest)

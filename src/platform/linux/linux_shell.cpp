@@ -1,9 +1,5 @@
 #include "platform/linux/linux_shell.h"
 
-#include <glib-unix.h>
-
-#include <csignal>
-
 #include "platform/linux/icon.h"
 #include "platform/linux/web_context.h"
 
@@ -92,22 +88,9 @@ std::string LinuxShell::label_of_page(guint64 page_id) {
   return {};
 }
 
-void LinuxShell::enable_snapshot_probe(std::string path) {
-  snapshot_path_ = std::move(path);
-  g_unix_signal_add(
-      SIGUSR1,
-      +[](gpointer data) -> gboolean {
-        auto* self = static_cast<LinuxShell*>(data);
-        auto it = self->windows_.find("main");
-        if (it != self->windows_.end()) {
-          const std::string done = self->snapshot_path_ + ".done";
-          it->second->snapshot(self->snapshot_path_ + ".tmp", [self, done](bool ok) {
-            if (ok) std::rename((self->snapshot_path_ + ".tmp").c_str(), self->snapshot_path_.c_str());
-          });
-        }
-        return G_SOURCE_CONTINUE;
-      },
-      this);
+WebWindow* LinuxShell::main_window() {
+  auto it = windows_.find("main");
+  return it == windows_.end() ? nullptr : it->second.get();
 }
 
 int LinuxShell::run() {

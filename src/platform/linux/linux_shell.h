@@ -40,8 +40,7 @@ class LinuxShell final : public WindowShell, public WindowHost {
   // Runs the loop until exit() or until the last window is gone; answers the exit status.
   int run();
 
-  // Test builds: on SIGUSR1, writes a snapshot of the main window's web view to `path`.
-  void enable_snapshot_probe(std::string path);
+  WebWindow* main_window();
 
  private:
   const AppSettings& settings_;
@@ -53,7 +52,6 @@ class LinuxShell final : public WindowShell, public WindowHost {
   unsigned popup_counter_ = 0;
   GMainLoop* loop_;
   int exit_code_ = 0;
-  std::string snapshot_path_;
 };
 
 }  // namespace orvanta::linux_shell

@@ -13,6 +13,7 @@
 #include "platform/linux/opener_gio.h"
 #include "platform/linux/scheme_registry_xdg.h"
 #include "platform/linux/single_instance.h"
+#include "platform/linux/snapshot_probe.h"
 #include "platform/linux/web_context.h"
 
 namespace orvanta::linux_shell {
@@ -75,7 +76,10 @@ int run(const AppSettings& settings, bool start_hidden, const std::vector<std::s
   });
 
   if (auto ready = app.setup(); !ready) return fatal(start_failure_text(ready.error()));
-  if constexpr (build::test_hooks) shell.enable_snapshot_probe((*data_dir / "snapshot.png").string());
+  std::unique_ptr<SnapshotProbe> probe;
+  if constexpr (build::test_hooks) {
+    probe = std::make_unique<SnapshotProbe>(*data_dir, [&shell] { return shell.main_window(); });
+  }
   return shell.run();
 }
 
