@@ -41,21 +41,25 @@ class Url {
   friend bool operator==(const Url& a, const Url& b) { return a.href_ == b.href_; }
 
  private:
-  // Offsets into href_ for each component; filled by the parser.
+  // The whole URL lives in href_; the getters are views into it, located by these offsets.
+  // Without an authority, username_end_ .. port_end_ all equal scheme_end_ + 1.
   std::string href_;
-  std::uint32_t scheme_end_ = 0;     // index of ':'
-  std::uint32_t username_end_ = 0;
-  std::uint32_t host_start_ = 0;
+  std::uint32_t scheme_end_ = 0;    // index of ':'
+  std::uint32_t username_end_ = 0;  // end of the username; ':' or '@' or the host follows
+  std::uint32_t host_start_ = 0;    // after '@' when there are credentials
   std::uint32_t host_end_ = 0;
-  std::uint32_t port_end_ = 0;       // == host_end_ when no port
-  std::uint32_t path_end_ = 0;       // start of '?' or '#' or end
-  std::uint32_t query_end_ = 0;      // start of '#' or end
-  bool has_authority_ = false;
-  bool has_credentials_ = false;
-  bool has_query_ = false;
-  bool has_fragment_ = false;
-  bool opaque_path_ = false;
+  std::uint32_t port_end_ = 0;      // == host_end_ when no port is written
+  std::uint32_t path_start_ = 0;    // after the "/." that guards a path starting with "//"
+  std::uint32_t path_end_ = 0;      // index of '?' or '#' or the end
+  std::uint32_t query_end_ = 0;     // index of '#' or the end
   std::optional<std::uint16_t> port_;
+  std::uint8_t scheme_kind_ = 0;    // detail::SchemeKind
+  bool has_authority_ = false;
+  bool opaque_path_ = false;
+  std::string_view slice(std::uint32_t begin, std::uint32_t end) const {
+    return std::string_view(href_).substr(begin, end - begin);
+  }
+  std::string_view pathname_view() const { return slice(path_start_, path_end_); }
   friend class Parser;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/linux/folders_xdg.h"
 
 #include <cstdlib>
+#include <optional>
 
 namespace orvanta::linux_shell {
 namespace {

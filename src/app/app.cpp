@@ -1,0 +1,126 @@
+#include "app/app.h"
+
+#include <algorithm>
+
+#include "app/main_window.h"
+#include <nlohmann/json.hpp>
+
+#include "signin/deep_link.h"
+
+namespace orvanta {
+
+App::App(const AppSettings& settings, Services services, bool start_hidden)
+    : settings_(settings),
+      services_(services),
+      start_hidden_(start_hidden),
+      links_(settings.production_url) {}
+
+App::~App() = default;
+
+Status App::setup() {
+  auto remembered = load_last_page(services_.folders);
+  state_ = std::make_unique<Shell>(settings_.production_url, std::move(remembered));
+  last_page_ = std::make_unique<LastPageStore>(*state_, services_.folders);
+  bridge_ = std::make_unique<CommandBridge>(settings_.main_scope, static_cast<PageCommands&>(*this));
+
+  // Registering at every start points the scheme at the executable that runs now.
+  (void)services_.schemes.register_scheme(settings_.deep_link_scheme);
+
+  auto window = services_.shell.create_main_window(main_window_spec(start_hidden_));
+  if (!window) return std::unexpected(window.error());
+  return {};
+}
+
+NavigationAction App::on_navigation(std::string_view url) {
+  auto outcome = links_.on_navigation(url);
+  carry_out_later(std::move(outcome.decision));
+  return outcome.action;
+}
+
+NewWindowAction App::on_new_window(std::string_view url) {
+  auto outcome = links_.on_new_window(url);
+  carry_out_later(std::move(outcome.decision));
+  return outcome.action;
+}
+
+void App::carry_out_later(LinkDecision decision) {
+  using Then = LinkDecision::Then;
+  switch (decision.then) {
+    case Then::nothing:
+      return;
+    case Then::begin_sign_in:
+      // The desktop sign-in is not built yet: the Google navigation is refused and nothing
+      // opens, rather than letting the page sign in where the session cannot be completed.
+      return;
+    case Then::open_externally: {
+      if (*pending_opens_ >= max_pending_opens) return;
+      ++*pending_opens_;
+      services_.shell.post([this, pending = pending_opens_, address = std::move(decision.address)] {
+        --*pending;
+        (void)services_.opener.open(address);
+      });
+      return;
+    }
+    case Then::navigate_main:
+      services_.shell.post([this, address = std::move(decision.address)] {
+        if (Window* main = services_.shell.find_window(main_window_label)) {
+          (void)main->navigate(address);
+        }
+      });
+      return;
+  }
+}
+
+PageAnswer App::on_page_message(const PageCaller& caller, std::string_view message) {
+  if (!bridge_) return {false, "Command  not allowed by ACL"};
+  return bridge_->handle(caller, message);
+}
+
+void App::on_second_start(const std::vector<std::string>& args, const std::string&) {
+  if (auto link = find_deep_link(args)) {
+    on_deep_link(nlohmann::json::array({link->href()}).dump());
+  }
+  if (std::ranges::find(args, "--hidden") == args.end()) show_main_window(services_.shell);
+}
+
+void App::on_deep_link(std::string_view payload) {
+  for (const auto& callback : sign_in_callbacks(payload)) {
+    (void)callback;  // Completing a desktop sign-in arrives with the sign-in exchange.
+  }
+}
+
+bool App::on_close_requested(std::string_view) { return false; }
+
+void App::on_tray_menu(std::string_view) {}
+
+void App::on_tray_event(const TrayEvent&) {}
+
+std::optional<std::filesystem::path> App::on_download_started(const std::string&,
+                                                              const std::filesystem::path&) {
+  return std::nullopt;
+}
+
+void App::on_download_finished(const std::string&, const std::optional<std::filesystem::path>&,
+                               bool) {}
+
+void App::on_exit() {}
+
+std::string App::start_url() { return last_page_->start_url(); }
+
+void App::remember_page(const std::string& url) { last_page_->remember_page(url); }
+
+void App::open_external(const std::string& url) {
+  if (auto address = links_.open_external(url)) {
+    carry_out_later({LinkDecision::Then::open_externally, std::move(*address)});
+  }
+}
+
+void App::set_badge(std::uint32_t) {
+  // Converted and accepted; drawing the badge comes with the tray.
+}
+
+void App::notify(const Notice&) {
+  // Converted and accepted; desktop notifications come with the tray.
+}
+
+}  // namespace orvanta

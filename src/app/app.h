@@ -1,0 +1,84 @@
+// The application: the setup step and the routing of every shell event to the component that
+// owns it. It holds no product rule of its own beyond the order of things.
+#pragma once
+
+#include <cstddef>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "app/settings.h"
+#include "app/shell.h"
+#include "bridge/command_bridge.h"
+#include "bridge/last_page.h"
+#include "bridge/link_policy.h"
+#include "platform/app_events.h"
+#include "platform/autostart.h"
+#include "platform/folders.h"
+#include "platform/notifier.h"
+#include "platform/opener.h"
+#include "platform/scheme_registry.h"
+#include "platform/window_shell.h"
+
+namespace orvanta {
+
+struct Services {
+  WindowShell& shell;
+  Folders& folders;
+  Opener& opener;
+  Notifier& notifier;
+  Autostart& autostart;
+  SchemeRegistry& schemes;
+};
+
+// A page may ask for many external opens at once; more than this many waiting are dropped, so
+// a runaway page cannot queue thousands of handler launches.
+inline constexpr std::size_t max_pending_opens = 16;
+
+class App final : public AppEvents, private PageCommands {
+ public:
+  App(const AppSettings& settings, Services services, bool start_hidden);
+  ~App() override;
+
+  // Runs once on the loop thread after the shell's services exist.
+  Status setup();
+
+  Shell& state() { return *state_; }
+
+  NavigationAction on_navigation(std::string_view url) override;
+  NewWindowAction on_new_window(std::string_view url) override;
+  PageAnswer on_page_message(const PageCaller& caller, std::string_view message) override;
+  void on_second_start(const std::vector<std::string>& args, const std::string& cwd) override;
+  bool on_close_requested(std::string_view label) override;
+  void on_tray_menu(std::string_view item_id) override;
+  void on_tray_event(const TrayEvent& event) override;
+  std::optional<std::filesystem::path> on_download_started(
+      const std::string& url, const std::filesystem::path& proposed) override;
+  void on_download_finished(const std::string& url,
+                            const std::optional<std::filesystem::path>& final_path,
+                            bool success) override;
+  void on_exit() override;
+
+ private:
+  std::string start_url() override;
+  void remember_page(const std::string& url) override;
+  void open_external(const std::string& url) override;
+  void set_badge(std::uint32_t count) override;
+  void notify(const Notice& notice) override;
+
+  // Handlers decide synchronously; their side effects run after they return, so the system
+  // opener is never entered while the web view is still asking.
+  void carry_out_later(LinkDecision decision);
+  void on_deep_link(std::string_view payload);
+
+  const AppSettings& settings_;
+  Services services_;
+  bool start_hidden_;
+  LinkPolicy links_;
+  std::unique_ptr<Shell> state_;
+  std::unique_ptr<LastPageStore> last_page_;
+  std::unique_ptr<CommandBridge> bridge_;
+  std::shared_ptr<std::size_t> pending_opens_ = std::make_shared<std::size_t>(0);
+};
+
+}  // namespace orvanta

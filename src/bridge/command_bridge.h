@@ -1,0 +1,50 @@
+// The only way a page talks to the application: five commands, a permission scope decided from
+// the shell's stamp of the caller, argument conversion, and one answer per call.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "bridge/notice.h"
+#include "platform/app_events.h"
+#include "url/url.h"
+#include "url/url_pattern.h"
+
+namespace orvanta {
+
+// What the commands do; implemented by the application.
+class PageCommands {
+ public:
+  virtual ~PageCommands() = default;
+  virtual std::string start_url() = 0;
+  virtual void remember_page(const std::string& url) = 0;
+  virtual void open_external(const std::string& url) = 0;
+  virtual void set_badge(std::uint32_t count) = 0;
+  virtual void notify(const Notice& notice) = 0;
+};
+
+enum class CallerKind { own_page, dashboard_page, other };
+
+// Messages above this size are refused before they are parsed.
+inline constexpr std::size_t max_message_bytes = 1 << 20;
+
+class CommandBridge {
+ public:
+  CommandBridge(url::UrlPattern main_scope, PageCommands& commands)
+      : scope_(std::move(main_scope)), commands_(commands) {}
+
+  // `message` is the JSON text {"cmd": name, "args": {...}} sent by the page-side relay.
+  PageAnswer handle(const PageCaller& caller, std::string_view message);
+
+  CallerKind classify(const PageCaller& caller) const;
+
+ private:
+  url::UrlPattern scope_;
+  PageCommands& commands_;
+};
+
+// The local app origin, in both forms a shell serves it: our own scheme and a fixed host.
+bool is_app_origin(const url::Url& address);
+
+}  // namespace orvanta

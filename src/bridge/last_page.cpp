@@ -1,0 +1,68 @@
+#include "bridge/last_page.h"
+
+#include <array>
+#include <fstream>
+#include <iterator>
+
+#include "app/atomic_file.h"
+#include "app/text.h"
+
+namespace orvanta {
+namespace {
+
+// Sign-in, invitation, application and API paths: reopening them at start makes no sense.
+constexpr std::array<std::string_view, 8> excluded_fragments{
+    "/login", "/sign", "/auth", "/invite", "/join", "/apply", "/v1/", "/api/"};
+
+// A hand-edited or corrupted file must not cost memory at start; no address is this long.
+constexpr std::uintmax_t max_file_bytes = 64 * 1024;
+
+}  // namespace
+
+bool is_rememberable_page(const url::Url& address, const url::Url& dashboard_origin) {
+  if (!address.same_origin(dashboard_origin)) return false;
+  const std::string path = address.pathname();
+  for (auto fragment : excluded_fragments) {
+    if (path.find(fragment) != std::string::npos) return false;
+  }
+  return true;
+}
+
+std::optional<std::string> load_last_page(Folders& folders) {
+  auto dir = folders.data_dir();
+  if (!dir) return std::nullopt;
+  const auto path = *dir / last_page_file;
+  std::error_code ec;
+  const auto size = std::filesystem::file_size(path, ec);
+  if (ec || size > max_file_bytes) return std::nullopt;
+  std::ifstream in(path, std::ios::binary);
+  if (!in) return std::nullopt;
+  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
+  return std::string(trim_unicode_whitespace(text));
+}
+
+void LastPageStore::remember_page(const std::string& url) {
+  auto parsed = url::Url::parse(url);
+  if (!parsed || !is_rememberable_page(*parsed, shell_.dashboard_origin)) return;
+  const bool changed = shell_.last_page.with([&](std::optional<std::string>& field) {
+    if (field && *field == url) return false;
+    field = url;
+    return true;
+  });
+  if (!changed) return;
+  auto dir = folders_.data_dir();
+  if (!dir) return;
+  // Written through a temporary file and a rename, so a crash never leaves half an address.
+  (void)write_file_atomically(*dir / last_page_file, url);
+}
+
+std::string LastPageStore::start_url() const {
+  if (auto text = shell_.last_page.get()) {
+    auto parsed = url::Url::parse(*text);
+    if (parsed && is_rememberable_page(*parsed, shell_.dashboard_origin)) return parsed->href();
+  }
+  return shell_.dashboard_origin.href();
+}
+
+}  // namespace orvanta

@@ -1,0 +1,51 @@
+// Which addresses stay in the main window, which go to the system's handlers, which are refused.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "platform/app_events.h"
+#include "url/url.h"
+
+namespace orvanta {
+
+// The host prefix of Google's account sign-in pages; matches under every top-level domain.
+inline constexpr std::string_view google_accounts_host_prefix = "accounts.google.";
+inline constexpr std::string_view google_callback_suffix = "/api/auth/callback/google";
+
+bool is_external_scheme(const url::Url& address);
+
+// What a handler decided, and what should happen once it has returned.
+struct LinkDecision {
+  enum class Then { nothing, open_externally, begin_sign_in, navigate_main };
+  Then then = Then::nothing;
+  std::string address;  // serialised; for open_externally and navigate_main
+};
+
+struct NavigationOutcome {
+  NavigationAction action;
+  LinkDecision decision;
+};
+
+struct NewWindowOutcome {
+  NewWindowAction action;
+  LinkDecision decision;
+};
+
+class LinkPolicy {
+ public:
+  explicit LinkPolicy(url::Url dashboard_origin) : origin_(std::move(dashboard_origin)) {}
+
+  NavigationOutcome on_navigation(std::string_view address) const;
+  NewWindowOutcome on_new_window(std::string_view address) const;
+  // The `open_external` command: the serialised address to open, if any.
+  std::optional<std::string> open_external(std::string_view address) const;
+
+  static bool is_google_sign_in(const url::Url& address);
+
+ private:
+  url::Url origin_;
+};
+
+}  // namespace orvanta

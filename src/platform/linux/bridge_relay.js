@@ -1,0 +1,24 @@
+// Runs in our private script world in every frame: the page's scripts cannot see or change
+// it. It stamps each request with the real address of its document and whether that document
+// is the top-level one, which is what the application decides by.
+(function () {
+  'use strict';
+  var handlers = window.webkit && window.webkit.messageHandlers;
+  var handler = handlers && handlers.orvanta;
+  if (!handler) return;
+  var topFrame = window === window.top;
+  function reply(id, ok, value) {
+    var detail = JSON.stringify(ok ? { id: id, ok: true, value: value } : { id: id, ok: false, error: value });
+    document.dispatchEvent(new CustomEvent('orvanta-ipc-reply', { detail: detail }));
+  }
+  document.addEventListener('orvanta-ipc-request', function (event) {
+    var request;
+    try { request = JSON.parse(String(event.detail)); } catch (e) { return; }
+    if (!request || typeof request.id !== 'number') return;
+    var message;
+    try { message = JSON.stringify({ cmd: request.cmd, args: request.args }); } catch (e) { return; }
+    handler.postMessage({ top: topFrame, url: String(location.href), message: message }).then(
+      function (value) { reply(request.id, true, value); },
+      function (error) { reply(request.id, false, error && error.message !== undefined ? error.message : String(error)); });
+  });
+})();

@@ -1,0 +1,58 @@
+// The GTK window shell: owns the loop, the windows, the web context and the tray.
+#pragma once
+
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/settings.h"
+#include "platform/linux/web_window.h"
+#include "platform/window_shell.h"
+
+namespace orvanta::linux_shell {
+
+class LinuxShell final : public WindowShell, public WindowHost {
+ public:
+  LinuxShell(const AppSettings& settings, WebKitWebContext* context);
+  ~LinuxShell() override;
+
+  void attach(AppEvents& events) { events_ = &events; }
+
+  // WindowShell
+  Window* find_window(std::string_view label) override;
+  Result<Window*> create_main_window(const MainWindowSpec& spec) override;
+  Result<Tray*> create_tray(const TraySpec& spec) override;
+  Tray* find_tray(std::string_view id) override;
+  const RgbaImage* default_window_icon() override;
+  void exit(int code) override;
+  void post(std::function<void()> task) override;
+
+  // WindowHost
+  AppEvents& events() override { return *events_; }
+  WebKitWebContext* web_context() override { return context_; }
+  WebKitWebView* adopt_popup(WebKitWebView* related) override;
+  void on_window_destroyed(WebWindow* window) override;
+  Status set_launcher_count(std::uint32_t count) override;
+
+  // Runs the loop until exit() or until the last window is gone; answers the exit status.
+  int run();
+
+  // Test builds: on SIGUSR1, writes a snapshot of the main window's web view to `path`.
+  void enable_snapshot_probe(std::string path);
+
+ private:
+  const AppSettings& settings_;
+  AppEvents* events_ = nullptr;
+  WebKitWebContext* context_;
+  std::optional<RgbaImage> icon_;
+  std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
+  std::vector<std::unique_ptr<WebWindow>> closing_;
+  unsigned popup_counter_ = 0;
+  GMainLoop* loop_;
+  int exit_code_ = 0;
+  std::string snapshot_path_;
+};
+
+}  // namespace orvanta::linux_shell

@@ -1,0 +1,78 @@
+#include "platform/linux/run.h"
+
+#include <gtk/gtk.h>
+
+#include <unistd.h>
+
+#include "app/app.h"
+#include "app/startup.h"
+#include "build_config.h"
+#include "platform/linux/folders_xdg.h"
+#include "platform/linux/linux_shell.h"
+#include "platform/linux/opener_gio.h"
+#include "platform/linux/scheme_registry_xdg.h"
+#include "platform/linux/single_instance.h"
+#include "platform/linux/web_context.h"
+
+namespace orvanta::linux_shell {
+namespace {
+
+std::string current_dir() {
+  char buffer[4096];
+  return ::getcwd(buffer, sizeof buffer) ? std::string(buffer) : std::string();
+}
+
+std::string start_failure_text(const Error& error) {
+  return std::string(start_failure) + ": " + error.message;
+}
+
+// Services that arrive with later work report that they are not there, never success.
+class UnavailableNotifier final : public Notifier {
+ public:
+  Status show(const Notification&) override { return fail("unavailable", "no notifications yet"); }
+};
+class UnavailableAutostart final : public Autostart {
+ public:
+  Result<bool> is_enabled() override { return fail("unavailable", "no autostart yet"); }
+  Status enable() override { return fail("unavailable", "no autostart yet"); }
+  Status disable() override { return fail("unavailable", "no autostart yet"); }
+};
+
+}  // namespace
+
+int run(const AppSettings& settings, bool start_hidden, const std::vector<std::string>& args) {
+  const std::string identifier(settings.identifier);
+  std::unique_ptr<SingleInstance> instance;
+  auto role = SingleInstance::acquire(identifier, Handover{current_dir(), args}, instance);
+  if (!role) return fatal(start_failure_text(role.error()));
+  if (*role == SingleInstance::Role::second) return 0;
+
+  choose_renderer();
+  if (!gtk_init_check(nullptr, nullptr)) {
+    return fatal(start_failure_text({"display", "cannot open the display"}));
+  }
+
+  XdgFolders folders(identifier);
+  auto data_dir = folders.data_dir();
+  if (!data_dir) return fatal(start_failure_text(data_dir.error()));
+  const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / identifier;
+  auto context = create_web_context(*data_dir, cache_dir, settings.production_url.hostname());
+  if (!context) return fatal(start_failure_text(context.error()));
+
+  LinuxShell shell(settings, *context);
+  GioOpener opener;
+  UnavailableNotifier notifier;
+  UnavailableAutostart autostart;
+  XdgSchemeRegistry schemes(identifier);
+  App app(settings, Services{shell, folders, opener, notifier, autostart, schemes}, start_hidden);
+  shell.attach(app);
+  instance->listen([&app](Handover handover) {
+    app.on_second_start(handover.args, handover.working_dir);
+  });
+
+  if (auto ready = app.setup(); !ready) return fatal(start_failure_text(ready.error()));
+  if constexpr (build::test_hooks) shell.enable_snapshot_probe((*data_dir / "snapshot.png").string());
+  return shell.run();
+}
+
+}  // namespace orvanta::linux_shell

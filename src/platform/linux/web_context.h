@@ -1,0 +1,25 @@
+// The one web context of the process: persistent profile, our local app scheme, and the one
+// extra certificate a test build trusts.
+#pragma once
+
+#include <webkit2/webkit2.h>
+
+#include <filesystem>
+#include <string_view>
+
+#include "platform/error.h"
+
+namespace orvanta::linux_shell {
+
+inline constexpr const char* app_scheme = "orvanta";
+inline constexpr const char* app_host = "localhost";
+
+// Picks the renderer before any web process starts (see the comment in the source).
+void choose_renderer();
+
+// Creates the context. `data_dir` holds the profile (cookies, storage); `cache_dir` the cache.
+Result<WebKitWebContext*> create_web_context(const std::filesystem::path& data_dir,
+                                             const std::filesystem::path& cache_dir,
+                                             std::string_view dashboard_host);
+
+}  // namespace orvanta::linux_shell

@@ -1,0 +1,273 @@
+#include "platform/linux/web_window.h"
+
+#include <span>
+
+#include "platform/linux/icon.h"
+
+namespace orvanta::embedded {
+std::span<const unsigned char> bridge_shim_js();
+std::span<const unsigned char> bridge_relay_js();
+}  // namespace orvanta::embedded
+
+namespace orvanta::linux_shell {
+namespace {
+
+// Our private script world: page scripts cannot reach anything registered in it.
+constexpr const char* bridge_world = "orvanta-bridge";
+constexpr const char* bridge_handler = "orvanta";
+
+std::string text_of(std::span<const unsigned char> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+void add_script(WebKitUserContentManager* content, const std::string& source,
+                WebKitUserContentInjectedFrames frames, const char* world) {
+  GObjectPtr<WebKitUserScript> script(
+      world ? webkit_user_script_new_for_world(source.c_str(), frames,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), frames,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+  webkit_user_content_manager_add_script(content, script.get());
+}
+
+std::string string_property(JSCValue* object, const char* name) {
+  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
+  if (!value || !jsc_value_is_string(value.get())) return {};
+  GCharPtr text(jsc_value_to_string(value.get()));
+  return text ? std::string(text.get()) : std::string();
+}
+
+}  // namespace
+
+WebWindow::WebWindow(WindowHost& host, std::string label, bool is_main)
+    : host_(host), label_(std::move(label)), is_main_(is_main) {}
+
+std::unique_ptr<WebWindow> WebWindow::create_main(WindowHost& host, const MainWindowSpec& spec,
+                                                  const std::string& start_url,
+                                                  const RgbaImage* icon) {
+  std::unique_ptr<WebWindow> window(new WebWindow(host, spec.label, true));
+  window->build(&spec, nullptr, icon);
+  webkit_web_view_load_uri(window->web_view_, start_url.c_str());
+  return window;
+}
+
+std::unique_ptr<WebWindow> WebWindow::create_popup(WindowHost& host, std::string label,
+                                                   WebKitWebView* related, const RgbaImage* icon) {
+  std::unique_ptr<WebWindow> window(new WebWindow(host, std::move(label), false));
+  window->build(nullptr, related, icon);
+  return window;
+}
+
+void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const RgbaImage* icon) {
+  // Every window gets the bridge (so a pop-up's or a frame's calls are answered, with a
+  // refusal); only the main window gets the page script, and only for top-level documents.
+  content_.reset(webkit_user_content_manager_new());
+  add_script(content_.get(), text_of(embedded::bridge_shim_js()),
+             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+  add_script(content_.get(), text_of(embedded::bridge_relay_js()),
+             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world);
+  if (spec && !spec->page_script.empty()) {
+    add_script(content_.get(), spec->page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_.get(), bridge_handler, bridge_world);
+  g_signal_connect(content_.get(), "script-message-with-reply-received::orvanta",
+                   G_CALLBACK(on_script_message), this);
+
+  if (related) {
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                             "user-content-manager", content_.get(), nullptr));
+  } else {
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                             host_.web_context(), "user-content-manager",
+                                             content_.get(), nullptr));
+  }
+  const GdkRGBA background{0x16 / 255.0, 0x16 / 255.0, 0x18 / 255.0, 1.0};
+  webkit_web_view_set_background_color(web_view_, &background);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, spec ? spec->title.c_str() : "");
+  if (spec) {
+    gtk_window_set_default_size(window_, static_cast<int>(spec->width), static_cast<int>(spec->height));
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(spec->min_width);
+    hints.min_height = static_cast<int>(spec->min_height);
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  } else {
+    gtk_window_set_default_size(window_, 900, 700);
+  }
+  // The window paints the loader's colour before the web view's first frame.
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(css.get(), "window { background-color: #161618; }", -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                 GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  if (icon) {
+    if (auto pixbuf = pixbuf_from_rgba(*icon)) gtk_window_set_icon(window_, pixbuf.get());
+  }
+  // Drops are left to WebKit, which hands them to the page's own drag-and-drop handlers; the
+  // shell registers no drop handling of its own.
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+  gtk_widget_show(GTK_WIDGET(web_view_));
+
+  g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
+  g_signal_connect(web_view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+
+  if (spec && spec->visible) gtk_widget_show(GTK_WIDGET(window_));
+  // A hidden start still realises the window, so the web view loads and runs its pages.
+  if (spec && !spec->visible) gtk_widget_realize(GTK_WIDGET(window_));
+}
+
+WebWindow::~WebWindow() {
+  if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
+  if (!destroyed_ && window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(web_view_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+}
+
+Status WebWindow::show() {
+  gtk_widget_show(GTK_WIDGET(window_));
+  return {};
+}
+
+Status WebWindow::hide() {
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return {};
+}
+
+Status WebWindow::focus() {
+  gtk_window_present(window_);
+  return {};
+}
+
+Status WebWindow::unminimise() {
+  gtk_window_deiconify(window_);
+  return {};
+}
+
+Result<bool> WebWindow::is_focused() { return static_cast<bool>(gtk_window_is_active(window_)); }
+
+Result<bool> WebWindow::is_visible() {
+  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_)));
+}
+
+Status WebWindow::request_attention() {
+  gtk_window_set_urgency_hint(window_, TRUE);
+  return {};
+}
+
+Status WebWindow::set_taskbar_badge(std::uint32_t count, const RgbaImage*) {
+  // Linux docks and panels show a count, not an overlay image.
+  return host_.set_launcher_count(count);
+}
+
+Status WebWindow::navigate(const std::string& url) {
+  webkit_web_view_load_uri(web_view_, url.c_str());
+  return {};
+}
+
+void WebWindow::snapshot(std::string path, std::function<void(bool)> done) {
+  struct Request {
+    std::string path;
+    std::function<void(bool)> done;
+  };
+  auto* request = new Request{std::move(path), std::move(done)};
+  webkit_web_view_get_snapshot(
+      web_view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Request> request(static_cast<Request*>(data));
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        bool ok = surface &&
+                  cairo_surface_write_to_png(surface, request->path.c_str()) == CAIRO_STATUS_SUCCESS;
+        if (surface) cairo_surface_destroy(surface);
+        request->done(ok);
+      },
+      request);
+}
+
+gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                                     WebKitPolicyDecisionType type, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  // Pop-ups navigate as the web view decides; the rules are the main window's.
+  if (!self->is_main_ || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
+  auto* action = webkit_navigation_policy_decision_get_navigation_action(
+      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (self->host_.events().on_navigation(uri ? uri : "") == NavigationAction::proceed) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+  return TRUE;
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  // Every request for a new window, a link's target or a script's window.open, comes here.
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!self->is_main_) return nullptr;
+  if (self->host_.events().on_new_window(uri ? uri : "") != NewWindowAction::allow) return nullptr;
+  return GTK_WIDGET(self->host_.adopt_popup(view));
+}
+
+gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  PageCaller caller{self->label_, false, {}};
+  std::string message;
+  if (jsc_value_is_object(value)) {
+    GObjectPtr<JSCValue> top(jsc_value_object_get_property(value, "top"));
+    caller.top_frame = top && jsc_value_is_boolean(top.get()) && jsc_value_to_boolean(top.get());
+    caller.document_url = string_property(value, "url");
+    message = string_property(value, "message");
+  }
+  const PageAnswer answer = self->host_.events().on_page_message(caller, message);
+  if (answer.ok) {
+    GObjectPtr<JSCValue> result(
+        jsc_value_new_string(jsc_value_get_context(value), answer.payload.c_str()));
+    webkit_script_message_reply_return_value(reply, result.get());
+  } else {
+    webkit_script_message_reply_return_error_message(reply, answer.payload.c_str());
+  }
+  return TRUE;
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (!self->is_main_) return FALSE;
+  return self->host_.events().on_close_requested(self->label_) ? TRUE : FALSE;
+}
+
+gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  // The attention request has done its job once the user is here.
+  gtk_window_set_urgency_hint(static_cast<WebWindow*>(data)->window_, FALSE);
+  return FALSE;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->destroyed_ = true;
+  self->host_.on_window_destroyed(self);
+}
+
+void WebWindow::on_web_view_close(WebKitWebView*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  // window.close() from a pop-up's page closes its window; the main window only hides.
+  if (!self->is_main_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+}
+
+void WebWindow::on_ready_to_show(WebKitWebView*, gpointer data) {
+  gtk_widget_show(GTK_WIDGET(static_cast<WebWindow*>(data)->window_));
+}
+
+}  // namespace orvanta::linux_shell

@@ -1,0 +1,300 @@
+#include "url/host.h"
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <utility>
+
+#include "url/idna.h"
+#include "url/percent_encoding.h"
+
+namespace orvanta::url::detail {
+namespace {
+
+bool is_forbidden_host_code_point(unsigned char c) {
+  switch (c) {
+    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
+    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+      return true;
+    default:
+      return false;
+  }
+}
+
+bool is_forbidden_domain_code_point(unsigned char c) {
+  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
+}
+
+// Values are clamped just above 2^32: anything that large fails the range checks anyway, and
+// clamping keeps a thousand-digit label from overflowing.
+constexpr std::uint64_t ipv4_number_clamp = (std::uint64_t{1} << 33);
+
+std::optional<std::uint64_t> parse_ipv4_number(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  int radix = 10;
+  if (text.size() >= 2 && text[0] == '0' && (text[1] | 0x20) == 'x') {
+    text.remove_prefix(2);
+    radix = 16;
+  } else if (text.size() >= 2 && text[0] == '0') {
+    text.remove_prefix(1);
+    radix = 8;
+  }
+  std::uint64_t value = 0;
+  for (char c : text) {
+    int digit = 0;
+    if (radix == 16 && is_ascii_hex(c)) {
+      digit = hex_value(c);
+    } else if (radix == 10 && is_ascii_digit(c)) {
+      digit = c - '0';
+    } else if (radix == 8 && c >= '0' && c <= '7') {
+      digit = c - '0';
+    } else {
+      return std::nullopt;
+    }
+    value = value * static_cast<std::uint64_t>(radix) + static_cast<std::uint64_t>(digit);
+    if (value > ipv4_number_clamp) value = ipv4_number_clamp;
+  }
+  return value;
+}
+
+// A domain whose last label is a number (decimal, or anything the IPv4 number parser
+// accepts) must be an IPv4 address; "example.0x1" is not a domain we could look up.
+bool ends_in_number(std::string_view domain) {
+  if (!domain.empty() && domain.back() == '.') domain.remove_suffix(1);
+  const auto dot = domain.rfind('.');
+  const std::string_view last = dot == std::string_view::npos ? domain : domain.substr(dot + 1);
+  if (!last.empty()) {
+    bool all_digits = true;
+    for (char c : last) all_digits = all_digits && is_ascii_digit(c);
+    if (all_digits) return true;
+  }
+  return parse_ipv4_number(last).has_value();
+}
+
+std::optional<std::uint32_t> parse_ipv4(std::string_view input) {
+  std::array<std::uint64_t, 4> numbers{};
+  std::size_t count = 0;
+  if (!input.empty() && input.back() == '.') input.remove_suffix(1);
+  std::size_t start = 0;
+  while (true) {
+    const auto dot = input.find('.', start);
+    const auto part = input.substr(start, dot == std::string_view::npos ? dot : dot - start);
+    if (count == numbers.size()) return std::nullopt;  // more than four parts
+    const auto number = parse_ipv4_number(part);
+    if (!number) return std::nullopt;
+    numbers[count++] = *number;
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  for (std::size_t i = 0; i + 1 < count; ++i) {
+    if (numbers[i] > 255) return std::nullopt;
+  }
+  const std::uint64_t last = numbers[count - 1];
+  if (last >= (std::uint64_t{1} << (8 * (5 - count)))) return std::nullopt;
+  std::uint64_t address = last;
+  for (std::size_t i = 0; i + 1 < count; ++i) address += numbers[i] << (8 * (3 - i));
+  return static_cast<std::uint32_t>(address);
+}
+
+void serialize_ipv4(std::uint32_t address, std::string& out) {
+  for (int shift = 24; shift >= 0; shift -= 8) {
+    out += std::to_string((address >> shift) & 0xFF);
+    if (shift != 0) out += '.';
+  }
+}
+
+using Ipv6 = std::array<std::uint16_t, 8>;
+
+std::optional<Ipv6> parse_ipv6(std::string_view input) {
+  Ipv6 address{};
+  std::size_t piece = 0;
+  int compress = -1;
+  std::size_t p = 0;
+  const auto at = [&input](std::size_t i) { return i < input.size() ? input[i] : '\0'; };
+  const auto at_end = [&input](std::size_t i) { return i >= input.size(); };
+  if (at(p) == ':') {
+    if (at(p + 1) != ':') return std::nullopt;
+    p += 2;
+    compress = static_cast<int>(++piece);
+  }
+  while (!at_end(p)) {
+    if (piece == 8) return std::nullopt;
+    if (at(p) == ':') {
+      if (compress != -1) return std::nullopt;
+      ++p;
+      compress = static_cast<int>(++piece);
+      continue;
+    }
+    unsigned value = 0;
+    std::size_t length = 0;
+    while (length < 4 && !at_end(p) && is_ascii_hex(at(p))) {
+      value = value * 16 + static_cast<unsigned>(hex_value(at(p)));
+      ++p;
+      ++length;
+    }
+    if (at(p) == '.' && !at_end(p)) {
+      // An IPv4 address in the last two pieces, as in "::ffff:192.0.2.1".
+      if (length == 0) return std::nullopt;
+      p -= length;
+      if (piece > 6) return std::nullopt;
+      int numbers_seen = 0;
+      while (!at_end(p)) {
+        int ipv4_piece = -1;
+        if (numbers_seen > 0) {
+          if (at(p) == '.' && numbers_seen < 4) {
+            ++p;
+          } else {
+            return std::nullopt;
+          }
+        }
+        if (at_end(p) || !is_ascii_digit(at(p))) return std::nullopt;
+        while (!at_end(p) && is_ascii_digit(at(p))) {
+          const int number = at(p) - '0';
+          if (ipv4_piece == -1) {
+            ipv4_piece = number;
+          } else if (ipv4_piece == 0) {
+            return std::nullopt;  // no leading zeros
+          } else {
+            ipv4_piece = ipv4_piece * 10 + number;
+          }
+          if (ipv4_piece > 255) return std::nullopt;
+          ++p;
+        }
+        address[piece] = static_cast<std::uint16_t>(address[piece] * 0x100 + ipv4_piece);
+        ++numbers_seen;
+        if (numbers_seen == 2 || numbers_seen == 4) ++piece;
+      }
+      if (numbers_seen != 4) return std::nullopt;
+      break;
+    }
+    if (at(p) == ':' && !at_end(p)) {
+      ++p;
+      if (at_end(p)) return std::nullopt;
+    } else if (!at_end(p)) {
+      return std::nullopt;
+    }
+    address[piece++] = static_cast<std::uint16_t>(value);
+  }
+  if (compress != -1) {
+    std::size_t swaps = piece - static_cast<std::size_t>(compress);
+    piece = 7;
+    while (piece != 0 && swaps > 0) {
+      std::swap(address[piece], address[static_cast<std::size_t>(compress) + swaps - 1]);
+      --piece;
+      --swaps;
+    }
+  } else if (piece != 8) {
+    return std::nullopt;
+  }
+  return address;
+}
+
+void serialize_ipv6(const Ipv6& address, std::string& out) {
+  // Compress the first longest run of two or more zero pieces.
+  int compress = -1;
+  int best = 1;
+  for (int i = 0; i < 8;) {
+    int j = i;
+    while (j < 8 && address[j] == 0) ++j;
+    if (j - i > best) {
+      best = j - i;
+      compress = i;
+    }
+    i = j == i ? i + 1 : j;
+  }
+  constexpr char hex_lower[] = "0123456789abcdef";
+  out += '[';
+  for (int i = 0; i < 8; ++i) {
+    if (i == compress) {
+      out += i == 0 ? "::" : ":";
+      i += best - 1;
+      continue;
+    }
+    const unsigned v = address[i];
+    bool started = false;
+    for (int shift = 12; shift >= 0; shift -= 4) {
+      const unsigned digit = (v >> shift) & 0xF;
+      if (digit != 0 || started || shift == 0) {
+        out += hex_lower[digit];
+        started = true;
+      }
+    }
+    if (i != 7) out += ':';
+  }
+  out += ']';
+}
+
+bool parse_opaque_host(std::string_view input, std::string& out) {
+  for (char c : input) {
+    if (is_forbidden_host_code_point(static_cast<unsigned char>(c))) return false;
+  }
+  append_encoded(out, input, EncodeSet::c0_control);
+  return true;
+}
+
+// A label beginning "xn--" must be checked as Punycode, so it cannot take the ASCII fast path.
+bool has_punycode_label(std::string_view domain) {
+  std::size_t start = 0;
+  while (start <= domain.size()) {
+    if (domain.size() - start >= 4 && (domain[start] | 0x20) == 'x' &&
+        (domain[start + 1] | 0x20) == 'n' && domain[start + 2] == '-' && domain[start + 3] == '-') {
+      return true;
+    }
+    const auto dot = domain.find('.', start);
+    if (dot == std::string_view::npos) break;
+    start = dot + 1;
+  }
+  return false;
+}
+
+bool parse_domain(std::string_view input, std::string& out) {
+  std::string decoded_storage;
+  std::string_view domain = input;
+  if (input.find('%') != std::string_view::npos) {
+    decoded_storage = percent_decode(input);
+    domain = decoded_storage;
+  }
+  bool ascii = true;
+  for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+
+  const std::size_t start = out.size();
+  if (ascii && !has_punycode_label(domain)) {
+    // For ASCII input without Punycode labels, UTS #46 (without the STD3 and DNS-length
+    // checks) only lower-cases; skipping the IDNA library here keeps common hosts cheap.
+    for (char c : domain) out += ascii_lower(c);
+  } else {
+    // Ill-formed UTF-8 would decode to U+FFFD, which UTS #46 disallows.
+    if (!is_valid_utf8(domain)) return false;
+    const auto converted = domain_to_ascii(domain);
+    if (!converted) return false;
+    out += *converted;
+  }
+  const std::string_view result(out.data() + start, out.size() - start);
+  if (result.empty()) return false;
+  for (char c : result) {
+    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return false;
+  }
+  if (ends_in_number(result)) {
+    const auto address = parse_ipv4(result);
+    if (!address) return false;
+    out.resize(start);
+    serialize_ipv4(*address, out);
+  }
+  return true;
+}
+
+}  // namespace
+
+bool parse_host(std::string_view input, bool is_opaque, std::string& out) {
+  if (!input.empty() && input.front() == '[') {
+    if (input.size() < 2 || input.back() != ']') return false;
+    const auto address = parse_ipv6(input.substr(1, input.size() - 2));
+    if (!address) return false;
+    serialize_ipv6(*address, out);
+    return true;
+  }
+  if (is_opaque) return parse_opaque_host(input, out);
+  return parse_domain(input, out);
+}
+
+}  // namespace orvanta::url::detail

@@ -1,0 +1,499 @@
+#include "url/parser.h"
+
+#include <limits>
+
+#include "url/host.h"
+#include "url/percent_encoding.h"
+
+namespace orvanta::url {
+
+using detail::EncodeSet;
+using detail::SchemeKind;
+
+namespace detail {
+
+SchemeKind scheme_kind(std::string_view s) {
+  switch (s.size()) {
+    case 2: return s == "ws" ? SchemeKind::ws : SchemeKind::not_special;
+    case 3:
+      if (s == "wss") return SchemeKind::wss;
+      return s == "ftp" ? SchemeKind::ftp : SchemeKind::not_special;
+    case 4:
+      if (s == "http") return SchemeKind::http;
+      return s == "file" ? SchemeKind::file : SchemeKind::not_special;
+    case 5: return s == "https" ? SchemeKind::https : SchemeKind::not_special;
+    default: return SchemeKind::not_special;
+  }
+}
+
+std::optional<std::uint16_t> default_port(SchemeKind kind) {
+  switch (kind) {
+    case SchemeKind::http: case SchemeKind::ws: return 80;
+    case SchemeKind::https: case SchemeKind::wss: return 443;
+    case SchemeKind::ftp: return 21;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace detail
+
+namespace {
+
+bool is_scheme_char(char c) {
+  return detail::is_ascii_alpha(c) || detail::is_ascii_digit(c) || c == '+' || c == '-' ||
+         c == '.';
+}
+
+bool is_drive_letter(std::string_view s) {
+  return s.size() == 2 && detail::is_ascii_alpha(s[0]) && (s[1] == ':' || s[1] == '|');
+}
+
+bool is_normalized_drive_letter(std::string_view s) {
+  return s.size() == 2 && detail::is_ascii_alpha(s[0]) && s[1] == ':';
+}
+
+bool is_encoded_dot(std::string_view s) {
+  return s.size() == 3 && s[0] == '%' && s[1] == '2' && (s[2] | 0x20) == 'e';
+}
+
+bool is_single_dot(std::string_view s) { return s == "." || is_encoded_dot(s); }
+
+bool is_double_dot(std::string_view s) {
+  switch (s.size()) {
+    case 2: return s == "..";
+    case 4:
+      return (s[0] == '.' && is_encoded_dot(s.substr(1))) ||
+             (s[3] == '.' && is_encoded_dot(s.substr(0, 3)));
+    case 6: return is_encoded_dot(s.substr(0, 3)) && is_encoded_dot(s.substr(3));
+    default: return false;
+  }
+}
+
+// Leading and trailing C0 controls and spaces are dropped, and tabs and newlines anywhere
+// are ignored, so that addresses pasted with stray whitespace still parse.
+std::string_view trim_c0_and_space(std::string_view s) {
+  while (!s.empty() && static_cast<unsigned char>(s.front()) <= 0x20) s.remove_prefix(1);
+  while (!s.empty() && static_cast<unsigned char>(s.back()) <= 0x20) s.remove_suffix(1);
+  return s;
+}
+
+bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
+
+}  // namespace
+
+Parser::Parser(std::string_view input, const Url* base) : base_(base), out_(url_.href_) {
+  in_ = trim_c0_and_space(input);
+  for (char c : in_) {
+    if (is_tab_or_newline(c)) {
+      storage_.reserve(in_.size());
+      for (char d : in_) {
+        if (!is_tab_or_newline(d)) storage_ += d;
+      }
+      in_ = storage_;
+      break;
+    }
+  }
+}
+
+std::size_t Parser::scan_scheme() const {
+  if (in_.empty() || !detail::is_ascii_alpha(in_[0])) return std::string_view::npos;
+  std::size_t i = 1;
+  while (i < in_.size() && is_scheme_char(in_[i])) ++i;
+  return i < in_.size() && in_[i] == ':' ? i : std::string_view::npos;
+}
+
+void Parser::set_scheme_kind(SchemeKind kind) {
+  kind_ = kind;
+  special_ = kind != SchemeKind::not_special;
+  url_.scheme_kind_ = static_cast<std::uint8_t>(kind);
+}
+
+bool Parser::starts_with_drive_letter(std::size_t i) const {
+  if (in_.size() < i + 2 || !is_drive_letter(in_.substr(i, 2))) return false;
+  if (in_.size() == i + 2) return true;
+  const char c = in_[i + 2];
+  return c == '/' || c == '\\' || c == '?' || c == '#';
+}
+
+std::optional<Url> Parser::run() {
+  out_.reserve(in_.size() + 16 + (base_ ? base_->href_.size() : 0));
+  const std::size_t colon = scan_scheme();
+  bool ok = false;
+  if (colon != std::string_view::npos) {
+    for (std::size_t i = 0; i < colon; ++i) out_ += detail::ascii_lower(in_[i]);
+    url_.scheme_end_ = size();
+    out_ += ':';
+    pos_ = colon + 1;
+    set_scheme_kind(detail::scheme_kind(std::string_view(out_).substr(0, colon)));
+    if (kind_ == SchemeKind::file) {
+      ok = file_state();
+    } else if (special_ && base_ && base_->scheme() == url_.scheme()) {
+      if (at(pos_) == '/' && at(pos_ + 1) == '/') {
+        pos_ += 2;
+        skip_slashes();
+        ok = authority_state();
+      } else {
+        ok = relative_state();
+      }
+    } else if (special_) {
+      skip_slashes();
+      ok = authority_state();
+    } else if (at(pos_) == '/') {
+      ++pos_;
+      if (at(pos_) == '/') {
+        ++pos_;
+        ok = authority_state();
+      } else {
+        set_no_authority();
+        url_.path_start_ = size();
+        ok = path_state();
+      }
+    } else {
+      ok = opaque_path_state();
+    }
+  } else if (base_ == nullptr) {
+    return std::nullopt;
+  } else if (base_->opaque_path_) {
+    // Only a fragment can be resolved against an opaque path ("mailto:x" + "#top").
+    if (at(0) != '#') return std::nullopt;
+    url_ = *base_;
+    out_.resize(url_.query_end_);
+    set_scheme_kind(static_cast<SchemeKind>(url_.scheme_kind_));
+    ok = fragment_state();
+  } else {
+    out_.append(base_->href_, 0, base_->scheme_end_ + 1);
+    url_.scheme_end_ = base_->scheme_end_;
+    set_scheme_kind(static_cast<SchemeKind>(base_->scheme_kind_));
+    ok = kind_ == SchemeKind::file ? file_state() : relative_state();
+  }
+  if (!ok) return std::nullopt;
+
+  // A path starting with an empty segment and no host to separate it from the scheme would
+  // read back as an authority; "/." keeps "web+demo:/.//x" a path.
+  if (!url_.has_authority_ && !url_.opaque_path_ && url_.path_end_ - url_.path_start_ >= 2 &&
+      out_[url_.path_start_] == '/' && out_[url_.path_start_ + 1] == '/') {
+    out_.insert(url_.path_start_, "/.");
+    url_.path_start_ += 2;
+    url_.path_end_ += 2;
+    url_.query_end_ += 2;
+  }
+  // Offsets are 32-bit; an address beyond 4 GiB is refused rather than mangled.
+  if (out_.size() >= std::numeric_limits<std::uint32_t>::max()) return std::nullopt;
+  return std::move(url_);
+}
+
+void Parser::skip_slashes() {
+  while (at(pos_) == '/' || at(pos_) == '\\') ++pos_;
+}
+
+void Parser::set_no_authority() {
+  url_.has_authority_ = false;
+  url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = size();
+}
+
+void Parser::copy_base_authority() {
+  // The schemes are equal, so the base's offsets hold for us as well.
+  const Url& base = *base_;
+  out_.append(base.href_, base.scheme_end_ + 1, base.port_end_ - base.scheme_end_ - 1);
+  url_.has_authority_ = base.has_authority_;
+  url_.username_end_ = base.username_end_;
+  url_.host_start_ = base.host_start_;
+  url_.host_end_ = base.host_end_;
+  url_.port_end_ = base.port_end_;
+  url_.port_ = base.port_;
+}
+
+void Parser::copy_base_path() {
+  url_.path_start_ = size();
+  out_.append(base_->href_, base_->path_start_, base_->path_end_ - base_->path_start_);
+}
+
+void Parser::copy_base_query() {
+  url_.path_end_ = size();
+  out_.append(base_->href_, base_->path_end_, base_->query_end_ - base_->path_end_);
+  url_.query_end_ = size();
+}
+
+void Parser::shorten_path() {
+  const std::string_view path = std::string_view(out_).substr(url_.path_start_);
+  // A file URL keeps its drive letter: "file:///C:/.." stays on C:.
+  if (kind_ == SchemeKind::file && path.size() == 3 &&
+      is_normalized_drive_letter(path.substr(1))) {
+    return;
+  }
+  if (path.empty()) return;
+  out_.resize(url_.path_start_ + path.rfind('/'));
+}
+
+bool Parser::relative_state() {
+  const char c = at(pos_);
+  if (!at_end(pos_) && is_slash(c)) {
+    ++pos_;
+    const char next = at(pos_);
+    if (special_ && (next == '/' || next == '\\')) {
+      skip_slashes();
+      return authority_state();
+    }
+    if (next == '/') {
+      ++pos_;
+      return authority_state();
+    }
+    copy_base_authority();
+    url_.path_start_ = size();
+    return path_state();
+  }
+  copy_base_authority();
+  copy_base_path();
+  if (at_end(pos_) || c == '#') {
+    copy_base_query();
+    if (at_end(pos_)) return true;
+    return fragment_state();
+  }
+  if (c == '?') {
+    url_.path_end_ = size();
+    return query_state();
+  }
+  shorten_path();
+  return path_state();
+}
+
+bool Parser::authority_state() {
+  out_ += "//";
+  url_.has_authority_ = true;
+  std::size_t end = pos_;
+  while (end < in_.size()) {
+    const char c = in_[end];
+    if (c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) break;
+    ++end;
+  }
+  std::string_view authority = in_.substr(pos_, end - pos_);
+  const std::size_t user_start = size();
+  const auto at_sign = authority.rfind('@');
+  if (at_sign != std::string_view::npos) {
+    // Only the last '@' ends the credentials; earlier ones are part of them, encoded.
+    const std::string_view credentials = authority.substr(0, at_sign);
+    const auto colon = credentials.find(':');
+    detail::append_encoded(out_, credentials.substr(0, colon), EncodeSet::userinfo);
+    url_.username_end_ = size();
+    if (colon != std::string_view::npos && colon + 1 < credentials.size()) {
+      out_ += ':';
+      detail::append_encoded(out_, credentials.substr(colon + 1), EncodeSet::userinfo);
+    }
+    if (size() > user_start) out_ += '@';
+    authority.remove_prefix(at_sign + 1);
+    if (authority.empty()) return false;
+  } else {
+    url_.username_end_ = size();
+  }
+  url_.host_start_ = size();
+
+  std::size_t colon = std::string_view::npos;
+  bool inside_brackets = false;
+  for (std::size_t i = 0; i < authority.size(); ++i) {
+    const char c = authority[i];
+    if (c == '[') inside_brackets = true;
+    if (c == ']') inside_brackets = false;
+    if (c == ':' && !inside_brackets) {
+      colon = i;
+      break;
+    }
+  }
+  const std::string_view host = authority.substr(0, colon);
+  if (colon != std::string_view::npos && host.empty()) return false;
+  if (special_ && host.empty()) return false;
+  if (!detail::parse_host(host, !special_, out_)) return false;
+  url_.host_end_ = size();
+
+  if (colon != std::string_view::npos && colon + 1 < authority.size()) {
+    std::uint32_t port = 0;
+    for (char c : authority.substr(colon + 1)) {
+      if (!detail::is_ascii_digit(c)) return false;
+      port = port * 10 + static_cast<std::uint32_t>(c - '0');
+      if (port > 65535) return false;
+    }
+    if (detail::default_port(kind_) != port) {
+      out_ += ':';
+      out_ += std::to_string(port);
+      url_.port_ = static_cast<std::uint16_t>(port);
+    }
+  }
+  url_.port_end_ = size();
+  pos_ = end;
+  return path_start_state();
+}
+
+bool Parser::file_state() {
+  const bool file_base = base_ && base_->scheme_kind_ == static_cast<std::uint8_t>(SchemeKind::file);
+  const char c = at(pos_);
+  if (!at_end(pos_) && (c == '/' || c == '\\')) {
+    ++pos_;
+    const char next = at(pos_);
+    if (!at_end(pos_) && (next == '/' || next == '\\')) {
+      ++pos_;
+      return file_host_state();
+    }
+    if (file_base) {
+      copy_base_authority();
+      url_.path_start_ = size();
+      const std::string_view base_path = base_->pathname_view();
+      if (!starts_with_drive_letter(pos_) && base_path.size() >= 3 &&
+          is_normalized_drive_letter(base_path.substr(1, 2)) &&
+          (base_path.size() == 3 || base_path[3] == '/')) {
+        out_.append(base_path.substr(0, 3));
+      }
+    } else {
+      out_ += "//";
+      url_.has_authority_ = true;
+      url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = size();
+      url_.path_start_ = size();
+    }
+    return path_state();
+  }
+  if (file_base) {
+    copy_base_authority();
+    copy_base_path();
+    if (at_end(pos_) || c == '#') {
+      copy_base_query();
+      return at_end(pos_) ? true : fragment_state();
+    }
+    if (c == '?') {
+      url_.path_end_ = size();
+      return query_state();
+    }
+    if (starts_with_drive_letter(pos_)) {
+      out_.resize(url_.path_start_);
+    } else {
+      shorten_path();
+    }
+    return path_state();
+  }
+  out_ += "//";
+  url_.has_authority_ = true;
+  url_.username_end_ = url_.host_start_ = url_.host_end_ = url_.port_end_ = size();
+  url_.path_start_ = size();
+  return path_state();
+}
+
+bool Parser::file_host_state() {
+  std::size_t end = pos_;
+  while (end < in_.size()) {
+    const char c = in_[end];
+    if (c == '/' || c == '\\' || c == '?' || c == '#') break;
+    ++end;
+  }
+  const std::string_view buffer = in_.substr(pos_, end - pos_);
+  out_ += "//";
+  url_.has_authority_ = true;
+  url_.username_end_ = url_.host_start_ = size();
+  if (is_drive_letter(buffer)) {
+    // "file://C:/x" names a drive, not a host: the letter starts the path instead.
+    url_.host_end_ = url_.port_end_ = size();
+    url_.path_start_ = size();
+    return path_state();
+  }
+  if (!buffer.empty()) {
+    if (!detail::parse_host(buffer, false, out_)) return false;
+    if (std::string_view(out_).substr(url_.host_start_) == "localhost") {
+      out_.resize(url_.host_start_);
+    }
+  }
+  url_.host_end_ = url_.port_end_ = size();
+  pos_ = end;
+  return path_start_state();
+}
+
+bool Parser::path_start_state() {
+  url_.path_start_ = size();
+  if (special_) {
+    if (!at_end(pos_) && is_slash(at(pos_))) ++pos_;
+    return path_state();
+  }
+  if (at_end(pos_) || at(pos_) == '?' || at(pos_) == '#') return after_path();
+  ++pos_;  // the '/' that ended the authority
+  return path_state();
+}
+
+void Parser::finish_segment(std::size_t segment_start, bool ended_by_slash) {
+  const std::string_view segment =
+      std::string_view(out_).substr(segment_start + 1);
+  if (is_double_dot(segment)) {
+    out_.resize(segment_start);
+    shorten_path();
+    if (!ended_by_slash) out_ += '/';
+  } else if (is_single_dot(segment)) {
+    out_.resize(segment_start);
+    if (!ended_by_slash) out_ += '/';
+  } else if (kind_ == SchemeKind::file && segment_start == url_.path_start_ &&
+             is_drive_letter(segment)) {
+    out_[segment_start + 2] = ':';
+  }
+}
+
+bool Parser::path_state() {
+  while (true) {
+    const std::size_t segment_start = out_.size();
+    out_ += '/';
+    std::size_t end = pos_;
+    while (end < in_.size()) {
+      const char c = in_[end];
+      if (c == '/' || c == '?' || c == '#' || (special_ && c == '\\')) break;
+      ++end;
+    }
+    detail::append_encoded(out_, in_.substr(pos_, end - pos_), EncodeSet::path);
+    pos_ = end;
+    const bool slash = !at_end(pos_) && is_slash(at(pos_));
+    finish_segment(segment_start, slash);
+    if (!slash) break;
+    ++pos_;
+  }
+  return after_path();
+}
+
+bool Parser::opaque_path_state() {
+  set_no_authority();
+  url_.opaque_path_ = true;
+  url_.path_start_ = size();
+  std::size_t end = pos_;
+  while (end < in_.size() && in_[end] != '?' && in_[end] != '#') ++end;
+  std::string_view path = in_.substr(pos_, end - pos_);
+  // A space right before the query or fragment is encoded, so that the path does not end
+  // in a space that a later edit of the query could strip.
+  const bool encode_last_space = end < in_.size() && !path.empty() && path.back() == ' ';
+  if (encode_last_space) path.remove_suffix(1);
+  detail::append_encoded(out_, path, EncodeSet::c0_control);
+  if (encode_last_space) out_ += "%20";
+  pos_ = end;
+  return after_path();
+}
+
+bool Parser::after_path() {
+  url_.path_end_ = size();
+  if (at_end(pos_)) {
+    url_.query_end_ = size();
+    return true;
+  }
+  if (at(pos_) == '?') return query_state();
+  url_.query_end_ = size();
+  return fragment_state();
+}
+
+bool Parser::query_state() {
+  out_ += '?';
+  ++pos_;
+  std::size_t end = pos_;
+  while (end < in_.size() && in_[end] != '#') ++end;
+  detail::append_encoded(out_, in_.substr(pos_, end - pos_),
+                         special_ ? EncodeSet::special_query : EncodeSet::query);
+  url_.query_end_ = size();
+  pos_ = end;
+  return at_end(pos_) ? true : fragment_state();
+}
+
+bool Parser::fragment_state() {
+  out_ += '#';
+  detail::append_encoded(out_, in_.substr(pos_ + 1), EncodeSet::fragment);
+  pos_ = in_.size();
+  return true;
+}
+
+}  // namespace orvanta::url
