@@ -1,6 +1,9 @@
 #include "attention/notices.h"
 
+#include <algorithm>
+
 #include "app/main_window.h"
+#include "app/text.h"
 
 namespace orvanta {
 namespace {
@@ -47,12 +50,6 @@ Decoded decode_at(std::string_view s, std::size_t i) {
   return {cp, length, true};
 }
 
-bool is_white_space(char32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
 }  // namespace
 
 std::string utf8_prefix(std::string_view text, std::size_t limit) {
@@ -71,15 +68,6 @@ std::string utf8_prefix(std::string_view text, std::size_t limit) {
   return out;
 }
 
-bool has_visible_text(std::string_view text) {
-  for (std::size_t i = 0; i < text.size();) {
-    const Decoded d = decode_at(text, i);
-    if (!is_white_space(d.code_point)) return true;
-    i += d.length;
-  }
-  return false;
-}
-
 void Notices::notify(const Notice& notice) {
   Window* window = window_shell_.find_window(main_window_label);
   if (!window) return;
@@ -88,7 +76,7 @@ void Notices::notify(const Notice& notice) {
   if (auto focused = window->is_focused(); focused && *focused) return;
 
   Notification notification{.title = utf8_prefix(notice.title, notice_title_limit), .body = {}};
-  if (notice.body && has_visible_text(*notice.body)) {
+  if (notice.body && !trim_unicode_whitespace(*notice.body).empty()) {
     notification.body = utf8_prefix(*notice.body, notice_body_limit);
   }
   (void)notifier_.show(notification);

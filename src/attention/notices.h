@@ -21,9 +21,6 @@ inline constexpr std::size_t notice_body_limit = 300;
 // notification facility accepts it.
 std::string utf8_prefix(std::string_view text, std::size_t limit);
 
-// True when `text` holds a code point outside Unicode's White_Space set.
-bool has_visible_text(std::string_view text);
-
 class Notices {
  public:
   Notices(WindowShell& window_shell, Notifier& notifier)

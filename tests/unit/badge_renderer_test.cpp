@@ -100,6 +100,9 @@ const std::vector<Case> cases = {
          .white_exactly = {{0, 0, 3, 0}, {1, 1, 3, 3}, {0, 4, 3, 6}}},
 };
 
+// Test names and failure messages show the row's name, not its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
+
 class BadgeRendererTest : public ::testing::TestWithParam<Case> {};
 
 TEST_P(BadgeRendererTest, DrawsTheSpecifiedPixels) {
