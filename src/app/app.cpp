@@ -37,6 +37,10 @@ NavigationAction App::on_navigation(std::string_view url) {
   return outcome.action;
 }
 
+NavigationAction App::preview_navigation(std::string_view url) {
+  return links_.on_navigation(url).action;
+}
+
 NewWindowAction App::on_new_window(std::string_view url) {
   auto outcome = links_.on_new_window(url);
   carry_out_later(std::move(outcome.decision));

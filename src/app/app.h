@@ -46,6 +46,7 @@ class App final : public AppEvents, private PageCommands {
   Shell& state() { return *state_; }
 
   NavigationAction on_navigation(std::string_view url) override;
+  NavigationAction preview_navigation(std::string_view url) override;
   NewWindowAction on_new_window(std::string_view url) override;
   PageAnswer on_page_message(const PageCaller& caller, std::string_view message) override;
   void on_second_start(const std::vector<std::string>& args, const std::string& cwd) override;

@@ -39,8 +39,12 @@ struct TrayEvent {
 class AppEvents {
  public:
   virtual ~AppEvents() = default;
-  // Top-level navigation of the main window's web view.
+  // Top-level navigation of the main window's web view: decides and carries out what follows
+  // (an external open, the desktop sign-in).
   virtual NavigationAction on_navigation(std::string_view url) = 0;
+  // The same decision without any effect, for a shell that must first learn whether a
+  // navigation is top-level at all.
+  virtual NavigationAction preview_navigation(std::string_view url) = 0;
   // A page of the main window asks for a new window.
   virtual NewWindowAction on_new_window(std::string_view url) = 0;
   // One page-command message (JSON text) from `caller`; answered exactly once by the result.

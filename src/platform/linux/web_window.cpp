@@ -3,6 +3,7 @@
 #include <span>
 
 #include "platform/linux/icon.h"
+#include "platform/linux/navigation_gate.h"
 
 namespace orvanta::embedded {
 std::span<const unsigned char> bridge_shim_js();
@@ -22,12 +23,14 @@ std::string text_of(std::span<const unsigned char> bytes) {
 
 void add_script(WebKitUserContentManager* content, const std::string& source,
                 WebKitUserContentInjectedFrames frames, const char* world) {
-  GObjectPtr<WebKitUserScript> script(
+  // A user script is a boxed type with its own reference count, not a GObject.
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
       world ? webkit_user_script_new_for_world(source.c_str(), frames,
                                                WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
                                                nullptr, nullptr)
             : webkit_user_script_new(source.c_str(), frames,
-                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr));
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+      &webkit_user_script_unref);
   webkit_user_content_manager_add_script(content, script.get());
 }
 
@@ -112,7 +115,8 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
   gtk_widget_show(GTK_WIDGET(web_view_));
 
-  g_signal_connect(web_view_, "decide-policy", G_CALLBACK(on_decide_policy), this);
+  // Pop-ups navigate as the web view decides; the rules are the main window's.
+  if (is_main_) attach_navigation_gate(web_view_, host_.events());
   g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
   g_signal_connect(web_view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
@@ -193,22 +197,6 @@ void WebWindow::snapshot(std::string path, std::function<void(bool)> done) {
         request->done(ok);
       },
       request);
-}
-
-gboolean WebWindow::on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                                     WebKitPolicyDecisionType type, gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
-  // Pop-ups navigate as the web view decides; the rules are the main window's.
-  if (!self->is_main_ || type != WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) return FALSE;
-  auto* action = webkit_navigation_policy_decision_get_navigation_action(
-      WEBKIT_NAVIGATION_POLICY_DECISION(decision));
-  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
-  if (self->host_.events().on_navigation(uri ? uri : "") == NavigationAction::proceed) {
-    webkit_policy_decision_use(decision);
-  } else {
-    webkit_policy_decision_ignore(decision);
-  }
-  return TRUE;
 }
 
 GtkWidget* WebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {

@@ -60,8 +60,6 @@ class WebWindow final : public Window {
   WebWindow(WindowHost& host, std::string label, bool is_main);
   void build(const MainWindowSpec* spec, WebKitWebView* related, const RgbaImage* icon);
 
-  static gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision*, WebKitPolicyDecisionType,
-                                   gpointer self);
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
   static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
                                     gpointer self);

@@ -1,0 +1,74 @@
+#include "platform/linux/navigation_gate.h"
+
+#include <string_view>
+
+namespace orvanta::linux_shell {
+namespace {
+
+// WebKit reports addresses serialised, with the scheme in lower case.
+bool is_network_scheme(std::string_view uri) {
+  return uri.starts_with("http:") || uri.starts_with("https:");
+}
+
+void decide(WebKitPolicyDecision* decision, NavigationAction action) {
+  if (action == NavigationAction::proceed) {
+    webkit_policy_decision_use(decision);
+  } else {
+    webkit_policy_decision_ignore(decision);
+  }
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  auto& events = *static_cast<AppEvents*>(data);
+  if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
+    auto* action = webkit_navigation_policy_decision_get_navigation_action(
+        WEBKIT_NAVIGATION_POLICY_DECISION(decision));
+    const gchar* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+    const std::string_view uri = raw ? raw : "";
+    if (events.preview_navigation(uri) == NavigationAction::proceed) {
+      webkit_policy_decision_use(decision);
+    } else if (is_network_scheme(uri)) {
+      webkit_policy_decision_use(decision);  // decided at the response, if it is top-level
+    } else {
+      decide(decision, events.on_navigation(uri));
+    }
+    return TRUE;
+  }
+  if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
+    auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
+    if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
+    const gchar* raw = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    const std::string_view uri = raw ? raw : "";
+    if (events.preview_navigation(uri) == NavigationAction::proceed) return FALSE;  // WebKit's own
+    decide(decision, events.on_navigation(uri));
+    return TRUE;
+  }
+  return FALSE;
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                        gpointer data) {
+  auto& events = *static_cast<AppEvents*>(data);
+  // A refused navigation we cancelled ourselves is not an error to show.
+  if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
+      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+    return FALSE;
+  }
+  const std::string_view uri = failing_uri ? failing_uri : "";
+  if (!is_network_scheme(uri) || events.preview_navigation(uri) == NavigationAction::proceed) {
+    return FALSE;
+  }
+  // The rules never wanted this page in the window: carry them out and show no error page.
+  (void)events.on_navigation(uri);
+  return TRUE;
+}
+
+}  // namespace
+
+void attach_navigation_gate(WebKitWebView* web_view, AppEvents& events) {
+  g_signal_connect(web_view, "decide-policy", G_CALLBACK(on_decide_policy), &events);
+  g_signal_connect(web_view, "load-failed", G_CALLBACK(on_load_failed), &events);
+}
+
+}  // namespace orvanta::linux_shell

@@ -1,0 +1,50 @@
+import os
+import shutil
+
+import pytest
+
+import harness
+
+
+def pytest_configure(config):
+    if not harness.APP.exists():
+        raise pytest.UsageError(f"{harness.APP} is missing: build first (scripts/test does)")
+
+
+@pytest.fixture(scope="session")
+def session(tmp_path_factory):
+    s = harness.Session(dashboard_log=tmp_path_factory.mktemp("dashboard") / "server.log")
+    yield s
+    s.close()
+
+
+@pytest.fixture
+def dashboard(session):
+    return session.dashboard
+
+
+@pytest.fixture
+def new_app(session, tmp_path, request):
+    """Makes apps in fresh profiles; all are stopped at the end of the test. On failure the
+    app's output is printed, since that is where the reason is."""
+    apps = []
+
+    def make():
+        app = session.new_app(tmp_path / f"profile{len(apps)}")
+        apps.append(app)
+        return app
+
+    yield make
+    for app in apps:
+        app.stop()
+    rep = getattr(request.node, "rep_call", None)
+    if rep is not None and rep.failed:
+        for app in apps:
+            print(f"--- app output ({app.profile.root}) ---\n{app.log_tail()}")
+
+
+@pytest.hookimpl(tryfirst=True, hookwrapper=True)
+def pytest_runtest_makereport(item, call):
+    outcome = yield
+    rep = outcome.get_result()
+    setattr(item, "rep_" + rep.when, rep)

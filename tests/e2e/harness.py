@@ -1,0 +1,275 @@
+"""Runs the real app for tests and for `scripts/run --smoke`: a private X server and session
+bus, the demo dashboard, and each app start in a fresh profile with a recording opener."""
+
+import json
+import os
+import shutil
+import signal
+import socket
+import ssl
+import subprocess
+import sys
+import tempfile
+import time
+import urllib.request
+from pathlib import Path
+
+ROOT = Path(__file__).resolve().parents[2]
+BUILD = Path(os.environ.get("ORVANTA_BUILD_DIR", ROOT / "build"))
+APP = BUILD / "orvanta-studio"
+CERT_DIR = BUILD / "dashboard-cert"
+DASHBOARD_PORT = 8443  # the port the demo/test build compiles in
+ORIGIN = f"https://127.0.0.1:{DASHBOARD_PORT}"
+IDENTIFIER = "art.velkaro.studio"
+EXTERNAL_SCHEMES = ["http", "https", "mailto", "tel", "whatsapp", "sms", "ftp"]
+
+
+def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
+    deadline = time.monotonic() + timeout
+    while time.monotonic() < deadline:
+        value = predicate()
+        if value:
+            return value
+        time.sleep(interval)
+    raise TimeoutError(f"timed out after {timeout:.0f} s waiting for {what}")
+
+
+class Display:
+    """Xvfb on a free display number, 24-bit, the size of a common desktop."""
+
+    def __init__(self):
+        read_fd, write_fd = os.pipe()
+        self.proc = subprocess.Popen(
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        os.close(write_fd)
+        with os.fdopen(read_fd) as f:
+            number = f.readline().strip()
+        if not number:
+            raise RuntimeError("Xvfb did not start")
+        self.name = f":{number}"
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+class SessionBus:
+    def __init__(self):
+        self.proc = subprocess.Popen(
+            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        self.address = self.proc.stdout.readline().strip()
+        if not self.address:
+            raise RuntimeError("dbus-daemon did not start")
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+def tls_context():
+    ctx = ssl.create_default_context(cafile=str(CERT_DIR / "cert.pem"))
+    return ctx
+
+
+def port_free(port):
+    with socket.socket() as s:
+        try:
+            s.bind(("127.0.0.1", port))
+            return True
+        except OSError:
+            return False
+
+
+class Dashboard:
+    """The demo dashboard on the compiled-in port, with its request log for assertions."""
+
+    def __init__(self, log_path=None):
+        if not port_free(DASHBOARD_PORT):
+            raise RuntimeError(f"port {DASHBOARD_PORT} is already taken; stop whatever uses it")
+        out = open(log_path, "w") if log_path else subprocess.DEVNULL
+        self.proc = subprocess.Popen(
+            [sys.executable, str(ROOT / "dashboard" / "server.py"), "--port", str(DASHBOARD_PORT),
+             "--cert", str(CERT_DIR / "cert.pem"), "--key", str(CERT_DIR / "key.pem")],
+            stdout=out, stderr=subprocess.STDOUT)
+        wait_for(lambda: self.proc.poll() is not None or not port_free(DASHBOARD_PORT),
+                 timeout=10, what="the dashboard to listen")
+        if self.proc.poll() is not None:
+            raise RuntimeError("the demo dashboard did not start")
+
+    def get_json(self, path):
+        with urllib.request.urlopen(ORIGIN + path, context=tls_context(), timeout=10) as r:
+            return json.loads(r.read())
+
+    def requests(self):
+        return self.get_json("/__log")
+
+    def reports(self):
+        return self.get_json("/__reports")
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
+RECORDER = """#!/bin/sh
+printf '%s\\n' "$1" >> "$(dirname "$0")/opened.txt"
+"""
+
+
+class Profile:
+    """A fresh HOME with XDG folders, and a stand-in for the system's default handlers that
+    records every address it is asked to open (no real browser ever starts)."""
+
+    def __init__(self, root):
+        self.root = Path(root)
+        self.home = self.root / "home"
+        self.data_home = self.home / ".local" / "share"
+        self.config_home = self.home / ".config"
+        self.runtime = self.root / "runtime"
+        for d in (self.data_home / "applications", self.config_home, self.home / ".cache", self.runtime):
+            d.mkdir(parents=True, exist_ok=True)
+        os.chmod(self.runtime, 0o700)
+        self.bin = self.root / "bin"
+        self.bin.mkdir(exist_ok=True)
+        recorder = self.bin / "record-open"
+        recorder.write_text(RECORDER)
+        recorder.chmod(0o755)
+        mime = ";".join(f"x-scheme-handler/{s}" for s in EXTERNAL_SCHEMES)
+        (self.data_home / "applications" / "recorder.desktop").write_text(
+            f"[Desktop Entry]\nType=Application\nName=Recorder\nExec={recorder} %u\nMimeType={mime};\n")
+        (self.config_home / "mimeapps.list").write_text(
+            "[Default Applications]\n" +
+            "".join(f"x-scheme-handler/{s}=recorder.desktop\n" for s in EXTERNAL_SCHEMES))
+
+    @property
+    def data_dir(self):
+        return self.data_home / IDENTIFIER
+
+    def opened(self):
+        f = self.bin / "opened.txt"
+        return f.read_text().splitlines() if f.exists() else []
+
+    def env(self, display, bus):
+        env = {k: v for k, v in os.environ.items() if not k.startswith(("XDG_", "DBUS_"))}
+        env.update(HOME=str(self.home), XDG_DATA_HOME=str(self.data_home),
+                   XDG_CONFIG_HOME=str(self.config_home), XDG_CACHE_HOME=str(self.home / ".cache"),
+                   XDG_RUNTIME_DIR=str(self.runtime), DISPLAY=display,
+                   DBUS_SESSION_BUS_ADDRESS=bus, NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+        return env
+
+
+class App:
+    def __init__(self, profile, display, bus):
+        self.profile = profile
+        self.display = display
+        self.bus = bus
+        self.procs = []
+
+    @property
+    def log_path(self):
+        return self.profile.root / "app.log"
+
+    def start(self, *args):
+        # Output goes to a file, never to an unread pipe that could fill up and stall the app.
+        with open(self.log_path, "ab") as out:
+            proc = subprocess.Popen([str(APP), *args], env=self.profile.env(self.display, self.bus),
+                                    stdout=out, stderr=subprocess.STDOUT)
+        self.procs.append(proc)
+        return proc
+
+    def log_tail(self, size=2000):
+        return self.log_path.read_text(errors="replace")[-size:] if self.log_path.exists() else ""
+
+    @property
+    def last_page_file(self):
+        return self.profile.data_dir / "last-page.txt"
+
+    def last_page(self):
+        f = self.last_page_file
+        return f.read_text() if f.exists() else None
+
+    def window_state(self):
+        """'viewable', 'unmapped' or None when the main window does not exist (X's view)."""
+        r = subprocess.run(["xwininfo", "-display", self.display, "-name", "Orvanta Studio"],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            return None
+        for line in r.stdout.splitlines():
+            if "Map State:" in line:
+                return "viewable" if "IsViewable" in line else "unmapped"
+        return None
+
+    def snapshot(self, dest, timeout=15):
+        """Asks a test build for a web-view snapshot of the main window and copies it to dest."""
+        shot = self.profile.data_dir / "snapshot.png"
+        shot.unlink(missing_ok=True)
+        self.procs[0].send_signal(signal.SIGUSR1)
+        wait_for(shot.exists, timeout=timeout, what="the snapshot")
+        shutil.copyfile(shot, dest)
+        return Path(dest)
+
+    def stop(self):
+        for p in self.procs:
+            if p.poll() is None:
+                p.terminate()
+        for p in self.procs:
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+class Session:
+    """Display + bus + dashboard, for a test run or for the smoke run."""
+
+    def __init__(self, dashboard_log=None):
+        self.display = Display()
+        self.bus = SessionBus()
+        try:
+            self.dashboard = Dashboard(dashboard_log)
+        except Exception:
+            self.bus.close()
+            self.display.close()
+            raise
+
+    def new_app(self, root=None):
+        return App(Profile(root or tempfile.mkdtemp(prefix="orvanta-e2e-")), self.display.name,
+                   self.bus.address)
+
+    def close(self):
+        self.dashboard.close()
+        self.bus.close()
+        self.display.close()
+
+
+def smoke(out_png):
+    """Starts the app in a fresh profile, waits until the dashboard page remembered itself,
+    and saves a snapshot of the window."""
+    session = Session()
+    app = session.new_app()
+    try:
+        proc = app.start()
+        wait_for(lambda: app.last_page() or proc.poll() is not None, timeout=60,
+                 what="the dashboard page to remember itself")
+        if proc.poll() is not None:
+            raise RuntimeError(f"the app exited with status {proc.returncode}: {app.log_tail()}")
+        time.sleep(0.8)  # the dashboard's first paint after its script ran
+        app.snapshot(out_png)
+        return out_png
+    finally:
+        app.stop()
+        session.close()
+
+
+if __name__ == "__main__":
+    if len(sys.argv) == 3 and sys.argv[1] == "smoke":
+        try:
+            print(smoke(sys.argv[2]))
+        except Exception as e:  # the reason, in one line, for whoever ran it
+            print(f"smoke run failed: {e}", file=sys.stderr)
+            sys.exit(1)
+    else:
+        print("usage: harness.py smoke OUT.png", file=sys.stderr)
+        sys.exit(2)

@@ -1,0 +1,94 @@
+"""The app for real: loader page, dashboard, remembered page, one instance, hidden start, and
+callers of page commands checked by the shell's stamp, not by what a page says."""
+
+import time
+
+from harness import ORIGIN, wait_for
+
+ACL = "Command {} not allowed by ACL"
+COMMANDS = ["start_url", "remember_page", "open_external", "set_badge", "notify"]
+
+
+def paths(dashboard):
+    return [r["path"] for r in dashboard.requests()]
+
+
+def test_loader_then_dashboard_and_the_page_is_remembered(new_app, dashboard):
+    app = new_app()
+    before = len(paths(dashboard))
+    proc = app.start()
+    assert wait_for(app.last_page, timeout=60, what="remember_page") == ORIGIN + "/"
+    assert proc.poll() is None
+    seen = paths(dashboard)[before:]
+    # The loader's probe of "/" comes first, then the dashboard page itself.
+    assert seen[:2] == ["/", "/"]
+
+
+def test_restart_reopens_the_remembered_page(new_app, dashboard):
+    app = new_app()
+    app.start()
+    wait_for(app.last_page, timeout=60, what="first start")
+    app.stop()
+    app.procs.clear()
+    app.last_page_file.write_text(ORIGIN + "/projects/42?tab=files\n")  # a hand-edited line break
+    before = len(paths(dashboard))
+    app.start()
+    wait_for(lambda: "/projects/42?tab=files" in paths(dashboard)[before:], timeout=60,
+             what="the remembered page to load")
+
+
+def test_hidden_start_and_hand_over_to_the_running_instance(new_app):
+    app = new_app()
+    first = app.start("--hidden")
+    wait_for(app.last_page, timeout=60, what="the hidden instance to reach the dashboard")
+    assert app.window_state() == "unmapped"
+
+    # A logon-style second start with --hidden changes nothing and ends at once.
+    second = app.start("--hidden")
+    assert second.wait(timeout=15) == 0
+    time.sleep(0.5)
+    assert app.window_state() == "unmapped"
+
+    # A plain second start brings the window up and ends with status 0.
+    third = app.start()
+    assert third.wait(timeout=15) == 0
+    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window to show")
+    assert first.poll() is None
+
+
+def test_hostile_frames_and_popups_get_no_command(new_app, dashboard):
+    app = new_app()
+    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
+    app.last_page_file.write_text(ORIGIN + "/hostile")
+    app.start()
+
+    def frame_results():
+        return {r["cmd"]: r["result"] for r in dashboard.reports() if r.get("frame") == "foreign"}
+
+    results = wait_for(lambda: len(frame_results()) == len(COMMANDS) and frame_results(),
+                       timeout=60, what="the cross-origin frame to try every command")
+    for command in COMMANDS:
+        assert results[command] == "rejected: " + ACL.format(command)
+
+
+def test_malformed_hand_over_messages_are_ignored(new_app):
+    import socket
+    import struct
+
+    app = new_app()
+    first = app.start("--hidden")
+    wait_for(app.last_page, timeout=60, what="the instance to be up")
+    path = str(app.profile.runtime / "art.velkaro.studio-sic.sock")
+    messages = [
+        b"garbage",                                        # shorter than a header
+        struct.pack("<II", 1543, 1 << 30),                 # a length far over the limit
+        struct.pack("<II", 7, 3) + b"a\0b",                # an unknown kind
+        struct.pack("<II", 1543, 2) + b"/w\0extra",        # more bytes than announced
+    ]
+    for message in messages:
+        with socket.socket(socket.AF_UNIX) as s:
+            s.connect(path)
+            s.sendall(message)
+    time.sleep(1)
+    assert first.poll() is None
+    assert app.window_state() == "unmapped"

@@ -1,0 +1,109 @@
+#include "bridge/link_policy.h"
+
+#include <gtest/gtest.h>
+
+namespace orvanta {
+namespace {
+
+using Then = LinkDecision::Then;
+const LinkPolicy policy(*url::Url::parse("https://dash.example"));
+constexpr const char* google_signin =
+    "https://accounts.google.com/o/oauth2/v2/auth?client_id=1&redirect_uri="
+    "https%3A%2F%2Fdash.example%2Fapi%2Fauth%2Fcallback%2Fgoogle&scope=email";
+
+struct NavCase {
+  const char* address;
+  NavigationAction action;
+  Then then;
+  const char* opened;  // serialised address handed to the opener, if any
+};
+
+TEST(LinkPolicy, NavigationRules) {
+  using enum NavigationAction;
+  const std::vector<NavCase> cases = {
+      {"orvanta://localhost/index.html", proceed, Then::nothing, ""},
+      {"https://orvanta.localhost/index.html", proceed, Then::nothing, ""},
+      {"https://dash.example/projects", proceed, Then::nothing, ""},
+      {"https://dash.example:443/x", proceed, Then::nothing, ""},
+      {"HTTPS://DASH.example/x", proceed, Then::nothing, ""},
+      {"data:text/html,hi", proceed, Then::nothing, ""},
+      {"blob:https://dash.example/1234", proceed, Then::nothing, ""},
+      {"about:blank", proceed, Then::nothing, ""},
+      {google_signin, cancel, Then::begin_sign_in, ""},
+      {"https://accounts.google.com/signin?redirect_uri=https://dash.example/api/auth/callback/google/",
+       proceed, Then::nothing, ""},
+      {"https://accounts.google.com/signin", proceed, Then::nothing, ""},
+      {"https://evil.accounts.google.com/x?redirect_uri=https://dash.example/api/auth/callback/google",
+       cancel, Then::open_externally,
+       "https://evil.accounts.google.com/x?redirect_uri=https://dash.example/api/auth/callback/google"},
+      {"https://other.example/a b", cancel, Then::open_externally, "https://other.example/a%20b"},
+      {"http://dash.example/x", cancel, Then::open_externally, "http://dash.example/x"},
+      {"https://dash.example:8443/x", cancel, Then::open_externally, "https://dash.example:8443/x"},
+      {"MAILTO:someone@example.com", cancel, Then::open_externally, "mailto:someone@example.com"},
+      {"tel:+966500000000", cancel, Then::open_externally, "tel:+966500000000"},
+      {"whatsapp://send?phone=1", cancel, Then::open_externally, "whatsapp://send?phone=1"},
+      {"sms:+1", cancel, Then::nothing, ""},
+      {"ftp://files.example/x", cancel, Then::nothing, ""},
+      {"javascript:alert(1)", cancel, Then::nothing, ""},
+      {"file:///etc/passwd", cancel, Then::nothing, ""},
+      {"orvantastudio://auth?code=1", cancel, Then::nothing, ""},
+      {"not a url", cancel, Then::nothing, ""},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = policy.on_navigation(c.address);
+    EXPECT_EQ(outcome.action, c.action) << c.address;
+    EXPECT_EQ(outcome.decision.then, c.then) << c.address;
+    EXPECT_EQ(outcome.decision.address, c.opened) << c.address;
+  }
+}
+
+struct WindowCase {
+  const char* address;
+  NewWindowAction action;
+  Then then;
+  const char* address_after;
+};
+
+TEST(LinkPolicy, NewWindowRules) {
+  using enum NewWindowAction;
+  const std::vector<WindowCase> cases = {
+      {"https://dash.example/v1/report", deny, Then::navigate_main, "https://dash.example/v1/report"},
+      {"https://dash.example:443/v1/", deny, Then::navigate_main, "https://dash.example/v1/"},
+      {"https://dash.example/v1", allow, Then::nothing, ""},
+      {"https://dash.example/reports/7", allow, Then::nothing, ""},
+      {"blob:https://dash.example/5", allow, Then::nothing, ""},
+      {"https://other.example/", deny, Then::open_externally, "https://other.example/"},
+      {"mailto:a@b.example", deny, Then::open_externally, "mailto:a@b.example"},
+      {"data:text/html,x", deny, Then::nothing, ""},
+      {"about:blank", deny, Then::nothing, ""},
+      {"sms:+1", deny, Then::nothing, ""},
+      {"javascript:void(0)", deny, Then::nothing, ""},
+      {"", deny, Then::nothing, ""},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = policy.on_new_window(c.address);
+    EXPECT_EQ(outcome.action, c.action) << c.address;
+    EXPECT_EQ(outcome.decision.then, c.then) << c.address;
+    EXPECT_EQ(outcome.decision.address, c.address_after) << c.address;
+  }
+}
+
+TEST(LinkPolicy, OpenExternal) {
+  const std::vector<std::pair<const char*, std::optional<std::string>>> cases = {
+      {"https://dash.example/x", "https://dash.example/x"},  // no origin test here
+      {"HTTPS://Other.Example", "https://other.example/"},
+      {"tel:123", "tel:123"},
+      {"/relative", std::nullopt},
+      {"sms:+1", std::nullopt},
+      {"file:///etc/passwd", std::nullopt},
+      {"javascript:alert(1)", std::nullopt},
+      {"data:text/plain,x", std::nullopt},
+      {"orvanta://localhost/index.html", std::nullopt},
+  };
+  for (const auto& [address, expected] : cases) {
+    EXPECT_EQ(policy.open_external(address), expected) << address;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
