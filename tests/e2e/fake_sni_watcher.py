@@ -166,14 +166,19 @@ class SniClient:
             entries.append({"id": entry_id, **props})
         return entries
 
-    def click(self, item, label):
-        """Chooses the menu entry with `label`, as a panel does when it is clicked."""
+    def click(self, item, label, ends_app=False):
+        """Chooses the menu entry with `label`, as a panel does when it is clicked. An entry
+        that ends the app (`ends_app`) may take the answer to the click with it."""
         name = item.split("/", 1)[0]
         menu_path = self.properties(item)["Menu"]
         entry = next(e for e in self.menu(item) if e.get("label") == label)
-        self._call(name, menu_path, MENU_IFACE, "Event",
-                   GLib.Variant("(isvu)", (entry["id"], "clicked", GLib.Variant("i", 0),
-                                           int(time.time()))))
+        try:
+            self._call(name, menu_path, MENU_IFACE, "Event",
+                       GLib.Variant("(isvu)", (entry["id"], "clicked", GLib.Variant("i", 0),
+                                               int(time.time()))))
+        except GLib.Error as e:
+            if not (ends_app and "NoReply" in e.message):
+                raise
 
     def activate(self, item, method="Activate"):
         """A click on the icon itself: "Activate" (primary) or "SecondaryActivate" (middle)."""
