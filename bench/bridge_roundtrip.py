@@ -15,23 +15,27 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 import harness  # noqa: E402
 
 
+N = int(sys.argv[1]) if len(sys.argv) > 1 else 10000
+
+
 def main():
     session = harness.Session()
     app = session.new_app(tempfile.mkdtemp(prefix="bench-bridge-"))
     try:
         app.profile.data_dir.mkdir(parents=True, exist_ok=True)
-        app.last_page_file.write_text(harness.ORIGIN + "/bench/bridge?n=10000")
+        app.last_page_file.write_text(harness.ORIGIN + "/bench/bridge?n=" + str(N))
         app.start()
 
         def result():
             for r in session.dashboard.requests():
-                if r["path"].startswith("/__bench?"):
-                    return dict(urllib.parse.parse_qsl(r["path"].split("?", 1)[1]))
+                if r.startswith("/__bench?"):
+                    return dict(urllib.parse.parse_qsl(r.split("?", 1)[1]))
             return None
 
-        figures = harness.wait_for(result, timeout=120, what="the page to finish its calls")
+        figures = harness.wait_for(result, timeout=600, what="the page to finish its calls")
         print(f"bridge round trip over {figures['n']} calls: p50 {float(figures['p50']):.3f} ms, "
-              f"p99 {float(figures['p99']):.3f} ms, max {float(figures['max']):.3f} ms")
+              f"p99 {float(figures['p99']):.3f} ms, max {float(figures['max']):.3f} ms, "
+              f"mean {float(figures['mean']):.3f} ms (the page's clock has 1 ms steps)")
     finally:
         app.stop()
         session.close()

@@ -52,7 +52,7 @@ def descendants(pid):
 
 
 def painted_count(dashboard):
-    return sum(1 for r in dashboard.requests() if r["path"].startswith("/__painted"))
+    return sum(1 for r in dashboard.requests() if r.startswith("/__painted"))
 
 
 def run_once(session, name, env_extra):

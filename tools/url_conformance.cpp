@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <fstream>
 #include <iostream>
+#include <iterator>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -58,6 +59,15 @@ std::vector<std::string> check(const json& test) {
                            quoted(actual));
     }
   }
+  // Some cases also give the query as URLSearchParams would write it back.
+  if (test.contains("searchParams")) {
+    const std::string expected = test.at("searchParams").get<std::string>();
+    const std::string actual =
+        orvanta::url::serialize_form(orvanta::url::parse_form(parsed->query().value_or("")));
+    if (expected != actual) {
+      mismatches.push_back("searchParams expected " + quoted(expected) + " got " + quoted(actual));
+    }
+  }
   // Parsing the serialisation again must give the same URL.
   if (mismatches.empty()) {
     const auto again = Url::parse(parsed->href());
@@ -66,6 +76,54 @@ std::vector<std::string> check(const json& test) {
     }
   }
   return mismatches;
+}
+
+// The case files write strings as JavaScript sees them, so they may hold lone UTF-16
+// surrogates ("\uD800"). A browser turns those into U+FFFD before parsing; the JSON reader
+// refuses them outright, so rewrite each unpaired surrogate escape as "\uFFFD" first.
+std::string replace_lone_surrogates(const std::string& text) {
+  const auto code_unit_at = [&text](std::size_t i) -> int {
+    if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
+    int value = 0;
+    for (std::size_t k = i + 2; k < i + 6; ++k) {
+      const char c = text[k];
+      int digit = 0;
+      if (c >= '0' && c <= '9') {
+        digit = c - '0';
+      } else if ((c | 0x20) >= 'a' && (c | 0x20) <= 'f') {
+        digit = (c | 0x20) - 'a' + 10;
+      } else {
+        return -1;
+      }
+      value = value * 16 + digit;
+    }
+    return value;
+  };
+  std::string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    if (text[i] != '\\' || i + 1 >= text.size()) {
+      out += text[i++];
+      continue;
+    }
+    const int unit = code_unit_at(i);
+    if (unit >= 0xD800 && unit <= 0xDBFF) {
+      const int next = code_unit_at(i + 6);
+      if (next >= 0xDC00 && next <= 0xDFFF) {
+        out.append(text, i, 12);
+        i += 12;
+        continue;
+      }
+    }
+    if (unit >= 0xD800 && unit <= 0xDFFF) {
+      out += "\\uFFFD";
+      i += 6;
+      continue;
+    }
+    out.append(text, i, 2);  // any other escape, including an escaped backslash
+    i += 2;
+  }
+  return out;
 }
 
 }  // namespace
@@ -80,9 +138,10 @@ int main(int argc, char** argv) {
     std::cerr << "url-conformance: cannot read " << argv[1] << "\n";
     return 2;
   }
+  const std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
   json cases;
   try {
-    cases = json::parse(file);
+    cases = json::parse(replace_lone_surrogates(text));
   } catch (const json::exception& error) {
     std::cerr << "url-conformance: " << argv[1] << ": " << error.what() << "\n";
     return 2;

@@ -2,6 +2,7 @@
 
 #include <array>
 #include <cstdint>
+#include <cstring>
 #include <optional>
 #include <utility>
 
@@ -19,10 +20,6 @@ bool is_forbidden_host_code_point(unsigned char c) {
     default:
       return false;
   }
-}
-
-bool is_forbidden_domain_code_point(unsigned char c) {
-  return is_forbidden_host_code_point(c) || c <= 0x1F || c == '%' || c == 0x7F;
 }
 
 // Values are clamped just above 2^32: anything that large fails the range checks anyway, and
@@ -247,33 +244,96 @@ bool has_punycode_label(std::string_view domain) {
   return false;
 }
 
+// UTS #46 treats these four as label separators: '.', U+3002, U+FF0E and U+FF61.
+std::size_t separator_length(std::string_view s, std::size_t i) {
+  if (s[i] == '.') return 1;
+  const std::string_view rest = s.substr(i);
+  if (rest.starts_with("\xE3\x80\x82") || rest.starts_with("\xEF\xBC\x8E") ||
+      rest.starts_with("\xEF\xBD\xA1")) {
+    return 3;
+  }
+  return 0;
+}
+
+bool starts_with_punycode_prefix(std::string_view label) {
+  return label.size() >= 4 && (label[0] | 0x20) == 'x' && (label[1] | 0x20) == 'n' &&
+         label[2] == '-' && label[3] == '-';
+}
+
+// Converts label by label. The URL standard runs UTS #46 without the hyphen and DNS-length
+// checks, which IDNA libraries apply to every label they see; handing them only the labels
+// that need Unicode processing keeps "a-.example" and long ASCII labels working.
+bool labels_to_ascii(std::string_view domain, std::string& out) {
+  std::size_t start = 0;
+  for (std::size_t i = 0; i <= domain.size();) {
+    const std::size_t separator = i < domain.size() ? separator_length(domain, i) : 1;
+    if (separator == 0) {
+      ++i;
+      continue;
+    }
+    const std::string_view label = domain.substr(start, i - start);
+    bool ascii = true;
+    for (char c : label) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
+    if (ascii && !starts_with_punycode_prefix(label)) {
+      for (char c : label) out += ascii_lower(c);
+    } else {
+      const auto converted = domain_to_ascii(label);
+      if (!converted) return false;
+      out += *converted;
+    }
+    if (i < domain.size()) out += '.';
+    i += separator;
+    start = i;
+  }
+  return true;
+}
+
+constexpr std::array<bool, 256> make_forbidden_domain_table() {
+  std::array<bool, 256> table{};
+  for (int c = 0; c < 256; ++c) {
+    table[c] = c <= 0x1F || c == '%' || c == 0x7F || c == ' ' || c == '#' || c == '/' ||
+               c == ':' || c == '<' || c == '>' || c == '?' || c == '@' || c == '[' ||
+               c == '\\' || c == ']' || c == '^' || c == '|';
+  }
+  return table;
+}
+constexpr std::array<bool, 256> forbidden_domain = make_forbidden_domain_table();
+
 bool parse_domain(std::string_view input, std::string& out) {
   std::string decoded_storage;
   std::string_view domain = input;
-  if (input.find('%') != std::string_view::npos) {
+  if (std::memchr(input.data(), '%', input.size()) != nullptr) {
     decoded_storage = percent_decode(input);
     domain = decoded_storage;
   }
-  bool ascii = true;
-  for (char c : domain) ascii = ascii && static_cast<unsigned char>(c) < 0x80;
-
   const std::size_t start = out.size();
-  if (ascii && !has_punycode_label(domain)) {
-    // For ASCII input without Punycode labels, UTS #46 (without the STD3 and DNS-length
-    // checks) only lower-cases; skipping the IDNA library here keeps common hosts cheap.
-    for (char c : domain) out += ascii_lower(c);
-  } else {
+
+  // For ASCII input without Punycode labels, UTS #46 (without the STD3 and DNS-length
+  // checks) only lower-cases; skipping the IDNA library keeps common hosts cheap. One pass
+  // lower-cases and watches for anything that needs the slow path or must fail.
+  bool non_ascii = false;
+  bool forbidden = false;
+  out.resize(start + domain.size());
+  char* write = out.data() + start;
+  for (char c : domain) {
+    const auto byte = static_cast<unsigned char>(c);
+    non_ascii |= byte >= 0x80;
+    forbidden |= forbidden_domain[byte];
+    *write++ = ascii_lower(c);
+  }
+  if (non_ascii || (domain.find("--") != std::string_view::npos && has_punycode_label(domain))) {
+    out.resize(start);
     // Ill-formed UTF-8 would decode to U+FFFD, which UTS #46 disallows.
     if (!is_valid_utf8(domain)) return false;
-    const auto converted = domain_to_ascii(domain);
-    if (!converted) return false;
-    out += *converted;
+    if (!labels_to_ascii(domain, out)) return false;
+    forbidden = false;
+    for (std::size_t i = start; i < out.size(); ++i) {
+      forbidden |= forbidden_domain[static_cast<unsigned char>(out[i])];
+    }
   }
+  if (forbidden || out.size() == start) return false;
+
   const std::string_view result(out.data() + start, out.size() - start);
-  if (result.empty()) return false;
-  for (char c : result) {
-    if (is_forbidden_domain_code_point(static_cast<unsigned char>(c))) return false;
-  }
   if (ends_in_number(result)) {
     const auto address = parse_ipv4(result);
     if (!address) return false;

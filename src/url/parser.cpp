@@ -1,5 +1,6 @@
 #include "url/parser.h"
 
+#include <cstring>
 #include <limits>
 
 #include "url/host.h"
@@ -83,15 +84,14 @@ bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
 Parser::Parser(std::string_view input, const Url* base) : base_(base), out_(url_.href_) {
   in_ = trim_c0_and_space(input);
-  for (char c : in_) {
-    if (is_tab_or_newline(c)) {
-      storage_.reserve(in_.size());
-      for (char d : in_) {
-        if (!is_tab_or_newline(d)) storage_ += d;
-      }
-      in_ = storage_;
-      break;
+  // memchr is vectorised; three passes over a short address beat one byte-wise loop.
+  const auto has = [this](char c) { return std::memchr(in_.data(), c, in_.size()) != nullptr; };
+  if (!in_.empty() && (has('\t') || has('\n') || has('\r'))) {
+    storage_.reserve(in_.size());
+    for (char c : in_) {
+      if (!is_tab_or_newline(c)) storage_ += c;
     }
+    in_ = storage_;
   }
 }
 

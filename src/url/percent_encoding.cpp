@@ -46,14 +46,13 @@ Utf8Step utf8_step(std::string_view bytes) {
 }
 
 void append_encoded(std::string& out, std::string_view input, EncodeSet set, bool space_as_plus) {
+  // Every set contains the space, so runs stop there and the '+' case is handled below.
+  const ByteTable& encode = set_tables[static_cast<int>(set)];
   std::size_t i = 0;
   while (i < input.size()) {
     // Copy the longest run that needs no encoding in one go; most input is such a run.
     std::size_t run = i;
-    while (run < input.size() && !in_encode_set(static_cast<unsigned char>(input[run]), set) &&
-           !(space_as_plus && input[run] == ' ')) {
-      ++run;
-    }
+    while (run < input.size() && !encode[static_cast<unsigned char>(input[run])]) ++run;
     out.append(input.data() + i, run - i);
     i = run;
     if (i == input.size()) break;
@@ -77,13 +76,6 @@ void append_encoded(std::string& out, std::string_view input, EncodeSet set, boo
     }
     i += step.length;
   }
-}
-
-bool needs_no_encoding(std::string_view input, EncodeSet set) {
-  for (char c : input) {
-    if (in_encode_set(static_cast<unsigned char>(c), set)) return false;
-  }
-  return true;
 }
 
 std::string percent_decode(std::string_view input) {

@@ -60,6 +60,17 @@ inline bool in_encode_set(unsigned char c, EncodeSet set) {
   return (encode_table[c] >> static_cast<int>(set)) & 1u;
 }
 
+// One byte-indexed table per set, so the hot loops do a single load per byte.
+using ByteTable = std::array<bool, 256>;
+constexpr std::array<ByteTable, 8> make_set_tables() {
+  std::array<ByteTable, 8> tables{};
+  for (int set = 0; set < 8; ++set) {
+    for (int c = 0; c < 256; ++c) tables[set][c] = (encode_table[c] >> set) & 1u;
+  }
+  return tables;
+}
+inline constexpr std::array<ByteTable, 8> set_tables = make_set_tables();
+
 // The length of the UTF-8 sequence at the start of `bytes` and whether it is well formed.
 // An ill-formed sequence reports the length of its maximal subpart, which the decoder turns
 // into one U+FFFD, so we replace invalid input exactly the way a browser's decoder does.
@@ -73,9 +84,6 @@ Utf8Step utf8_step(std::string_view bytes);
 // With `space_as_plus` (form serialising) a space becomes '+'.
 void append_encoded(std::string& out, std::string_view input, EncodeSet set,
                     bool space_as_plus = false);
-
-// True when percent-encoding `input` with `set` would change nothing.
-bool needs_no_encoding(std::string_view input, EncodeSet set);
 
 // Percent-decoding of bytes: "%XX" becomes one byte, any other '%' stays as it is.
 std::string percent_decode(std::string_view input);

@@ -1,12 +1,17 @@
-import os
-import shutil
+import signal
 
 import pytest
 
 import harness
 
 
+def _interrupt(*_):
+    raise KeyboardInterrupt
+
+
 def pytest_configure(config):
+    # A run stopped from outside still tears down its X server, bus, dashboard and apps.
+    signal.signal(signal.SIGTERM, _interrupt)
     if not harness.APP.exists():
         raise pytest.UsageError(f"{harness.APP} is missing: build first (scripts/test does)")
 

@@ -89,6 +89,8 @@ def tls_context():
 
 def port_free(port):
     with socket.socket() as s:
+        # As the server itself does: sockets of closed connections (TIME_WAIT) don't count.
+        s.setsockopt(socket.SOL_SOCKET, socket.SO_REUSEADDR, 1)
         try:
             s.bind(("127.0.0.1", port))
             return True
@@ -121,6 +123,10 @@ class Dashboard:
 
     def reports(self):
         return self.get_json("/__reports")
+
+    def reset(self):
+        with urllib.request.urlopen(ORIGIN + "/__reset", context=tls_context(), timeout=10):
+            pass
 
     def close(self):
         self.proc.terminate()
@@ -218,6 +224,26 @@ class App:
                 return "viewable" if "IsViewable" in line else "unmapped"
         return None
 
+    def window_origin(self):
+        """Absolute screen position of the main window's client area."""
+        r = subprocess.run(["xwininfo", "-display", self.display, "-name", "Orvanta Studio"],
+                           capture_output=True, text=True, check=True)
+        values = {}
+        for line in r.stdout.splitlines():
+            key, _, value = line.strip().partition(":")
+            values[key] = value.strip()
+        return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+
+    def click(self, x, y):
+        """A real click of the left button at screen position (x, y)."""
+        subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
+                       env={**os.environ, "DISPLAY": self.display}, check=True)
+
+    def visible_windows(self):
+        r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.procs[0].pid)],
+                           env={**os.environ, "DISPLAY": self.display}, capture_output=True, text=True)
+        return len(r.stdout.split())
+
     def snapshot(self, dest, timeout=15):
         """Asks a test build for a web-view snapshot of the main window and copies it to dest."""
         shot = self.profile.data_dir / "snapshot.png"
@@ -280,7 +306,12 @@ def smoke(out_png):
         session.close()
 
 
+def _exit_on_term(*_):
+    raise SystemExit(1)
+
+
 if __name__ == "__main__":
+    signal.signal(signal.SIGTERM, _exit_on_term)  # so the finally blocks stop what we started
     if len(sys.argv) == 3 and sys.argv[1] == "smoke":
         try:
             print(smoke(sys.argv[2]))

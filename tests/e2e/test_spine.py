@@ -10,7 +10,7 @@ COMMANDS = ["start_url", "remember_page", "open_external", "set_badge", "notify"
 
 
 def paths(dashboard):
-    return [r["path"] for r in dashboard.requests()]
+    return dashboard.requests()
 
 
 def test_loader_then_dashboard_and_the_page_is_remembered(new_app, dashboard):

@@ -54,13 +54,15 @@ export function file(name, type) {
 // The bridge the shell injects before any page script: a frozen object whose invoke answers a
 // promise. This one records each call (arguments through JSON, as the real one sends them) in
 // window.__bridgeCalls of the calling document. With `reject` it refuses every call the way
-// the application refuses a caller; `answers` maps command names to results.
-function installBridge({ reject = false, answers = {} }) {
+// the application refuses a caller, with `throws` its invoke throws; `answers` maps command
+// names to results.
+function installBridge({ reject = false, throws = false, answers = {} }) {
   const calls = [];
   Object.defineProperty(window, '__bridgeCalls', { value: calls });
   window.__orvantaIpc = Object.freeze({
     invoke(command, args) {
       calls.push({ command, args: JSON.parse(JSON.stringify(args)) });
+      if (throws) throw new Error('bridge gone');
       if (reject) return Promise.reject(new Error(`Command ${command} not allowed by ACL`));
       return Promise.resolve(command in answers ? answers[command] : null);
     },

@@ -1,12 +1,14 @@
 // Runs in our private script world in every frame: the page's scripts cannot see or change
-// it. It stamps each request with the real address of its document and whether that document
-// is the top-level one, which is what the application decides by.
+// it. It stamps each request with the real address of its document and with the identity our
+// web-process extension put into this world before the document's scripts ran: the page (web
+// view) it belongs to and whether it is that page's main frame. Without that stamp nothing is
+// granted.
 (function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
   var handler = handlers && handlers.orvanta;
   if (!handler) return;
-  var topFrame = window === window.top;
+  var stamp = window.__orvantaStamp || { page: -1, main: false };
   function reply(id, ok, value) {
     var detail = JSON.stringify(ok ? { id: id, ok: true, value: value } : { id: id, ok: false, error: value });
     document.dispatchEvent(new CustomEvent('orvanta-ipc-reply', { detail: detail }));
@@ -17,7 +19,7 @@
     if (!request || typeof request.id !== 'number') return;
     var message;
     try { message = JSON.stringify({ cmd: request.cmd, args: request.args }); } catch (e) { return; }
-    handler.postMessage({ top: topFrame, url: String(location.href), message: message }).then(
+    handler.postMessage({ page: stamp.page, main: stamp.main === true, url: String(location.href), message: message }).then(
       function (value) { reply(request.id, true, value); },
       function (error) { reply(request.id, false, error && error.message !== undefined ? error.message : String(error)); });
   });

@@ -85,6 +85,13 @@ Status LinuxShell::set_launcher_count(std::uint32_t) {
   return fail("launcher", "no task-bar count in this build");
 }
 
+std::string LinuxShell::label_of_page(guint64 page_id) {
+  for (const auto& [label, window] : windows_) {
+    if (webkit_web_view_get_page_id(window->web_view()) == page_id) return label;
+  }
+  return {};
+}
+
 void LinuxShell::enable_snapshot_probe(std::string path) {
   snapshot_path_ = std::move(path);
   g_unix_signal_add(

@@ -35,6 +35,7 @@ class LinuxShell final : public WindowShell, public WindowHost {
   WebKitWebView* adopt_popup(WebKitWebView* related) override;
   void on_window_destroyed(WebWindow* window) override;
   Status set_launcher_count(std::uint32_t count) override;
+  std::string label_of_page(guint64 page_id) override;
 
   // Runs the loop until exit() or until the last window is gone; answers the exit status.
   int run();

@@ -7,6 +7,7 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "build_config.h"
+#include "platform/linux/desktop_entry.h"
 #include "platform/linux/folders_xdg.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/opener_gio.h"
@@ -56,7 +57,10 @@ int run(const AppSettings& settings, bool start_hidden, const std::vector<std::s
   auto data_dir = folders.data_dir();
   if (!data_dir) return fatal(start_failure_text(data_dir.error()));
   const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / identifier;
-  auto context = create_web_context(*data_dir, cache_dir, settings.production_url.hostname());
+  auto exe = running_executable();
+  if (!exe) return fatal(start_failure_text(exe.error()));
+  auto context = create_web_context(exe->parent_path() / "web-extensions", *data_dir, cache_dir,
+                                    settings.production_url.hostname());
   if (!context) return fatal(start_failure_text(context.error()));
 
   LinuxShell shell(settings, *context);

@@ -52,7 +52,8 @@ void choose_renderer() {
   if (!render_node) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
-Result<WebKitWebContext*> create_web_context(const std::filesystem::path& data_dir,
+Result<WebKitWebContext*> create_web_context(const std::filesystem::path& extensions_dir,
+                                             const std::filesystem::path& data_dir,
                                              const std::filesystem::path& cache_dir,
                                              std::string_view dashboard_host) {
   const std::string web_data = (data_dir / "webkit").string();
@@ -61,6 +62,10 @@ Result<WebKitWebContext*> create_web_context(const std::filesystem::path& data_d
       "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr));
   WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager.get());
   if (!context) return fail("web-context", "cannot create the web context");
+  if (!std::filesystem::exists(extensions_dir / "libcaller-stamp.so")) {
+    return fail("web-context", "the web extension is missing from " + extensions_dir.string());
+  }
+  webkit_web_context_set_web_extensions_directory(context, extensions_dir.c_str());
 
   // Cookies are kept on disk so a signed-in user stays signed in across restarts.
   g_mkdir_with_parents(web_data.c_str(), 0700);

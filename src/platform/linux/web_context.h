@@ -17,8 +17,10 @@ inline constexpr const char* app_host = "localhost";
 // Picks the renderer before any web process starts (see the comment in the source).
 void choose_renderer();
 
-// Creates the context. `data_dir` holds the profile (cookies, storage); `cache_dir` the cache.
-Result<WebKitWebContext*> create_web_context(const std::filesystem::path& data_dir,
+// Creates the context. `data_dir` holds the profile (cookies, storage); `cache_dir` the cache;
+// `extensions_dir` our web-process extension, which stamps page-command callers.
+Result<WebKitWebContext*> create_web_context(const std::filesystem::path& extensions_dir,
+                                             const std::filesystem::path& data_dir,
                                              const std::filesystem::path& cache_dir,
                                              std::string_view dashboard_host);
 

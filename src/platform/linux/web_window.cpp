@@ -211,11 +211,18 @@ GtkWidget* WebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* act
 gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  PageCaller caller{self->label_, false, {}};
+  // WebKitGTK delivers a pop-up's messages to its opener's handler, so the window is found from
+  // the page id in the stamp, not from the handler that received the message.
+  PageCaller caller{{}, false, {}};
   std::string message;
   if (jsc_value_is_object(value)) {
-    GObjectPtr<JSCValue> top(jsc_value_object_get_property(value, "top"));
-    caller.top_frame = top && jsc_value_is_boolean(top.get()) && jsc_value_to_boolean(top.get());
+    GObjectPtr<JSCValue> page(jsc_value_object_get_property(value, "page"));
+    GObjectPtr<JSCValue> main(jsc_value_object_get_property(value, "main"));
+    if (page && jsc_value_is_number(page.get())) {
+      const double id = jsc_value_to_double(page.get());
+      if (id >= 0) caller.window_label = self->host_.label_of_page(static_cast<guint64>(id));
+    }
+    caller.top_frame = main && jsc_value_is_boolean(main.get()) && jsc_value_to_boolean(main.get());
     caller.document_url = string_property(value, "url");
     message = string_property(value, "message");
   }

@@ -27,6 +27,8 @@ class WindowHost {
   virtual WebKitWebView* adopt_popup(WebKitWebView* related) = 0;
   virtual void on_window_destroyed(WebWindow* window) = 0;
   virtual Status set_launcher_count(std::uint32_t count) = 0;
+  // The label of the window whose web view has this page id, or "" when there is none.
+  virtual std::string label_of_page(guint64 page_id) = 0;
 };
 
 class WebWindow final : public Window {

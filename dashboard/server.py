@@ -1,0 +1,316 @@
+#!/usr/bin/env python3
+"""The local demo dashboard: a small Arabic dashboard served over HTTPS on 127.0.0.1.
+
+It stands in for the hosted dashboard while we develop and test the desktop application, so
+it implements the dashboard's side of what the application relies on, and a little more for
+the tests:
+
+- the dashboard pages (/, /orders, /customers, /settings, /login, /v1/..., /popup, /hostile);
+- a second, "foreign" origin on --foreign-port (same host and certificate, another port, so
+  another origin): the target of foreign links and the source of a cross-origin iframe;
+- /__report, /__reports, /__log and /__reset for end-to-end tests (see TEST ENDPOINTS below);
+- /desktop-updates/..., answered by dashboard/updates.py when that module is present.
+
+Python standard library only. Run:
+  python3 dashboard/server.py --port 8443 --cert build/dashboard-cert/cert.pem \\
+      --key build/dashboard-cert/key.pem
+"""
+
+import argparse
+import errno
+import importlib.util
+import json
+import signal
+import ssl
+import sys
+import threading
+from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
+from pathlib import Path
+from urllib.parse import parse_qs, urlsplit
+
+HERE = Path(__file__).resolve().parent
+PAGES = HERE / "pages"
+STATIC = HERE / "static"
+STATIC_TYPES = {
+    ".css": "text/css; charset=utf-8",
+    ".js": "text/javascript; charset=utf-8",
+    ".svg": "image/svg+xml",
+    ".png": "image/png",
+}
+
+
+class Recorder:
+    """What end-to-end tests read back: every request path in arrival order, and the results
+    that probe pages report for each command they tried. Both only grow until /__reset."""
+
+    def __init__(self):
+        self._lock = threading.Lock()
+        self._log = []
+        self._reports = []
+
+    def request(self, entry):
+        with self._lock:
+            self._log.append(entry)
+
+    def report(self, entry):
+        with self._lock:
+            self._reports.append(entry)
+
+    def snapshot(self):
+        with self._lock:
+            return list(self._log), list(self._reports)
+
+    def reset(self):
+        with self._lock:
+            self._log.clear()
+            self._reports.clear()
+
+
+# --- Responses -----------------------------------------------------------------------------
+
+def send(handler, status, body=b"", content_type="text/plain; charset=utf-8", headers=None):
+    handler.send_response(status)
+    handler.send_header("Content-Type", content_type)
+    handler.send_header("Content-Length", str(len(body)))
+    # Everything here is tiny and local; never caching keeps tests and edits honest.
+    handler.send_header("Cache-Control", "no-store")
+    for name, value in (headers or {}).items():
+        handler.send_header(name, value)
+    handler.end_headers()
+    handler.wfile.write(body)
+
+
+def page(name, status=200):
+    """A page from pages/, with {{main}}, {{foreign}} and {{site}} filled in."""
+    def serve(handler):
+        text = (PAGES / name).read_text(encoding="utf-8")
+        for key, value in handler.server.template_values().items():
+            text = text.replace("{{" + key + "}}", value)
+        send(handler, status, text.encode("utf-8"), "text/html; charset=utf-8")
+    return serve
+
+
+def static_file(handler):
+    name = urlsplit(handler.path).path[len("/static/"):]
+    path = (STATIC / name).resolve()
+    if STATIC not in path.parents or not path.is_file() or path.suffix not in STATIC_TYPES:
+        return not_found(handler)
+    send(handler, 200, path.read_bytes(), STATIC_TYPES[path.suffix])
+
+
+not_found = page("not-found.html", status=404)
+
+
+# --- Test endpoints ------------------------------------------------------------------------
+# GET /__report?frame=F&cmd=C&result=R  records {"frame", "cmd", "result"}; answers 204 to any
+#                                      origin (probe pages on the foreign origin report here).
+# GET /__reports                       the recorded reports, a JSON array in arrival order.
+# GET /__log                           every request path (with its query) in arrival order, a
+#                                      JSON array of strings; requests to the foreign origin are
+#                                      written as full addresses. /__ paths are not logged.
+# GET /__reset                         empties both lists.
+
+def record_report(handler):
+    query = parse_qs(urlsplit(handler.path).query)
+    entry = {key: query.get(key, [""])[0] for key in ("frame", "cmd", "result")}
+    handler.server.recorder.report(entry)
+    send(handler, 204, headers={"Access-Control-Allow-Origin": "*"})
+
+
+def record_beacon(handler):
+    """Benchmark beacons (/__painted, /__bench): logged like page requests, answered empty."""
+    handler.server.recorder.request(handler.path)
+    send(handler, 204)
+
+
+def show_reports(handler):
+    send_json(handler, handler.server.recorder.snapshot()[1])
+
+
+def show_log(handler):
+    send_json(handler, handler.server.recorder.snapshot()[0])
+
+
+def reset(handler):
+    handler.server.recorder.reset()
+    send(handler, 204)
+
+
+def send_json(handler, value):
+    send(handler, 200, json.dumps(value, ensure_ascii=False).encode("utf-8"),
+         "application/json; charset=utf-8")
+
+
+# --- Update channel ------------------------------------------------------------------------
+
+_updates = {}
+
+
+def updates(handler):
+    """Hands /desktop-updates/... to dashboard/updates.py, loaded once by path (not from
+    sys.path, so no other module named "updates" can answer)."""
+    if "module" not in _updates:
+        source = HERE / "updates.py"
+        module = None
+        if source.is_file():
+            module_spec = importlib.util.spec_from_file_location("orvanta_dashboard_updates", source)
+            module = importlib.util.module_from_spec(module_spec)
+            module_spec.loader.exec_module(module)
+        _updates["module"] = module
+    module = _updates["module"]
+    if module is None or not module.handle_request(handler):
+        not_found(handler)
+
+
+# --- Routes --------------------------------------------------------------------------------
+# Exact paths first, then prefixes in order. Later additions belong here: the desktop sign-in
+# ("/desktop/signin") and its code exchange ("/api/auth/desktop/exchange"), downloads.
+
+home = page("home.html")
+MAIN_ROUTES = {
+    "/": home,
+    "/orders": home,        # the single-page views: each loads the same document directly
+    "/customers": home,
+    "/settings": home,
+    "/login": page("login.html"),
+    "/popup": page("popup.html"),
+    "/hostile": page("hostile.html"),
+    "/frame": page("frame.html"),
+    "/v1": page("report.html"),   # without the slash: a pop-up, not the main window
+    "/__report": record_report,
+    "/__reports": show_reports,
+    "/__log": show_log,
+    "/__reset": reset,
+    "/__painted": record_beacon,
+    "/__bench": record_beacon,
+    "/bench/bridge": page("bench-bridge.html"),
+}
+MAIN_PREFIXES = [
+    ("/static/", static_file),
+    ("/v1/", page("report.html")),
+    ("/desktop-updates/", updates),
+]
+FOREIGN_ROUTES = {
+    "/": page("foreign.html"),
+    "/frame": page("frame.html"),
+}
+FOREIGN_PREFIXES = [("/static/", static_file)]
+
+
+class Handler(BaseHTTPRequestHandler):
+    protocol_version = "HTTP/1.1"   # keep-alive; every answer carries a Content-Length
+    server_version = "OrvantaDemo"
+    timeout = 60                    # an idle keep-alive connection gives its thread back
+
+    def do_GET(self):
+        path = urlsplit(self.path).path
+        server = self.server
+        if not path.startswith("/__"):
+            prefix = "" if server.site == "main" else server.origin
+            server.recorder.request(prefix + self.path)
+        route = server.routes.get(path)
+        if route is None:
+            route = next((serve for prefix, serve in server.prefixes if path.startswith(prefix)),
+                         not_found)
+        route(self)
+
+    def log_message(self, format, *args):  # noqa: A002 - the base class's name
+        if self.server.verbose:
+            super().log_message(format, *args)
+
+
+class Site(ThreadingHTTPServer):
+    """One origin: the dashboard ("main") or the foreign site, each on its own port."""
+
+    daemon_threads = True
+
+    def __init__(self, site, host, port, tls, recorder, peers, verbose):
+        self.site = site
+        self.origin = f"https://{host}:{port}"
+        self.routes, self.prefixes = ((MAIN_ROUTES, MAIN_PREFIXES) if site == "main"
+                                      else (FOREIGN_ROUTES, FOREIGN_PREFIXES))
+        self.tls = tls
+        self.recorder = recorder
+        self.peers = peers
+        self.verbose = verbose
+        super().__init__((host, port), Handler)
+
+    def template_values(self):
+        return {**self.peers, "site": self.site}
+
+    def finish_request(self, request, client_address):
+        # The handshake happens here, on the request's own thread, so a slow or refusing
+        # client (one that does not trust our certificate) never holds up the others.
+        request.settimeout(Handler.timeout)
+        try:
+            conn = self.tls.wrap_socket(request, server_side=True)
+        except (ssl.SSLError, OSError):
+            return
+        try:
+            self.RequestHandlerClass(conn, client_address, self)
+        except (ConnectionError, ssl.SSLError, TimeoutError):
+            pass
+        finally:
+            conn.close()
+
+
+def parse_args(argv):
+    root = HERE.parent
+    parser = argparse.ArgumentParser(description="Orvanta demo dashboard (HTTPS).")
+    parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=8443)
+    parser.add_argument("--foreign-port", type=int,
+                        help="port of the foreign origin (default: --port + 1)")
+    parser.add_argument("--cert", type=Path, default=root / "build/dashboard-cert/cert.pem")
+    parser.add_argument("--key", type=Path, default=root / "build/dashboard-cert/key.pem")
+    parser.add_argument("--verbose", action="store_true", help="log every request")
+    args = parser.parse_args(argv)
+    if args.foreign_port is None:
+        args.foreign_port = args.port + 1
+    return args
+
+
+def fail(message):
+    print(f"dashboard: {message}", file=sys.stderr)
+    return 1
+
+
+def main(argv=None):
+    args = parse_args(argv)
+    tls = ssl.SSLContext(ssl.PROTOCOL_TLS_SERVER)
+    try:
+        tls.load_cert_chain(args.cert, args.key)
+    except (OSError, ssl.SSLError) as error:
+        return fail(f"cannot load the certificate {args.cert} and key {args.key}: {error}")
+
+    peers = {"main": f"https://{args.host}:{args.port}",
+             "foreign": f"https://{args.host}:{args.foreign_port}"}
+    recorder = Recorder()
+    sites = []
+    for site, port in (("main", args.port), ("foreign", args.foreign_port)):
+        try:
+            sites.append(Site(site, args.host, port, tls, recorder, peers, args.verbose))
+        except OSError as error:
+            for opened in sites:
+                opened.server_close()
+            if error.errno == errno.EADDRINUSE:
+                return fail(f"port {port} on {args.host} is already in use; stop whatever "
+                            f"holds it (an earlier dashboard?) or choose another port")
+            return fail(f"cannot listen on {args.host}:{port}: {error.strerror}")
+
+    signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
+    main_site, foreign_site = sites
+    threading.Thread(target=foreign_site.serve_forever, daemon=True).start()
+    print(f"dashboard: {peers['main']}/ (foreign origin {peers['foreign']}/)", flush=True)
+    try:
+        main_site.serve_forever()
+    except KeyboardInterrupt:
+        pass
+    finally:
+        for opened in sites:
+            opened.server_close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())

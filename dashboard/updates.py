@@ -1,0 +1,118 @@
+"""The demo dashboard's desktop update endpoint.
+
+Serves /desktop-updates/latest.json and a small demo package signed with Debian's minisign,
+using the throw-away key pair a test build makes at configure time (build/update-key/), so a
+test build of the app, which has that key's public half compiled in, accepts it.
+
+The dashboard calls handle_request(handler) for every GET whose path starts with
+/desktop-updates/. announce() changes what the manifest offers, for tests of the app's
+update flow.
+"""
+
+import base64
+import json
+import os
+import shutil
+import subprocess
+import tempfile
+import threading
+import time
+from datetime import datetime, timezone
+from pathlib import Path
+from urllib.parse import urlsplit
+
+PREFIX = "/desktop-updates/"
+TARGET_KEYS = ("linux-x86_64-deb", "linux-x86_64", "windows-x86_64-nsis", "windows-x86_64")
+
+_REPO = Path(__file__).resolve().parent.parent
+# The key folder of the build the app under test came from; a test harness may point elsewhere.
+KEY_DIR = Path(os.environ.get("ORVANTA_UPDATE_KEY_DIR", _REPO / "build" / "update-key"))
+
+_lock = threading.Lock()
+_announced = "0.2.0"  # None: answer 204, no update
+_signed = {}  # version -> (package name, package bytes, signature string)
+
+
+def announce(version):
+    """Offer `version` from now on; None makes the endpoint answer 204 (no update)."""
+    global _announced
+    with _lock:
+        _announced = version
+
+
+def _package_name(version):
+    return f"orvanta-studio_{version}_amd64.deb"
+
+
+def _sign(version):
+    """Makes the demo package for `version` and signs it with minisign, once per version."""
+    with _lock:
+        if version in _signed:
+            return _signed[version]
+        secret = KEY_DIR / "minisign.key"
+        if not secret.exists():
+            raise FileNotFoundError(f"no update key at {secret}: configure a test build first")
+        name = _package_name(version)
+        # Deterministic filler, large enough to be more than one read.
+        body = (f"Orvanta Studio {version} demo package\n".encode() * 4096)[:131072]
+        work = Path(tempfile.mkdtemp(prefix="orvanta-demo-update-"))
+        try:
+            package = work / name
+            package.write_bytes(body)
+            comment = f"timestamp:{int(time.time())}\tfile:{name}\tversion:{version}"
+            subprocess.run(
+                ["minisign", "-S", "-s", str(secret), "-m", str(package), "-t", comment],
+                check=True, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL)
+            signature = base64.b64encode((work / (name + ".minisig")).read_bytes()).decode()
+        finally:
+            shutil.rmtree(work, ignore_errors=True)
+        _signed[version] = (name, body, signature)
+        return _signed[version]
+
+
+def _send(handler, status, body=b"", content_type="application/octet-stream"):
+    handler.send_response(status)
+    if status != 204:
+        handler.send_header("Content-Type", content_type)
+        handler.send_header("Content-Length", str(len(body)))
+    handler.send_header("Cache-Control", "no-store")
+    handler.end_headers()
+    if status != 204:
+        handler.wfile.write(body)
+
+
+def manifest(origin, version):
+    """The manifest offering `version`, with package addresses under `origin`."""
+    name, _, signature = _sign(version)
+    entry = {"url": f"{origin}{PREFIX}{name}", "signature": signature}
+    return {
+        "version": version,
+        "notes": f"Orvanta Studio {version} (demo)",
+        "pub_date": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
+        "platforms": {key: entry for key in TARGET_KEYS},
+    }
+
+
+def handle_request(handler):
+    """Answers a GET under /desktop-updates/; returns False for any other path."""
+    path = urlsplit(handler.path).path
+    if not path.startswith(PREFIX):
+        return False
+    with _lock:
+        version = _announced
+    if path == PREFIX + "latest.json":
+        if version is None:
+            _send(handler, 204)
+            return True
+        host = handler.headers.get("Host", "127.0.0.1")
+        body = json.dumps(manifest(f"https://{host}", version)).encode()
+        _send(handler, 200, body, "application/json")
+        return True
+    with _lock:
+        packages = list(_signed.values())
+    for name, package, _ in packages:
+        if path == PREFIX + name:
+            _send(handler, 200, package)
+            return True
+    _send(handler, 404, b"not found\n", "text/plain; charset=utf-8")
+    return True

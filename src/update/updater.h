@@ -1,0 +1,89 @@
+// Check, download and verify: the update protocol against the dashboard's update endpoint.
+// Plain functions of the settings and an HttpClient, so the update task, the release checker
+// and the tests all run the same code. Nothing here writes to disk or shows anything.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <span>
+#include <stop_token>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/error.h"
+#include "platform/http_client.h"
+#include "update/update_target.h"
+
+namespace orvanta {
+struct AppSettings;
+}
+
+namespace orvanta::update {
+
+struct UpdateSettings {
+  std::vector<std::string> endpoints;  // tried in order; each must be https
+  std::string pubkey;                  // base64 of a minisign public key file
+  std::string current_version;         // the running version
+  UpdateTarget target;
+  // Bounds on what a server can make us wait for or hold in memory.
+  std::chrono::seconds connect_timeout{30};
+  std::chrono::seconds stall_timeout{60};
+  std::chrono::seconds manifest_timeout{120};
+  // Generous enough for the largest package on a slow line; it only stops a server that
+  // trickles a byte now and then from holding the download open for ever.
+  std::chrono::seconds package_timeout{2 * 3600};
+  std::uint64_t max_manifest_bytes = 1ull << 20;
+  std::uint64_t max_package_bytes = 512ull << 20;
+};
+
+// The update settings of this build: its endpoint, key, version and target.
+UpdateSettings update_settings(const AppSettings& app);
+
+struct AvailableUpdate {
+  std::string version;          // canonical form, "1.4.0" for a manifest's "v1.4.0"
+  std::string current_version;  // canonical form
+  std::string url;              // the package address
+  std::string signature;        // base64 of the package's minisign signature file
+  std::string target_key;       // the platform entry chosen; empty for the top-level entry
+  std::optional<std::string> notes;
+  std::optional<std::string> pub_date;
+};
+
+// No value: the manifest offers nothing newer than the running version.
+using CheckResult = Result<std::optional<AvailableUpdate>>;
+
+// Fetches the manifest from the first endpoint that gives one and decides. 204 means no
+// update. A failed request moves on to the next endpoint; a 2xx body that is not a valid
+// manifest ends the check with an error.
+CheckResult check(const UpdateSettings& settings, HttpClient& http, std::stop_token stop = {});
+
+// The decision on a manifest body already in hand: version comparison, then the entry for
+// this build's target keys.
+CheckResult decide(const UpdateSettings& settings, std::string_view manifest_json);
+
+// Fetches the package into memory and verifies it; the bytes come back only when verified.
+Result<std::vector<std::uint8_t>> download(const UpdateSettings& settings, const AvailableUpdate& update,
+                                           HttpClient& http, std::stop_token stop = {});
+
+// The minisign check of package bytes against the settings' key, plus the signed-version
+// rule: a "version:" field in the trusted comment must name the announced version.
+Status verify(const UpdateSettings& settings, const AvailableUpdate& update,
+              std::span<const std::uint8_t> package);
+
+// The same check on a package file, for the release checker: an "ED" package is hashed slice
+// by slice as it is read; an "Ed" package is read whole, since its signature covers the bytes
+// themselves. Error code "file" when it cannot be read.
+Status verify_file(const UpdateSettings& settings, const AvailableUpdate& update,
+                   const std::filesystem::path& package);
+
+// The endpoint with its placeholders ({{current_version}}, {{target}}, {{arch}},
+// {{bundle_type}}, plain or percent-encoded) filled in; an error unless it is an https URL.
+Result<std::string> endpoint_address(const UpdateSettings& settings, std::string_view endpoint);
+
+// "orvanta-studio-updater/<version>"
+std::string user_agent();
+
+}  // namespace orvanta::update

@@ -1,0 +1,95 @@
+"""Links and windows of the dashboard, clicked for real in the real app: foreign addresses go to
+the system's handler (a recording stand-in here), the window stays where it was, pop-ups get
+no command, /v1/ pages open in the main window."""
+
+import time
+
+import pytest
+
+from harness import ORIGIN, wait_for
+
+FOREIGN = "https://127.0.0.1:8444"
+
+
+@pytest.fixture
+def home(new_app, dashboard):
+    """The app on the dashboard's home page, with the page's controls located on screen."""
+    dashboard.reset()
+    app = new_app()
+    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
+    app.last_page_file.write_text(ORIGIN + "/?layout")
+    app.start()
+
+    def layout():
+        reports = [r for r in dashboard.reports() if r["frame"] == "layout"]
+        if not any(r["cmd"] == "done" for r in reports):
+            return None
+        return {r["cmd"]: r["result"] for r in reports}
+
+    found = wait_for(layout, timeout=60, what="the dashboard to lay out")
+    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
+    time.sleep(0.3)
+    wx, wy = app.window_origin()
+
+    def click(element_id):
+        x, y = map(int, found["rect:" + element_id].split(","))
+        app.click(wx + x, wy + y)
+
+    app.click_element = click
+    app.layout = found
+    return app
+
+
+def main_page_loads(dashboard):
+    return sum(1 for p in dashboard.requests() if p.startswith("/?layout"))
+
+
+def test_marker_and_flag_on_dashboard_pages(home):
+    assert home.layout["marker"] == "true"
+    assert home.layout["flag"] == "true"
+
+
+def test_external_addresses_reach_the_opener_once_and_the_window_stays(home, dashboard):
+    loads = main_page_loads(dashboard)
+    expected = []
+    for element_id, address in [
+        ("link-foreign", FOREIGN + "/?from=link"),
+        ("link-mailto", "mailto:support@orvanta.example?subject=%D8%B7%D9%84%D8%A8"),
+        ("link-tel", "tel:+966112345678"),
+        ("link-whatsapp", "whatsapp://send?phone=966500000000"),
+        ("open-foreign", FOREIGN + "/?from=window-open"),
+        ("open-blank", FOREIGN + "/?from=blank-popup"),
+    ]:
+        home.click_element(element_id)
+        expected.append(address)
+        wait_for(lambda: home.profile.opened() == expected, timeout=10,
+                 what=f"{element_id} to reach the opener")
+
+    home.click_element("link-sms")  # not one of ours to open: nothing happens at all
+    time.sleep(1.5)
+    assert home.profile.opened() == expected
+    assert main_page_loads(dashboard) == loads  # the dashboard never left its page
+    assert home.visible_windows() == 1          # no pop-up came of any of them
+
+
+def test_same_origin_popup_opens_without_commands(home, dashboard):
+    home.click_element("open-popup")
+    wait_for(lambda: home.visible_windows() == 2, timeout=10, what="the pop-up window")
+    results = wait_for(lambda: {r["cmd"]: r["result"] for r in dashboard.reports()
+                                if r["frame"] == "popup"} or None, timeout=20,
+                       what="the pop-up to try its commands")
+    wait_for(lambda: len({r["cmd"] for r in dashboard.reports() if r["frame"] == "popup"}) == 5,
+             timeout=20, what="all five attempts")
+    results = {r["cmd"]: r["result"] for r in dashboard.reports() if r["frame"] == "popup"}
+    for command, result in results.items():
+        assert result == f"rejected: Command {command} not allowed by ACL"
+    assert home.profile.opened() == []
+
+
+def test_v1_pages_open_in_the_main_window(home, dashboard):
+    home.click_element("link-v1")
+    wait_for(lambda: "/v1/reports" in dashboard.requests(), timeout=10, what="/v1/reports to load")
+    wait_for(lambda: home.last_page() is not None, timeout=10, what="the page to be remembered")
+    time.sleep(0.5)
+    assert home.visible_windows() == 1
+    assert home.last_page() == ORIGIN + "/?layout"  # /v1/ pages are never remembered
