@@ -9,6 +9,7 @@ the tests:
 - a second, "foreign" origin on --foreign-port (same host and certificate, another port, so
   another origin): the target of foreign links and the source of a cross-origin iframe;
 - /__report, /__reports, /__log and /__reset for end-to-end tests (see TEST ENDPOINTS below);
+- /__attention..., answered by dashboard/attention.py: notices and unread counts on demand;
 - /desktop-updates/..., answered by dashboard/updates.py when that module is present.
 
 Python standard library only. Run:
@@ -162,6 +163,23 @@ def updates(handler):
         not_found(handler)
 
 
+# --- Notices and counts on demand (tests) ---------------------------------------------------
+
+_attention = {}
+
+
+def attention(handler):
+    """Hands /__attention... to dashboard/attention.py, loaded once by path."""
+    if "module" not in _attention:
+        module_spec = importlib.util.spec_from_file_location("orvanta_dashboard_attention",
+                                                             HERE / "attention.py")
+        module = importlib.util.module_from_spec(module_spec)
+        module_spec.loader.exec_module(module)
+        _attention["module"] = module
+    if not _attention["module"].handle_request(handler):
+        not_found(handler)
+
+
 # --- Routes --------------------------------------------------------------------------------
 # Exact paths first, then prefixes in order. Later additions belong here: the desktop sign-in
 # ("/desktop/signin") and its code exchange ("/api/auth/desktop/exchange"), downloads.
@@ -189,6 +207,7 @@ MAIN_PREFIXES = [
     ("/static/", static_file),
     ("/v1/", page("report.html")),
     ("/desktop-updates/", updates),
+    ("/__attention", attention),
 ]
 FOREIGN_ROUTES = {
     "/": page("foreign.html"),

@@ -3,6 +3,7 @@ bus, the demo dashboard, and each app start in a fresh profile with a recording 
 
 import json
 import os
+import re
 import shutil
 import signal
 import socket
@@ -32,6 +33,19 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
             return value
         time.sleep(interval)
     raise TimeoutError(f"timed out after {timeout:.0f} s waiting for {what}")
+
+
+def main_window_id(display):
+    """The X id of the app's main window, or None. Found by title and by the app's window class,
+    since the tray's fallback icon (used where no StatusNotifierWatcher runs) is a window with
+    the same title."""
+    r = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
+                       capture_output=True, text=True)
+    for line in r.stdout.splitlines():
+        m = re.match(r'\s*(0x[0-9a-f]+) "Orvanta Studio": \("orvanta-studio" ', line)
+        if m:
+            return int(m.group(1), 16)
+    return None
 
 
 class Display:
@@ -198,7 +212,10 @@ class App:
 
     def window_state(self):
         """'viewable', 'unmapped' or None when the main window does not exist (X's view)."""
-        r = subprocess.run(["xwininfo", "-display", self.display, "-name", "Orvanta Studio"],
+        window = main_window_id(self.display)
+        if window is None:
+            return None
+        r = subprocess.run(["xwininfo", "-display", self.display, "-id", hex(window)],
                            capture_output=True, text=True)
         if r.returncode != 0:
             return None

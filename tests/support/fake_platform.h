@@ -37,10 +37,11 @@ class FakeWindow final : public Window {
     return focused;
   }
   Result<bool> is_visible() override { return visible; }
-  Status request_attention() override { return record("attention", false); }
+  Status request_attention() override { return record("attention", fail_attention); }
   Status set_taskbar_badge(std::uint32_t count, const RgbaImage* overlay) override {
     last_overlay = overlay ? std::optional<RgbaImage>(*overlay) : std::nullopt;
-    return record("taskbar-badge " + std::to_string(count) + (overlay ? " overlay" : ""), false);
+    return record("taskbar-badge " + std::to_string(count) + (overlay ? " overlay" : ""),
+                  fail_badge);
   }
   Status navigate(const std::string& url) override { return record("navigate " + url, false); }
 
@@ -49,6 +50,8 @@ class FakeWindow final : public Window {
   bool visible = true;
   bool fail_show = false;
   bool fail_hide = false;
+  bool fail_attention = false;
+  bool fail_badge = false;
   std::optional<RgbaImage> last_overlay;
 
  private:
@@ -67,22 +70,26 @@ class FakeTray final : public Tray {
  public:
   explicit FakeTray(Journal& journal, TraySpec spec) : spec(std::move(spec)), journal_(journal) {}
   Status set_icon(const RgbaImage& image) override {
-    icon = image;
     journal_.push_back("tray.icon " + std::to_string(image.width) + "x" + std::to_string(image.height));
+    if (fails) return std::unexpected(fake_error());
+    icon = image;
     return {};
   }
   Status set_tooltip(const std::string& text) override {
-    tooltip = text;
     journal_.push_back("tray.tooltip " + text);
+    if (fails) return std::unexpected(fake_error());
+    tooltip = text;
     return {};
   }
   Status set_checked(const std::string& id, bool checked) override {
     journal_.push_back("tray.checked " + id + " " + (checked ? "true" : "false"));
+    if (fails) return std::unexpected(fake_error());
     return {};
   }
   TraySpec spec;
   std::optional<RgbaImage> icon;
   std::string tooltip;
+  bool fails = false;  // every call fails (after being journalled)
 
  private:
   Journal& journal_;
@@ -116,7 +123,10 @@ class FakeWindowShell final : public WindowShell {
     return tray && tray->spec.id == id ? tray.get() : nullptr;
   }
   const RgbaImage* default_window_icon() override { return icon ? &*icon : nullptr; }
-  void exit(int code) override { journal_.push_back("shell.exit " + std::to_string(code)); }
+  void exit(int code) override {
+    journal_.push_back("shell.exit " + std::to_string(code));
+    if (on_exit) on_exit(code);
+  }
   void post(std::function<void()> task) override { posted.push_back(std::move(task)); }
 
   FakeWindow* main() { return static_cast<FakeWindow*>(find_window("main")); }
@@ -132,6 +142,8 @@ class FakeWindowShell final : public WindowShell {
   std::optional<RgbaImage> icon;
   std::optional<MainWindowSpec> last_spec;
   std::vector<std::function<void()>> posted;
+  // Runs inside exit(), so a test can see the state the application left at that moment.
+  std::function<void(int)> on_exit;
   bool fail_create_window = false;
   bool fail_create_tray = false;
 

@@ -1,0 +1,66 @@
+#include "attention/badge.h"
+
+#include <string_view>
+
+#include "app/main_window.h"
+#include "attention/badge_renderer.h"
+#include "tray/app_tray.h"
+
+namespace orvanta {
+namespace {
+
+constexpr std::string_view tooltip_plain = "Orvanta Studio";
+constexpr std::string_view tooltip_count_prefix = "Orvanta Studio \u00B7 ";
+
+// The tray disc touches the icon's right and bottom edges with a radius of 0.34 x its width.
+constexpr float tray_radius_factor = 0.34f;
+constexpr std::uint32_t overlay_size = 32;
+
+}  // namespace
+
+std::string badge_tooltip(std::uint32_t count) {
+  if (count == 0) return std::string(tooltip_plain);
+  return std::string(tooltip_count_prefix) + std::to_string(count);
+}
+
+void Badge::set_badge(std::uint32_t count) {
+  // The lock covers only the compare and store; drawing and the shell calls come after it.
+  const bool changed = shell_.badge_count.with([count](std::uint32_t& stored) {
+    if (stored == count) return false;
+    stored = count;
+    return true;
+  });
+  if (!changed) return;
+  update_tray(count);
+  update_taskbar(count);
+}
+
+void Badge::update_tray(std::uint32_t count) {
+  Tray* tray = window_shell_.find_tray(main_tray_id);
+  if (!tray) return;
+  if (const RgbaImage* icon = window_shell_.default_window_icon()) {
+    RgbaImage image = *icon;
+    if (count > 0) {
+      const float r = tray_radius_factor * static_cast<float>(image.width);
+      draw_badge(image.pixels, image.width, static_cast<float>(image.width) - r,
+                 static_cast<float>(image.height) - r, r, badge_text(count));
+    }
+    (void)tray->set_icon(image);
+  }
+  (void)tray->set_tooltip(badge_tooltip(count));
+}
+
+void Badge::update_taskbar(std::uint32_t count) {
+  Window* window = window_shell_.find_window(main_window_label);
+  if (!window) return;
+  if (count == 0) {
+    (void)window->set_taskbar_badge(0, nullptr);
+    return;
+  }
+  RgbaImage overlay{overlay_size, overlay_size,
+                    std::vector<std::uint8_t>(4 * overlay_size * overlay_size, 0)};
+  draw_badge(overlay.pixels, overlay.width, 16.0f, 16.0f, 16.0f, badge_text(count));
+  (void)window->set_taskbar_badge(count, &overlay);
+}
+
+}  // namespace orvanta

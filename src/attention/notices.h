@@ -1,0 +1,36 @@
+// `notify`: turns a dashboard notice into a desktop notification while the user is not looking
+// at the main window, and asks for the user's attention.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "bridge/notice.h"
+#include "platform/notifier.h"
+#include "platform/window_shell.h"
+
+namespace orvanta {
+
+// Limits in Unicode code points, not bytes.
+inline constexpr std::size_t notice_title_limit = 120;
+inline constexpr std::size_t notice_body_limit = 300;
+
+// The first `limit` code points of `text` as valid UTF-8. Each ill-formed sequence counts as one
+// code point and becomes U+FFFD, so the result never ends inside a character and every
+// notification facility accepts it.
+std::string utf8_prefix(std::string_view text, std::size_t limit);
+
+class Notices {
+ public:
+  Notices(WindowShell& window_shell, Notifier& notifier)
+      : window_shell_(window_shell), notifier_(notifier) {}
+
+  void notify(const Notice& notice);
+
+ private:
+  WindowShell& window_shell_;
+  Notifier& notifier_;
+};
+
+}  // namespace orvanta

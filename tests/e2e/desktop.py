@@ -1,0 +1,208 @@
+"""The desktop around the app, for the tray and attention tests: a notification server
+(python3-dbusmock's notification_daemon template), a panel's tray (fake_sni_watcher), a dock
+listening for launcher counts, and the two things a window manager does to a window here:
+ask it to close, and give or take the keyboard focus (plain Xlib through ctypes; Xvfb runs
+without a window manager)."""
+
+import ctypes
+import ctypes.util
+import os
+import subprocess
+
+import gi
+
+gi.require_version("Gio", "2.0")
+gi.require_version("GdkPixbuf", "2.0")
+from gi.repository import Gio, GLib, GdkPixbuf  # noqa: E402
+
+from fake_sni_watcher import SniClient, WatcherProcess  # noqa: E402
+from harness import main_window_id, wait_for  # noqa: E402
+
+NOTIFICATIONS = "org.freedesktop.Notifications"
+NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
+
+
+class NotificationServer:
+    """dbusmock's notification daemon; records every call for the test to read."""
+
+    def __init__(self, address, capabilities=None):
+        env = dict(os.environ, DBUS_SESSION_BUS_ADDRESS=address)
+        args = ["/usr/bin/python3", "-m", "dbusmock", "--session", "-t", "notification_daemon"]
+        if capabilities is not None:
+            args += ["-p", '{"capabilities": "%s"}' % " ".join(capabilities)]
+        self.proc = subprocess.Popen(args, env=env, stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        self.bus = _connect(address)
+        wait_for(lambda: self._has_owner(), timeout=10, what="the notification server")
+
+    def _has_owner(self):
+        reply = self.bus.call_sync("org.freedesktop.DBus", "/org/freedesktop/DBus",
+                                   "org.freedesktop.DBus", "NameHasOwner",
+                                   GLib.Variant("(s)", (NOTIFICATIONS,)), GLib.VariantType("(b)"),
+                                   Gio.DBusCallFlags.NONE, 5000, None)
+        return reply.unpack()[0]
+
+    def notifications(self):
+        """Each Notify call as a dict: app_name, app_icon, summary, body, actions, hints."""
+        calls = self.bus.call_sync(NOTIFICATIONS, NOTIFICATIONS_PATH, "org.freedesktop.DBus.Mock",
+                                   "GetCalls", None, GLib.VariantType("(a(tsav))"),
+                                   Gio.DBusCallFlags.NONE, 5000, None).unpack()[0]
+        shown = []
+        for _, method, args in calls:
+            if method == "Notify":
+                app_name, _, app_icon, summary, body, actions, hints, _ = args
+                shown.append(dict(app_name=app_name, app_icon=app_icon, summary=summary,
+                                  body=body, actions=actions, hints=hints))
+        return shown
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+        self.bus.close_sync(None)
+
+
+class Dock:
+    """Records com.canonical.Unity.LauncherEntry "Update" signals, as docks listen for them."""
+
+    def __init__(self, address):
+        self.bus = _connect(address)
+        self.updates = []
+        self._id = self.bus.signal_subscribe(None, "com.canonical.Unity.LauncherEntry", "Update",
+                                             None, None, Gio.DBusSignalFlags.NONE,
+                                             self._on_update)
+
+    def _on_update(self, bus, sender, path, iface, signal, params):
+        uri, props = params.unpack()
+        self.updates.append((uri, props))
+
+    def pump(self):
+        context = GLib.MainContext.default()
+        while context.iteration(False):
+            pass
+        return self.updates
+
+    def close(self):
+        self.bus.signal_unsubscribe(self._id)
+        self.bus.close_sync(None)
+
+
+class Desktop:
+    """Everything above on one bus; `tray` is None when started without one."""
+
+    def __init__(self, address, with_tray=True, with_notifications=True):
+        self.watcher = WatcherProcess(address) if with_tray else None
+        self.tray = SniClient(address) if with_tray else None
+        self.server = NotificationServer(address) if with_notifications else None
+        self.dock = Dock(address)
+
+    def item(self, timeout=20):
+        """The app's tray item, once it has registered."""
+        return wait_for(lambda: next(iter(self.tray.items()), None), timeout=timeout,
+                        what="the tray item to register")
+
+    def close(self):
+        self.dock.close()
+        if self.server:
+            self.server.close()
+        if self.tray:
+            self.tray.close()
+            self.watcher.close()
+
+
+def _connect(address):
+    flags = (Gio.DBusConnectionFlags.AUTHENTICATION_CLIENT |
+             Gio.DBusConnectionFlags.MESSAGE_BUS_CONNECTION)
+    return Gio.DBusConnection.new_for_address_sync(address, flags, None, None)
+
+
+def load_png(path):
+    """(width, height, rows of RGBA bytes) of a PNG."""
+    pixbuf = GdkPixbuf.Pixbuf.new_from_file(str(path))
+    data = pixbuf.get_pixels()
+    stride = pixbuf.get_rowstride()
+    width, height = pixbuf.get_width(), pixbuf.get_height()
+    channels = pixbuf.get_n_channels()
+    rows = [bytes(data[y * stride:y * stride + width * channels]) for y in range(height)]
+    return width, height, rows
+
+
+def pixel(png, x, y):
+    _, _, rows = png
+    return tuple(rows[y][4 * x:4 * x + 4])
+
+
+# --- what a window manager would do -----------------------------------------------------------
+
+class _ClientMessage(ctypes.Structure):
+    _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
+                ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
+                ("message_type", ctypes.c_ulong), ("format", ctypes.c_int),
+                ("data", ctypes.c_long * 5)]
+
+
+class _XEvent(ctypes.Union):
+    _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
+
+
+class WindowManager:
+    """Closes and focuses top-level windows on one X display."""
+
+    CLIENT_MESSAGE = 33
+    REVERT_TO_PARENT = 2
+
+    def __init__(self, display):
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XInternAtom.restype = ctypes.c_ulong
+        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                      ctypes.POINTER(_XEvent)]
+        self.x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                          ctypes.c_ulong]
+        self.x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                        ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                        ctypes.c_int, ctypes.c_int]
+        self.x.XFlush.argtypes = [ctypes.c_void_p]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = display
+        self.dpy = self.x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {display}")
+
+    def main_window(self):
+        return main_window_id(self.display)
+
+    def close(self, window):
+        """The close button: WM_DELETE_WINDOW through WM_PROTOCOLS, as a window manager sends it."""
+        event = _XEvent()
+        event.client.type = self.CLIENT_MESSAGE
+        event.client.window = window
+        event.client.message_type = self.x.XInternAtom(self.dpy, b"WM_PROTOCOLS", False)
+        event.client.format = 32
+        event.client.data[0] = self.x.XInternAtom(self.dpy, b"WM_DELETE_WINDOW", False)
+        self.x.XSendEvent(self.dpy, window, False, 0, ctypes.byref(event))
+        self.x.XFlush(self.dpy)
+
+    def focus(self, window):
+        self.x.XSetInputFocus(self.dpy, window, self.REVERT_TO_PARENT, 0)
+        self.x.XFlush(self.dpy)
+
+    def focus_desktop(self):
+        """Moves the keyboard focus away from every application window. With the focus on the
+        root window X gives the keys to whatever window is under the pointer, so the pointer
+        goes to a corner of the screen first."""
+        root = self.x.XDefaultRootWindow(self.dpy)
+        self.x.XWarpPointer(self.dpy, 0, root, 0, 0, 0, 0, 1, 1)
+        self.focus(root)
+
+    def urgent(self, window):
+        """Whether the window asks for attention (the urgency hint of WM_HINTS)."""
+        r = subprocess.run(["xprop", "-display", self.display, "-id", hex(window), "WM_HINTS"],
+                           capture_output=True, text=True)
+        return "urgency hint" in r.stdout.lower() or "urgent" in r.stdout.lower()
+
+    def shutdown(self):
+        self.x.XCloseDisplay(self.dpy)

@@ -1,0 +1,131 @@
+// The XDG autostart entry: where it goes, what it says, and how its state is read back.
+#include "platform/linux/autostart_xdg.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <sstream>
+
+#include "support/fake_platform.h"
+
+namespace orvanta::linux_shell {
+namespace {
+
+// Points HOME and XDG_CONFIG_HOME into a fresh folder for one test and restores them after.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    if (value) ::setenv(name, value->c_str(), 1);
+    else ::unsetenv(name);
+  }
+  ~ScopedEnv() {
+    if (old_) ::setenv(name_, old_->c_str(), 1);
+    else ::unsetenv(name_);
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+std::string read_file(const std::filesystem::path& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream s;
+  s << in.rdbuf();
+  return s.str();
+}
+
+XdgAutostart entry_for(std::filesystem::path program) {
+  return XdgAutostart("art.velkaro.studio", "Orvanta Studio", std::move(program), {"--hidden"});
+}
+
+TEST(XdgAutostartTest, ExecLineQuotesTheProgramByTheDesktopEntryRules) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"/usr/bin/orvanta-studio", R"(Exec="/usr/bin/orvanta-studio" --hidden)"},
+      {"/opt/Orvanta Studio/orvanta-studio", R"(Exec="/opt/Orvanta Studio/orvanta-studio" --hidden)"},
+      // Inside quotes ", `, $ and \ take a backslash; the file's string escaping then doubles
+      // every backslash, and a literal % becomes %%.
+      {R"(/tmp/a"b$c`d\e)", R"(Exec="/tmp/a\\"b\\$c\\`d\\\\e" --hidden)"},
+      {"/tmp/100%/app", R"(Exec="/tmp/100%%/app" --hidden)"},
+  };
+  for (const auto& [program, exec] : cases) {
+    const std::string text = entry_for(program).entry_text();
+    EXPECT_NE(text.find(std::string("\n") + exec + "\n"), std::string::npos)
+        << program << "\n" << text;
+  }
+}
+
+TEST(XdgAutostartTest, WritesReadsAndRemovesTheEntry) {
+  testing::FakeFolders dir;
+  ScopedEnv config("XDG_CONFIG_HOME", (dir.root / "config").string());
+  auto autostart = entry_for("/usr/bin/orvanta-studio");
+  const auto path = dir.root / "config" / "autostart" / "art.velkaro.studio.desktop";
+  ASSERT_EQ(autostart.entry_path().value(), path);
+
+  EXPECT_EQ(autostart.is_enabled(), false);
+  EXPECT_TRUE(autostart.disable().has_value());  // nothing to remove is success
+
+  ASSERT_TRUE(autostart.enable().has_value());
+  EXPECT_EQ(read_file(path),
+            "[Desktop Entry]\n"
+            "Type=Application\n"
+            "Name=Orvanta Studio\n"
+            "Exec=\"/usr/bin/orvanta-studio\" --hidden\n"
+            "Icon=art.velkaro.studio\n"
+            "Terminal=false\n");
+  EXPECT_EQ(autostart.is_enabled(), true);
+  // No temporary file is left beside the entry.
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(path.parent_path()), {}), 1);
+
+  ASSERT_TRUE(autostart.disable().has_value());
+  EXPECT_FALSE(std::filesystem::exists(path));
+  EXPECT_EQ(autostart.is_enabled(), false);
+}
+
+TEST(XdgAutostartTest, HiddenEntriesCountAsOff) {
+  const std::pair<const char*, bool> cases[] = {
+      {"[Desktop Entry]\nExec=x\n", true},
+      {"[Desktop Entry]\nHidden=true\n", false},
+      {"[Desktop Entry]\n  Hidden = true  \n", false},
+      {"[Desktop Entry]\nHidden=false\n", true},
+      {"# Hidden=true\n[Desktop Entry]\nExec=x\n", true},
+      {"[Desktop Entry]\nExec=x\n[Desktop Action quit]\nHidden=true\n", true},
+  };
+  for (const auto& [content, enabled] : cases) {
+    testing::FakeFolders dir;
+    ScopedEnv config("XDG_CONFIG_HOME", dir.root.string());
+    auto autostart = entry_for("/usr/bin/orvanta-studio");
+    std::filesystem::create_directories(dir.root / "autostart");
+    std::ofstream(*autostart.entry_path()) << content;
+    EXPECT_EQ(autostart.is_enabled(), enabled) << content;
+  }
+}
+
+TEST(XdgAutostartTest, RelativeConfigHomeFallsBackToHome) {
+  testing::FakeFolders dir;
+  ScopedEnv config("XDG_CONFIG_HOME", "relative/config");
+  ScopedEnv home("HOME", dir.root.string());
+  EXPECT_EQ(entry_for("/x").entry_path().value(),
+            dir.root / ".config" / "autostart" / "art.velkaro.studio.desktop");
+}
+
+TEST(XdgAutostartTest, FailuresAreReported) {
+  testing::FakeFolders dir;
+  std::ofstream(dir.root / "file") << "x";
+  ScopedEnv config("XDG_CONFIG_HOME", (dir.root / "file").string());  // not a folder
+  auto autostart = entry_for("/usr/bin/orvanta-studio");
+  EXPECT_FALSE(autostart.enable().has_value());
+  EXPECT_EQ(autostart.is_enabled(), false);  // no entry can exist there
+
+  ScopedEnv no_config("XDG_CONFIG_HOME", std::nullopt);
+  ScopedEnv no_home("HOME", std::nullopt);
+  EXPECT_FALSE(autostart.is_enabled().has_value());
+  EXPECT_FALSE(autostart.enable().has_value());
+  EXPECT_FALSE(entry_for("").enable().has_value());
+}
+
+}  // namespace
+}  // namespace orvanta::linux_shell
