@@ -26,8 +26,17 @@ Status App::setup() {
   // Registering at every start points the scheme at the executable that runs now.
   (void)services_.schemes.register_scheme(settings_.deep_link_scheme);
 
+  switch_autostart_on_first_start(services_.folders, services_.autostart);
+
   auto window = services_.shell.create_main_window(main_window_spec(start_hidden_));
   if (!window) return std::unexpected(window.error());
+  close_to_tray_ = std::make_unique<CloseToTray>(*state_, services_.shell, services_.notifier,
+                                                 services_.folders);
+  badge_ = std::make_unique<Badge>(*state_, services_.shell);
+  notices_ = std::make_unique<Notices>(services_.shell, services_.notifier);
+  auto tray = AppTray::create(*state_, services_.shell, services_.autostart);
+  if (!tray) return std::unexpected(tray.error());
+  tray_ = std::move(*tray);
   return {};
 }
 
@@ -93,11 +102,17 @@ void App::on_deep_link(std::string_view payload) {
   }
 }
 
-bool App::on_close_requested(std::string_view) { return false; }
+bool App::on_close_requested(std::string_view label) {
+  return close_to_tray_ && close_to_tray_->on_close_requested(label);
+}
 
-void App::on_tray_menu(std::string_view) {}
+void App::on_tray_menu(std::string_view item_id) {
+  if (tray_) tray_->on_menu(item_id);
+}
 
-void App::on_tray_event(const TrayEvent&) {}
+void App::on_tray_event(const TrayEvent& event) {
+  if (tray_) tray_->on_event(event);
+}
 
 std::optional<std::filesystem::path> App::on_download_started(const std::string&,
                                                               const std::filesystem::path&) {
@@ -119,12 +134,8 @@ void App::open_external(const std::string& url) {
   }
 }
 
-void App::set_badge(std::uint32_t) {
-  // Converted and accepted; drawing the badge comes with the tray.
-}
+void App::set_badge(std::uint32_t count) { badge_->set_badge(count); }
 
-void App::notify(const Notice&) {
-  // Converted and accepted; desktop notifications come with the tray.
-}
+void App::notify(const Notice& notice) { notices_->notify(notice); }
 
 }  // namespace orvanta

@@ -9,6 +9,10 @@
 
 #include "app/settings.h"
 #include "app/shell.h"
+#include "attention/badge.h"
+#include "attention/notices.h"
+#include "tray/app_tray.h"
+#include "tray/close_to_tray.h"
 #include "bridge/command_bridge.h"
 #include "bridge/last_page.h"
 #include "bridge/link_policy.h"
@@ -79,6 +83,10 @@ class App final : public AppEvents, private PageCommands {
   std::unique_ptr<Shell> state_;
   std::unique_ptr<LastPageStore> last_page_;
   std::unique_ptr<CommandBridge> bridge_;
+  std::unique_ptr<CloseToTray> close_to_tray_;
+  std::unique_ptr<AppTray> tray_;
+  std::unique_ptr<Badge> badge_;
+  std::unique_ptr<Notices> notices_;
   std::shared_ptr<std::size_t> pending_opens_ = std::make_shared<std::size_t>(0);
 };
 

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 
 #include "support/fake_platform.h"
@@ -42,15 +43,28 @@ std::string open_message(const std::string& url) {
   return R"({"cmd":"open_external","args":{"url":")" + url + "\"}}";
 }
 
-TEST(App, SetupRegistersTheSchemeThenCreatesTheWindow) {
+TEST(App, SetupStepsInOrder) {
   AppFixture f;
   App app = f.make(true);
   ASSERT_TRUE(app.setup());
-  ASSERT_GE(f.journal.size(), 2u);
-  EXPECT_EQ(f.journal[0], "scheme.register orvantastudio");
-  EXPECT_EQ(f.journal[1], "shell.create_main_window");
+  // Scheme, first-start autostart, window, then the tray (which reads the autostart state).
+  EXPECT_EQ(f.journal, (Journal{"scheme.register orvantastudio", "autostart.enable",
+                                "shell.create_main_window", "autostart.ask", "shell.create_tray main"}));
   ASSERT_TRUE(f.shell.last_spec);
   EXPECT_FALSE(f.shell.last_spec->visible);
+
+  // A later start leaves the user's choice alone.
+  f.journal.clear();
+  App again = f.make(true);
+  ASSERT_TRUE(again.setup());
+  EXPECT_EQ(std::ranges::count(f.journal, std::string("autostart.enable")), 0);
+}
+
+TEST(App, SetupFailsWhenTheTrayCannotBeCreated) {
+  AppFixture f;
+  f.shell.fail_create_tray = true;
+  App app = f.make();
+  EXPECT_FALSE(app.setup());
 }
 
 TEST(App, SetupFailsWhenTheWindowCannotBeCreated) {

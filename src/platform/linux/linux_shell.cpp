@@ -7,9 +7,11 @@ namespace orvanta::linux_shell {
 
 LinuxShell::LinuxShell(const AppSettings& settings, WebKitWebContext* context)
     : settings_(settings), context_(context), icon_(load_window_icon()),
+      launcher_(std::string(settings.identifier) + ".desktop"),
       loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 LinuxShell::~LinuxShell() {
+  tray_.reset();
   windows_.clear();
   closing_.clear();
   g_main_loop_unref(loop_);
@@ -30,11 +32,16 @@ Result<Window*> LinuxShell::create_main_window(const MainWindowSpec& spec) {
   return raw;
 }
 
-Result<Tray*> LinuxShell::create_tray(const TraySpec&) {
-  return fail("tray", "the tray is not available in this build");
+Result<Tray*> LinuxShell::create_tray(const TraySpec& spec) {
+  auto tray = IndicatorTray::create(spec, *events_, settings_.identifier);
+  if (!tray) return std::unexpected(tray.error());
+  tray_ = std::move(*tray);
+  return tray_.get();
 }
 
-Tray* LinuxShell::find_tray(std::string_view) { return nullptr; }
+Tray* LinuxShell::find_tray(std::string_view id) {
+  return tray_ && tray_->id() == id ? tray_.get() : nullptr;
+}
 
 const RgbaImage* LinuxShell::default_window_icon() { return icon_ ? &*icon_ : nullptr; }
 
@@ -77,9 +84,7 @@ void LinuxShell::on_window_destroyed(WebWindow* window) {
   if (windows_.empty()) g_main_loop_quit(loop_);
 }
 
-Status LinuxShell::set_launcher_count(std::uint32_t) {
-  return fail("launcher", "no task-bar count in this build");
-}
+Status LinuxShell::set_launcher_count(std::uint32_t count) { return launcher_.update(count); }
 
 std::string LinuxShell::label_of_page(guint64 page_id) {
   for (const auto& [label, window] : windows_) {

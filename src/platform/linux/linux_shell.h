@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "app/settings.h"
+#include "platform/linux/launcher_entry.h"
+#include "platform/linux/tray_indicator.h"
 #include "platform/linux/web_window.h"
 #include "platform/window_shell.h"
 
@@ -47,6 +49,8 @@ class LinuxShell final : public WindowShell, public WindowHost {
   AppEvents* events_ = nullptr;
   WebKitWebContext* context_;
   std::optional<RgbaImage> icon_;
+  std::unique_ptr<IndicatorTray> tray_;
+  LauncherEntry launcher_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::vector<std::unique_ptr<WebWindow>> closing_;
   unsigned popup_counter_ = 0;

@@ -7,8 +7,10 @@
 #include "app/app.h"
 #include "app/startup.h"
 #include "build_config.h"
+#include "platform/linux/autostart_xdg.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/folders_xdg.h"
+#include "platform/linux/notifier_fdo.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/opener_gio.h"
 #include "platform/linux/scheme_registry_xdg.h"
@@ -27,18 +29,6 @@ std::string current_dir() {
 std::string start_failure_text(const Error& error) {
   return std::string(start_failure) + ": " + error.message;
 }
-
-// Services that arrive with later work report that they are not there, never success.
-class UnavailableNotifier final : public Notifier {
- public:
-  Status show(const Notification&) override { return fail("unavailable", "no notifications yet"); }
-};
-class UnavailableAutostart final : public Autostart {
- public:
-  Result<bool> is_enabled() override { return fail("unavailable", "no autostart yet"); }
-  Status enable() override { return fail("unavailable", "no autostart yet"); }
-  Status disable() override { return fail("unavailable", "no autostart yet"); }
-};
 
 }  // namespace
 
@@ -66,10 +56,12 @@ int run(const AppSettings& settings, bool start_hidden, const std::vector<std::s
 
   LinuxShell shell(settings, *context);
   GioOpener opener;
-  UnavailableNotifier notifier;
-  UnavailableAutostart autostart;
+  FdoNotifier notifier({std::string(settings.product_name), identifier, identifier});
+  auto autostart = XdgAutostart::for_running_program(identifier, std::string(settings.product_name),
+                                                     {"--hidden"});
+  if (!autostart) return fatal(start_failure_text(autostart.error()));
   XdgSchemeRegistry schemes(identifier);
-  App app(settings, Services{shell, folders, opener, notifier, autostart, schemes}, start_hidden);
+  App app(settings, Services{shell, folders, opener, notifier, **autostart, schemes}, start_hidden);
   shell.attach(app);
   instance->listen([&app](Handover handover) {
     app.on_second_start(handover.args, handover.working_dir);
