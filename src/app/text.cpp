@@ -1,36 +1,53 @@
 #include "app/text.h"
 
+#include <algorithm>
 #include <cstdint>
-#include <optional>
 
 namespace orvanta {
 namespace {
 
+constexpr std::string_view replacement_character = "\xEF\xBF\xBD";
+
 struct Decoded {
-  char32_t code_point;
-  std::size_t length;
+  char32_t code_point = 0;
+  std::size_t length = 0;
+  bool valid = false;
 };
 
-// Decodes one well-formed UTF-8 sequence (no overlongs, no surrogates, at most U+10FFFF).
-std::optional<Decoded> decode(std::string_view s, std::size_t i) {
-  const auto b0 = static_cast<std::uint8_t>(s[i]);
-  if (b0 < 0x80) return Decoded{b0, 1};
-  std::size_t len;
-  char32_t cp;
-  char32_t min;
-  if ((b0 & 0xE0) == 0xC0) { len = 2; cp = b0 & 0x1F; min = 0x80; }
-  else if ((b0 & 0xF0) == 0xE0) { len = 3; cp = b0 & 0x0F; min = 0x800; }
-  else if ((b0 & 0xF8) == 0xF0) { len = 4; cp = b0 & 0x07; min = 0x10000; }
-  else return std::nullopt;
-  if (i + len > s.size()) return std::nullopt;
-  for (std::size_t k = 1; k < len; ++k) {
-    const auto b = static_cast<std::uint8_t>(s[i + k]);
-    if ((b & 0xC0) != 0x80) return std::nullopt;
-    cp = (cp << 6) | (b & 0x3F);
+// Decodes the character at `i` by the Unicode rules for well-formed UTF-8 (no overlong forms,
+// no surrogates, nothing above U+10FFFF). An ill-formed sequence yields its maximal subpart,
+// at least one byte, as the W3C/WHATWG decoders do.
+Decoded decode_at(std::string_view s, std::size_t i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  if (b0 < 0x80) return {b0, 1, true};
+  std::size_t trailing = 0;
+  unsigned char lo = 0x80, hi = 0xBF;
+  char32_t cp = 0;
+  if (b0 >= 0xC2 && b0 <= 0xDF) {
+    trailing = 1, cp = b0 & 0x1F;
+  } else if (b0 >= 0xE0 && b0 <= 0xEF) {
+    trailing = 2, cp = b0 & 0x0F;
+    if (b0 == 0xE0) lo = 0xA0;  // overlong
+    if (b0 == 0xED) hi = 0x9F;  // surrogates
+  } else if (b0 >= 0xF0 && b0 <= 0xF4) {
+    trailing = 3, cp = b0 & 0x07;
+    if (b0 == 0xF0) lo = 0x90;  // overlong
+    if (b0 == 0xF4) hi = 0x8F;  // above U+10FFFF
+  } else {
+    return {0xFFFD, 1, false};
   }
-  if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) return std::nullopt;
-  return Decoded{cp, len};
+  std::size_t length = 1;
+  for (std::size_t k = 0; k < trailing; ++k) {
+    if (i + length >= s.size()) return {0xFFFD, length, false};
+    const auto b = static_cast<unsigned char>(s[i + length]);
+    if (b < lo || b > hi) return {0xFFFD, length, false};
+    cp = (cp << 6) | (b & 0x3F);
+    ++length;
+    lo = 0x80, hi = 0xBF;
+  }
+  return {cp, length, true};
 }
+
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
@@ -42,28 +59,42 @@ bool is_white_space(char32_t c) {
 
 bool is_valid_utf8(std::string_view text) {
   for (std::size_t i = 0; i < text.size();) {
-    auto d = decode(text, i);
-    if (!d) return false;
-    i += d->length;
+    const Decoded d = decode_at(text, i);
+    if (!d.valid) return false;
+    i += d.length;
   }
   return true;
 }
+
+std::string utf8_prefix(std::string_view text, std::size_t limit) {
+  std::string out;
+  out.reserve(std::min(text.size(), 4 * limit));
+  std::size_t i = 0;
+  for (std::size_t n = 0; n < limit && i < text.size(); ++n) {
+    const Decoded d = decode_at(text, i);
+    out.append(d.valid ? text.substr(i, d.length) : replacement_character);
+    i += d.length;
+  }
+  return out;
+}
+
+std::string to_valid_utf8(std::string_view text) { return utf8_prefix(text, text.size()); }
 
 std::string_view trim_unicode_whitespace(std::string_view text) {
   // Leading: decode forward.
   std::size_t begin = 0;
   while (begin < text.size()) {
-    auto d = decode(text, begin);
-    if (!d || !is_white_space(d->code_point)) break;
-    begin += d->length;
+    const Decoded d = decode_at(text, begin);
+    if (!d.valid || !is_white_space(d.code_point)) break;
+    begin += d.length;
   }
   // Trailing: step back over continuation bytes to each sequence start.
   std::size_t end = text.size();
   while (end > begin) {
     std::size_t start = end - 1;
     while (start > begin && (static_cast<std::uint8_t>(text[start]) & 0xC0) == 0x80) --start;
-    auto d = decode(text, start);
-    if (!d || start + d->length != end || !is_white_space(d->code_point)) break;
+    const Decoded d = decode_at(text, start);
+    if (!d.valid || start + d.length != end || !is_white_space(d.code_point)) break;
     end = start;
   }
   return text.substr(begin, end - begin);

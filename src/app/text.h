@@ -1,11 +1,22 @@
-// Small text rules shared by the core: UTF-8 validity and Unicode white space.
+// Small text rules shared by the core: UTF-8 validity, repair, cutting by characters, and
+// Unicode white space. One decoder serves them all.
 #pragma once
 
+#include <cstddef>
+#include <string>
 #include <string_view>
 
 namespace orvanta {
 
 bool is_valid_utf8(std::string_view text);
+
+// Replaces each ill-formed sequence (its maximal subpart, as the WHATWG decoder does) with
+// U+FFFD.
+std::string to_valid_utf8(std::string_view text);
+
+// The first `limit` characters (code points) of `text`, repaired as by to_valid_utf8; a cut
+// never splits a character.
+std::string utf8_prefix(std::string_view text, std::size_t limit);
 
 // Removes Unicode white space (White_Space property, line breaks included) from both ends.
 std::string_view trim_unicode_whitespace(std::string_view text);

@@ -16,11 +16,6 @@ namespace orvanta {
 inline constexpr std::size_t notice_title_limit = 120;
 inline constexpr std::size_t notice_body_limit = 300;
 
-// The first `limit` code points of `text` as valid UTF-8. Each ill-formed sequence counts as one
-// code point and becomes U+FFFD, so the result never ends inside a character and every
-// notification facility accepts it.
-std::string utf8_prefix(std::string_view text, std::size_t limit);
-
 class Notices {
  public:
   Notices(WindowShell& window_shell, Notifier& notifier)

@@ -25,7 +25,4 @@ std::string encode_handover(const Handover& handover);
 // Nothing for an unknown kind. Invalid UTF-8 becomes U+FFFD; empty arguments are kept.
 std::optional<Handover> decode_handover(std::uint32_t kind, std::string_view data);
 
-// Replaces every ill-formed UTF-8 sequence with U+FFFD.
-std::string to_valid_utf8(std::string_view text);
-
 }  // namespace orvanta
