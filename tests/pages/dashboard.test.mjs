@@ -83,7 +83,9 @@ describe('dashboard server', () => {
       ['main', '/static/app.js', 200, 'orvanta:desktop-badge'],
       ['main', '/static/../../loader/page-script.js', 404, ''],
       ['main', '/static/%2e%2e/%2e%2e/loader/page-script.js', 404, ''],
-      ['main', '/desktop-updates/latest.json', 404, ''],
+      // Handed to the update module: the manifest, and 404 for packages it does not have.
+      ['main', '/desktop-updates/latest.json', 200, '"version"'],
+      ['main', '/desktop-updates/no-such-package.deb', 404, ''],
       ['main', '/nowhere', 404, 'الصفحة غير موجودة'],
       ['foreign', '/', 200, 'موقع خارجي'],
       ['foreign', '/frame', 200, 'data-frame="foreign"'],
