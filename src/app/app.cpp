@@ -9,11 +9,13 @@
 
 namespace orvanta {
 
-App::App(const AppSettings& settings, Services services, bool start_hidden)
+App::App(const AppSettings& settings, Services services, bool start_hidden,
+         OpenLimiter::Clock clock)
     : settings_(settings),
       services_(services),
       start_hidden_(start_hidden),
-      links_(settings.production_url) {}
+      links_(settings.production_url),
+      opens_(std::move(clock)) {}
 
 App::~App() = default;
 
@@ -66,10 +68,8 @@ void App::carry_out_later(LinkDecision decision) {
       // opens, rather than letting the page sign in where the session cannot be completed.
       return;
     case Then::open_externally: {
-      if (*pending_opens_ >= max_pending_opens) return;
-      ++*pending_opens_;
-      services_.shell.post([this, pending = pending_opens_, address = std::move(decision.address)] {
-        --*pending;
+      if (!opens_.take()) return;
+      services_.shell.post([this, address = std::move(decision.address)] {
         (void)services_.opener.open(address);
       });
       return;

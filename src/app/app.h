@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/open_limiter.h"
 #include "app/settings.h"
 #include "app/shell.h"
 #include "attention/badge.h"
@@ -35,13 +36,11 @@ struct Services {
   SchemeRegistry& schemes;
 };
 
-// A page may ask for many external opens at once; more than this many waiting are dropped, so
-// a runaway page cannot queue thousands of handler launches.
-inline constexpr std::size_t max_pending_opens = 16;
 
 class App final : public AppEvents, private PageCommands {
  public:
-  App(const AppSettings& settings, Services services, bool start_hidden);
+  App(const AppSettings& settings, Services services, bool start_hidden,
+      OpenLimiter::Clock clock = std::chrono::steady_clock::now);
   ~App() override;
 
   // Runs once on the loop thread after the shell's services exist.
@@ -87,7 +86,7 @@ class App final : public AppEvents, private PageCommands {
   std::unique_ptr<AppTray> tray_;
   std::unique_ptr<Badge> badge_;
   std::unique_ptr<Notices> notices_;
-  std::shared_ptr<std::size_t> pending_opens_ = std::make_shared<std::size_t>(0);
+  OpenLimiter opens_;
 };
 
 }  // namespace orvanta

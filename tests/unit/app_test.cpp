@@ -19,7 +19,8 @@ struct AppFixture {
     settings.deep_link_scheme = "orvantastudio";
   }
   App make(bool hidden = false) {
-    return App(settings, Services{shell, folders, opener, notifier, autostart, schemes}, hidden);
+    return App(settings, Services{shell, folders, opener, notifier, autostart, schemes}, hidden,
+               [this] { return now; });
   }
   void run_posted() {
     auto tasks = std::move(shell.posted);
@@ -35,6 +36,7 @@ struct AppFixture {
   FakeNotifier notifier;
   FakeAutostart autostart;
   FakeSchemeRegistry schemes;
+  std::chrono::steady_clock::time_point now{};
 };
 
 const PageCaller dashboard{"main", true, "https://dash.example/home"};
@@ -85,20 +87,26 @@ TEST(App, ExternalOpensHappenAfterTheHandlerReturnedAndAreBounded) {
   f.run_posted();
   EXPECT_EQ(f.opener.opened, std::vector<std::string>{"https://other.example/x"});
 
-  // A page's burst: only a bounded number wait for the loop; the rest are dropped.
+  // A page's burst: the first few go (the navigation above took one), the rest are dropped,
+  // and every call is still answered.
   f.opener.opened.clear();
   for (int i = 0; i < 1000; ++i) {
     EXPECT_TRUE(app.on_page_message(dashboard, open_message("mailto:a" + std::to_string(i) + "@x.example")).ok);
+    f.run_posted();
   }
-  EXPECT_EQ(f.shell.posted.size(), max_pending_opens);
-  f.run_posted();
-  EXPECT_EQ(f.opener.opened.size(), max_pending_opens);
+  EXPECT_EQ(f.opener.opened.size(), std::size_t(OpenLimiter::burst - 1));
   EXPECT_EQ(f.opener.opened.front(), "mailto:a0@x.example");
 
-  // Once the queue has drained, opens are accepted again.
+  // Time brings opens back: one per refill period, up to the burst.
+  f.now += OpenLimiter::refill;
   EXPECT_TRUE(app.on_page_message(dashboard, open_message("tel:1")).ok);
+  EXPECT_TRUE(app.on_page_message(dashboard, open_message("tel:2")).ok);
   f.run_posted();
   EXPECT_EQ(f.opener.opened.back(), "tel:1");
+  f.now += OpenLimiter::refill * 100;
+  for (int i = 0; i < 20; ++i) app.on_page_message(dashboard, open_message("tel:3"));
+  f.run_posted();
+  EXPECT_EQ(f.opener.opened.size(), std::size_t(OpenLimiter::burst + OpenLimiter::burst));
 }
 
 TEST(App, V1NewWindowsLoadInTheMainWindow) {
