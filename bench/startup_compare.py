@@ -2,8 +2,8 @@
 """Start-up to the first dashboard paint, and memory, for Orvanta Studio side by side with
 Debian's WebKitGTK MiniBrowser opening the same dashboard page, in interleaved rounds.
 
-The dashboard page sends a beacon (/__painted) two animation frames after its load event; the
-time from exec to the beacon's arrival is the start-up figure. Memory is sampled 5 s later as
+The dashboard page sends a beacon (/__painted?t=<its clock>) two animation frames after its load
+event; the time from exec to that moment is the start-up figure. Memory is sampled 5 s later as
 Pss from /proc/PID/smaps_rollup: the UI process alone, and the web processes apart.
 
 Ours starts on its loader page, which keeps the logo up for at least 600 ms and fades for
@@ -51,24 +51,27 @@ def descendants(pid):
     return found
 
 
-def painted_count(dashboard):
-    return sum(1 for r in dashboard.requests() if r.startswith("/__painted"))
+def painted(dashboard):
+    """Wall-clock times (s) the dashboard page stamped into its paint beacons."""
+    return [int(r.split("t=", 1)[1].split("&")[0]) / 1000 for r in dashboard.requests()
+            if r.startswith("/__painted?t=")]
 
 
 def run_once(session, name, env_extra):
     profile = harness.Profile(tempfile.mkdtemp(prefix=f"bench-{name}-"))
     env = profile.env(session.display.name, session.bus.address)
     env.update(env_extra)
-    before = painted_count(session.dashboard)
+    before = len(painted(session.dashboard))
     if name.startswith("ours"):
         cmd = [str(harness.APP)]
     else:
         cmd = [MINIBROWSER, "--ignore-tls-errors", harness.ORIGIN + "/"]
-    t0 = time.monotonic()
+    t0 = time.time()
     proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    harness.wait_for(lambda: painted_count(session.dashboard) > before, timeout=60,
-                     interval=0.005, what=f"{name} to paint")
-    startup = time.monotonic() - t0
+    # The page stamps the moment itself, so polling can be lazy and leave the CPU to the peers.
+    stamps = harness.wait_for(lambda: painted(session.dashboard)[before:], timeout=60,
+                              interval=0.25, what=f"{name} to paint")
+    startup = stamps[0] - t0
     time.sleep(5)
     ui = pss_kb(proc.pid) / 1024
     web = sum(pss_kb(p) for p in descendants(proc.pid)) / 1024
