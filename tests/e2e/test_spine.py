@@ -62,13 +62,16 @@ def test_hostile_frames_and_popups_get_no_command(new_app, dashboard):
     app.last_page_file.write_text(ORIGIN + "/hostile")
     app.start()
 
-    def frame_results():
-        return {r["cmd"]: r["result"] for r in dashboard.reports() if r.get("frame") == "foreign"}
+    def frame_results(frame):
+        return {r["cmd"]: r["result"] for r in dashboard.reports() if r.get("frame") == frame}
 
-    results = wait_for(lambda: len(frame_results()) == len(COMMANDS) and frame_results(),
-                       timeout=60, what="the cross-origin frame to try every command")
-    for command in COMMANDS:
-        assert results[command] == "rejected: " + ACL.format(command)
+    # A frame of another origin, and one of the dashboard's own origin: neither is the top-level
+    # document of the main window, so neither gets anything.
+    for frame in ("foreign", "main"):
+        results = wait_for(lambda: len(frame_results(frame)) == len(COMMANDS) and frame_results(frame),
+                           timeout=60, what=f"the {frame} frame to try every command")
+        for command in COMMANDS:
+            assert results[command] == "rejected: " + ACL.format(command), (frame, command)
 
 
 def test_malformed_hand_over_messages_are_ignored(new_app):
