@@ -35,7 +35,7 @@ def main():
         figures = harness.wait_for(result, timeout=600, what="the page to finish its calls")
         print(f"bridge round trip over {figures['n']} calls: p50 {float(figures['p50']):.3f} ms, "
               f"p99 {float(figures['p99']):.3f} ms, max {float(figures['max']):.3f} ms, "
-              f"mean {float(figures['mean']):.3f} ms (the page's clock has 1 ms steps)")
+              f"mean {float(figures['mean']):.3f} ms (page cross-origin isolated: {figures.get('isolated')})")
     finally:
         app.stop()
         session.close()

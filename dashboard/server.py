@@ -81,14 +81,20 @@ def send(handler, status, body=b"", content_type="text/plain; charset=utf-8", he
     handler.wfile.write(body)
 
 
-def page(name, status=200):
+def page(name, status=200, headers=None):
     """A page from pages/, with {{main}}, {{foreign}} and {{site}} filled in."""
     def serve(handler):
         text = (PAGES / name).read_text(encoding="utf-8")
         for key, value in handler.server.template_values().items():
             text = text.replace("{{" + key + "}}", value)
-        send(handler, status, text.encode("utf-8"), "text/html; charset=utf-8")
+        send(handler, status, text.encode("utf-8"), "text/html; charset=utf-8", headers)
     return serve
+
+
+# A cross-origin isolated page gets a finer clock (performance.now() otherwise moves in 1 ms
+# steps in WebKit), which the bridge benchmark needs to see sub-millisecond round trips.
+ISOLATED = {"Cross-Origin-Opener-Policy": "same-origin",
+            "Cross-Origin-Embedder-Policy": "require-corp"}
 
 
 def static_file(handler):
@@ -201,7 +207,7 @@ MAIN_ROUTES = {
     "/__reset": reset,
     "/__painted": record_beacon,
     "/__bench": record_beacon,
-    "/bench/bridge": page("bench-bridge.html"),
+    "/bench/bridge": page("bench-bridge.html", headers=ISOLATED),
 }
 MAIN_PREFIXES = [
     ("/static/", static_file),

@@ -19,7 +19,12 @@
     if (!request || typeof request.id !== 'number') return;
     var message;
     try { message = JSON.stringify({ cmd: request.cmd, args: request.args }); } catch (e) { return; }
-    handler.postMessage({ page: stamp.page, main: stamp.main === true, url: String(location.href), message: message }).then(
+    // One string: page id, main-frame flag and address on the first three lines (an address
+    // never holds a raw line break), the command after them. One string keeps the application's
+    // side to a single value per call.
+    var text = String(stamp.page) + '\n' + (stamp.main === true ? '1' : '0') + '\n' +
+      String(location.href) + '\n' + message;
+    handler.postMessage(text).then(
       function (value) { reply(request.id, true, value); },
       function (error) { reply(request.id, false, error && error.message !== undefined ? error.message : String(error)); });
   });

@@ -4,6 +4,7 @@
 
 #include "platform/linux/icon.h"
 #include "platform/linux/navigation_gate.h"
+#include "platform/linux/stamped_message.h"
 
 namespace orvanta::embedded {
 std::span<const unsigned char> bridge_shim_js();
@@ -34,12 +35,6 @@ void add_script(WebKitUserContentManager* content, const std::string& source,
   webkit_user_content_manager_add_script(content, script.get());
 }
 
-std::string string_property(JSCValue* object, const char* name) {
-  GObjectPtr<JSCValue> value(jsc_value_object_get_property(object, name));
-  if (!value || !jsc_value_is_string(value.get())) return {};
-  GCharPtr text(jsc_value_to_string(value.get()));
-  return text ? std::string(text.get()) : std::string();
-}
 
 }  // namespace
 
@@ -211,22 +206,13 @@ GtkWidget* WebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* act
 gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
+  GCharPtr raw(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+  const StampedMessage stamped = parse_stamped_message(raw ? raw.get() : "");
   // WebKitGTK delivers a pop-up's messages to its opener's handler, so the window is found from
   // the page id in the stamp, not from the handler that received the message.
-  PageCaller caller{{}, false, {}};
-  std::string message;
-  if (jsc_value_is_object(value)) {
-    GObjectPtr<JSCValue> page(jsc_value_object_get_property(value, "page"));
-    GObjectPtr<JSCValue> main(jsc_value_object_get_property(value, "main"));
-    if (page && jsc_value_is_number(page.get())) {
-      const double id = jsc_value_to_double(page.get());
-      if (id >= 0) caller.window_label = self->host_.label_of_page(static_cast<guint64>(id));
-    }
-    caller.top_frame = main && jsc_value_is_boolean(main.get()) && jsc_value_to_boolean(main.get());
-    caller.document_url = string_property(value, "url");
-    message = string_property(value, "message");
-  }
-  const PageAnswer answer = self->host_.events().on_page_message(caller, message);
+  PageCaller caller{{}, stamped.main_frame, std::string(stamped.url)};
+  if (stamped.page_id) caller.window_label = self->host_.label_of_page(*stamped.page_id);
+  const PageAnswer answer = self->host_.events().on_page_message(caller, stamped.message);
   if (answer.ok) {
     GObjectPtr<JSCValue> result(
         jsc_value_new_string(jsc_value_get_context(value), answer.payload.c_str()));
