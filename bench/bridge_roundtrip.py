@@ -8,7 +8,6 @@ Run after a build:  /usr/bin/python3 bench/bridge_roundtrip.py
 
 import sys
 import tempfile
-import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
@@ -26,13 +25,8 @@ def main():
         app.last_page_file.write_text(harness.ORIGIN + "/bench/bridge?n=" + str(N))
         app.start()
 
-        def result():
-            for r in session.dashboard.requests():
-                if r.startswith("/__bench?"):
-                    return dict(urllib.parse.parse_qsl(r.split("?", 1)[1]))
-            return None
-
-        figures = harness.wait_for(result, timeout=600, what="the page to finish its calls")
+        figures = harness.wait_for(session.dashboard.bench_report, timeout=600,
+                                   what="the page to finish its calls")
         print(f"bridge round trip over {figures['n']} calls: p50 {float(figures['p50']):.3f} ms, "
               f"p99 {float(figures['p99']):.3f} ms, max {float(figures['max']):.3f} ms, "
               f"mean {float(figures['mean']):.3f} ms (page cross-origin isolated: {figures.get('isolated')})")

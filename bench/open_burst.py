@@ -9,7 +9,6 @@ Run after a build:  /usr/bin/python3 bench/open_burst.py [count]
 import sys
 import tempfile
 import time
-import urllib.parse
 from pathlib import Path
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
@@ -25,13 +24,8 @@ def main():
         app.last_page_file.write_text(f"{harness.ORIGIN}/bench/bridge?burst={count}")
         app.start()
 
-        def result():
-            for r in session.dashboard.requests():
-                if r.startswith("/__bench?"):
-                    return dict(urllib.parse.parse_qsl(r.split("?", 1)[1]))
-            return None
-
-        figures = harness.wait_for(result, timeout=120, what="the burst to be answered")
+        figures = harness.wait_for(session.dashboard.bench_report, timeout=120,
+                                   what="the burst to be answered")
         time.sleep(2)  # let the launched stand-ins write what they were given
         print(f"{figures['burst']} open_external calls: next command answered after "
               f"{figures['next_answer_ms']} ms; all answered after {figures['all_answered_ms']} ms; "

@@ -12,6 +12,7 @@ import subprocess
 import sys
 import tempfile
 import time
+import urllib.parse
 import urllib.request
 from pathlib import Path
 
@@ -123,6 +124,13 @@ class Dashboard:
 
     def reports(self):
         return self.get_json("/__reports")
+
+    def bench_report(self):
+        """The figures a benchmark page sent to /__bench, as a dict, or None before it did."""
+        for path in self.requests():
+            if path.startswith("/__bench?"):
+                return dict(urllib.parse.parse_qsl(path.split("?", 1)[1]))
+        return None
 
     def reset(self):
         with urllib.request.urlopen(ORIGIN + "/__reset", context=tls_context(), timeout=10):

@@ -7,15 +7,10 @@
 
 #include "app/atomic_file.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/folders_xdg.h"
 
 namespace orvanta::linux_shell {
 namespace {
-
-std::optional<std::filesystem::path> absolute_env(const char* name) {
-  const char* value = std::getenv(name);
-  if (value && value[0] == '/') return std::filesystem::path(value);
-  return std::nullopt;
-}
 
 std::string_view trim(std::string_view s) {
   const auto begin = s.find_first_not_of(" \t");
@@ -59,9 +54,9 @@ Result<std::unique_ptr<XdgAutostart>> XdgAutostart::for_running_program(
 
 Result<std::filesystem::path> XdgAutostart::entry_path() const {
   std::filesystem::path config;
-  if (auto dir = absolute_env("XDG_CONFIG_HOME")) {
+  if (auto dir = xdg_env_dir("XDG_CONFIG_HOME")) {
     config = *dir;
-  } else if (auto home = absolute_env("HOME")) {
+  } else if (auto home = xdg_env_dir("HOME")) {
     config = *home / ".config";
   } else {
     return fail("no-home", "neither XDG_CONFIG_HOME nor HOME is set");

@@ -1,11 +1,15 @@
 // Per-user folders from the XDG base-directory rules.
 #pragma once
 
+#include <optional>
 #include <string>
 
 #include "platform/folders.h"
 
 namespace orvanta::linux_shell {
+
+// A base directory from an XDG variable, which counts only when it holds an absolute path.
+std::optional<std::filesystem::path> xdg_env_dir(const char* name);
 
 class XdgFolders final : public Folders {
  public:
