@@ -1,5 +1,6 @@
 #include "platform/linux/linux_shell.h"
 
+#include "platform/linux/edge.h"
 #include "platform/linux/icon.h"
 #include "platform/linux/web_context.h"
 
@@ -56,7 +57,7 @@ void LinuxShell::post(std::function<void()> task) {
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       +[](gpointer data) -> gboolean {
-        (*static_cast<std::function<void()>*>(data))();
+        at_edge("posted task", *static_cast<std::function<void()>*>(data));
         return G_SOURCE_REMOVE;
       },
       heap, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });

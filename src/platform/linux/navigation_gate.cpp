@@ -2,6 +2,8 @@
 
 #include <string_view>
 
+#include "platform/linux/edge.h"
+
 namespace orvanta::linux_shell {
 namespace {
 
@@ -18,9 +20,8 @@ void decide(WebKitPolicyDecision* decision, NavigationAction action) {
   }
 }
 
-gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
-                          WebKitPolicyDecisionType type, gpointer data) {
-  auto& events = *static_cast<AppEvents*>(data);
+gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType type,
+                       AppEvents& events) {
   if (type == WEBKIT_POLICY_DECISION_TYPE_NAVIGATION_ACTION) {
     auto* action = webkit_navigation_policy_decision_get_navigation_action(
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
@@ -47,9 +48,7 @@ gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
   return FALSE;
 }
 
-gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
-                        gpointer data) {
-  auto& events = *static_cast<AppEvents*>(data);
+gboolean load_failed(const gchar* failing_uri, GError* error, AppEvents& events) {
   // A refused navigation we cancelled ourselves is not an error to show.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
@@ -62,6 +61,20 @@ gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GEr
   // The rules never wanted this page in the window: carry them out and show no error page.
   (void)events.on_navigation(uri);
   return TRUE;
+}
+
+gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
+                          WebKitPolicyDecisionType type, gpointer data) {
+  gboolean handled = FALSE;
+  at_edge("navigation", [&] { handled = decide_policy(decision, type, *static_cast<AppEvents*>(data)); });
+  return handled;
+}
+
+gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
+                        gpointer data) {
+  gboolean handled = FALSE;
+  at_edge("load failure", [&] { handled = load_failed(failing_uri, error, *static_cast<AppEvents*>(data)); });
+  return handled;
 }
 
 }  // namespace

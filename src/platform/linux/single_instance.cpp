@@ -1,5 +1,7 @@
 #include "platform/linux/single_instance.h"
 
+#include "platform/linux/edge.h"
+
 #include <glib-unix.h>
 #include <glib.h>
 
@@ -226,7 +228,7 @@ void SingleInstance::finish(Connection* connection, bool deliver) {
   if (connection->timeout_source) g_source_remove(connection->timeout_source);
   ::close(connection->fd);
   std::erase_if(connections_, [&](const auto& c) { return c.get() == connection; });
-  if (handover && on_handover_) on_handover_(std::move(*handover));
+  if (handover && on_handover_) at_edge("hand-over", [&] { on_handover_(std::move(*handover)); });
 }
 
 }  // namespace orvanta::linux_shell

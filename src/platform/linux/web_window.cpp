@@ -2,6 +2,7 @@
 
 #include <span>
 
+#include "platform/linux/edge.h"
 #include "platform/linux/icon.h"
 #include "platform/linux/navigation_gate.h"
 #include "platform/linux/stamped_message.h"
@@ -199,20 +200,29 @@ GtkWidget* WebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* act
   // Every request for a new window, a link's target or a script's window.open, comes here.
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
   if (!self->is_main_) return nullptr;
-  if (self->host_.events().on_new_window(uri ? uri : "") != NewWindowAction::allow) return nullptr;
-  return GTK_WIDGET(self->host_.adopt_popup(view));
+  GtkWidget* popup = nullptr;
+  at_edge("new window", [&] {
+    if (self->host_.events().on_new_window(uri ? uri : "") == NewWindowAction::allow) {
+      popup = GTK_WIDGET(self->host_.adopt_popup(view));
+    }
+  });
+  return popup;
 }
 
 gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
                                       WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
-  GCharPtr raw(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-  const StampedMessage stamped = parse_stamped_message(raw ? raw.get() : "");
-  // WebKitGTK delivers a pop-up's messages to its opener's handler, so the window is found from
-  // the page id in the stamp, not from the handler that received the message.
-  PageCaller caller{{}, stamped.main_frame, std::string(stamped.url)};
-  if (stamped.page_id) caller.window_label = self->host_.label_of_page(*stamped.page_id);
-  const PageAnswer answer = self->host_.events().on_page_message(caller, stamped.message);
+  // Refused unless the application answers; every call gets exactly one answer.
+  PageAnswer answer{false, "Command  not allowed by ACL"};
+  at_edge("page command", [&] {
+    GCharPtr raw(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+    const StampedMessage stamped = parse_stamped_message(raw ? raw.get() : "");
+    // WebKitGTK delivers a pop-up's messages to its opener's handler, so the window is found
+    // from the page id in the stamp, not from the handler that received the message.
+    PageCaller caller{{}, stamped.main_frame, std::string(stamped.url)};
+    if (stamped.page_id) caller.window_label = self->host_.label_of_page(*stamped.page_id);
+    answer = self->host_.events().on_page_message(caller, stamped.message);
+  });
   if (answer.ok) {
     GObjectPtr<JSCValue> result(
         jsc_value_new_string(jsc_value_get_context(value), answer.payload.c_str()));
@@ -226,7 +236,9 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   if (!self->is_main_) return FALSE;
-  return self->host_.events().on_close_requested(self->label_) ? TRUE : FALSE;
+  bool cancel = false;
+  at_edge("close request", [&] { cancel = self->host_.events().on_close_requested(self->label_); });
+  return cancel ? TRUE : FALSE;
 }
 
 gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
