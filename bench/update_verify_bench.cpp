@@ -13,10 +13,6 @@
 // this runs on are shared, and CPU time is what a busy neighbour disturbs least; all rows do
 // single-threaded work, so on an idle machine CPU time and wall time agree.
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -28,33 +24,18 @@
 #include <string>
 #include <vector>
 
+#include "support/run_program.h"
 #include "update/updater.h"
 
-extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
 constexpr std::size_t package_size = 100u << 20;
 
-// Runs a program without a shell; answers its exit status and CPU seconds (user + system).
 std::pair<int, double> run_measured(std::vector<std::string> args) {
-  std::vector<char*> argv;
-  for (auto& a : args) argv.push_back(a.data());
-  argv.push_back(nullptr);
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_addopen(&actions, 1, "/dev/null", O_WRONLY, 0);
-  pid_t pid = 0;
-  int rc = posix_spawnp(&pid, argv[0], &actions, nullptr, argv.data(), environ);
-  posix_spawn_file_actions_destroy(&actions);
-  if (rc != 0) return {-1, 0};
-  int status = 0;
-  rusage usage{};
-  wait4(pid, &status, 0, &usage);
-  auto seconds = [](const timeval& t) { return static_cast<double>(t.tv_sec) + static_cast<double>(t.tv_usec) / 1e6; };
-  return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, seconds(usage.ru_utime) + seconds(usage.ru_stime)};
+  const auto ran = orvanta::testing::run_program(std::move(args));
+  return {ran.status, ran.cpu_seconds};
 }
 
 int run(std::vector<std::string> args) { return run_measured(std::move(args)).first; }
@@ -136,7 +117,9 @@ void report(benchmark::State& state) {
                                               benchmark::Counter::kIsRate);
 }
 
-void ours_in_memory(benchmark::State& state, int mode) {
+// `verify_one` checks the package once, in memory or from the file, and says whether it passed.
+template <class VerifyOne>
+void ours(benchmark::State& state, int mode, VerifyOne verify_one) {
   auto& s = setup();
   if (!s.ok) return state.SkipWithError("setup failed (is minisign installed?)");
   orvanta::update::UpdateSettings settings;
@@ -145,23 +128,21 @@ void ours_in_memory(benchmark::State& state, int mode) {
   update.version = "1.0.0";
   update.signature = s.signature[mode];
   for (auto _ : state) {
-    if (!orvanta::update::verify(settings, update, s.bytes)) return state.SkipWithError("did not verify");
+    if (!verify_one(settings, update, s)) return state.SkipWithError("did not verify");
   }
   report(state);
 }
 
+void ours_in_memory(benchmark::State& state, int mode) {
+  ours(state, mode, [](const auto& settings, const auto& update, const auto& s) {
+    return static_cast<bool>(orvanta::update::verify(settings, update, s.bytes));
+  });
+}
+
 void ours_file(benchmark::State& state, int mode) {
-  auto& s = setup();
-  if (!s.ok) return state.SkipWithError("setup failed");
-  orvanta::update::UpdateSettings settings;
-  settings.pubkey = s.pubkey;
-  orvanta::update::AvailableUpdate update;
-  update.version = "1.0.0";
-  update.signature = s.signature[mode];
-  for (auto _ : state) {
-    if (!orvanta::update::verify_file(settings, update, s.dir / "package")) return state.SkipWithError("did not verify");
-  }
-  report(state);
+  ours(state, mode, [](const auto& settings, const auto& update, const auto& s) {
+    return static_cast<bool>(orvanta::update::verify_file(settings, update, s.dir / "package"));
+  });
 }
 
 void ours_whole_program(benchmark::State& state, int mode) {
