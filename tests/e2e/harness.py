@@ -1,6 +1,7 @@
 """Runs the real app for tests and for `scripts/run --smoke`: a private X server and session
 bus, the demo dashboard, and each app start in a fresh profile with a recording opener."""
 
+import functools
 import json
 import os
 import re
@@ -83,9 +84,10 @@ class SessionBus:
         self.proc.wait(timeout=10)
 
 
+@functools.cache
 def tls_context():
-    ctx = ssl.create_default_context(cafile=str(CERT_DIR / "cert.pem"))
-    return ctx
+    # Made once: tests poll the dashboard every few milliseconds.
+    return ssl.create_default_context(cafile=str(CERT_DIR / "cert.pem"))
 
 
 def port_free(port):

@@ -75,6 +75,13 @@ async function sentBy(page, action, arg) {
   return (await bridgeCalls(page)).slice(before);
 }
 
+// What the script sent for one page event; an undefined detail dispatches a plain Event.
+function sentForEvent(page, name, detail) {
+  return sentBy(page, ([n, d]) => window.dispatchEvent(d === null
+    ? new Event(n)
+    : new CustomEvent(n, { detail: d })), [name, detail ?? null]);
+}
+
 test('a dashboard page is marked, flagged and remembered once on load', async () => {
   const { context, page } = await open();
   try {
@@ -164,9 +171,7 @@ describe('badge events', () => {
   after(() => context.close());
   for (const [name, detail, expected] of cases) {
     test(name, async () => {
-      const sent = await sentBy(page, (d) => window.dispatchEvent(d === null
-        ? new Event('orvanta:desktop-badge')
-        : new CustomEvent('orvanta:desktop-badge', { detail: d })), detail ?? null);
+      const sent = await sentForEvent(page, 'orvanta:desktop-badge', detail);
       assert.deepEqual(sent, expected === null ? [] : [{ command: 'set_badge', args: { count: expected } }]);
     });
   }
@@ -193,9 +198,7 @@ describe('notice events', () => {
   after(() => context.close());
   for (const [name, detail, expected] of cases) {
     test(name, async () => {
-      const sent = await sentBy(page, (d) => window.dispatchEvent(d === null
-        ? new Event('orvanta:desktop-notice')
-        : new CustomEvent('orvanta:desktop-notice', { detail: d })), detail ?? null);
+      const sent = await sentForEvent(page, 'orvanta:desktop-notice', detail);
       assert.deepEqual(sent, expected === null ? [] : [{ command: 'notify', args: { notice: expected } }]);
     });
   }
