@@ -220,8 +220,8 @@ class App:
         f = self.last_page_file
         return f.read_text() if f.exists() else None
 
-    def window_state(self):
-        """'viewable', 'unmapped' or None when the main window does not exist (X's view)."""
+    def _main_window_info(self):
+        """xwininfo's fields for the main window, or None when it does not exist."""
         window = main_window_id(self.display)
         if window is None:
             return None
@@ -229,20 +229,23 @@ class App:
                            capture_output=True, text=True)
         if r.returncode != 0:
             return None
+        fields = {}
         for line in r.stdout.splitlines():
-            if "Map State:" in line:
-                return "viewable" if "IsViewable" in line else "unmapped"
-        return None
+            key, _, value = line.strip().partition(":")
+            fields[key] = value.strip()
+        return fields
+
+    def window_state(self):
+        """'viewable', 'unmapped' or None when the main window does not exist (X's view)."""
+        info = self._main_window_info()
+        if info is None or "Map State" not in info:
+            return None
+        return "viewable" if info["Map State"] == "IsViewable" else "unmapped"
 
     def window_origin(self):
         """Absolute screen position of the main window's client area."""
-        r = subprocess.run(["xwininfo", "-display", self.display, "-name", "Orvanta Studio"],
-                           capture_output=True, text=True, check=True)
-        values = {}
-        for line in r.stdout.splitlines():
-            key, _, value = line.strip().partition(":")
-            values[key] = value.strip()
-        return int(values["Absolute upper-left X"]), int(values["Absolute upper-left Y"])
+        info = self._main_window_info()
+        return int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
 
     def click(self, x, y):
         """A real click of the left button at screen position (x, y)."""
