@@ -2,9 +2,12 @@
 
 #include <algorithm>
 
-#include "app/main_window.h"
 #include <nlohmann/json.hpp>
 
+#include "app/main_window_spec.h"
+#include "app/startup.h"
+#include "autostart/first_start.h"
+#include "base/main_window.h"
 #include "signin/deep_link.h"
 
 namespace orvanta {
@@ -85,7 +88,7 @@ void App::carry_out_later(LinkDecision decision) {
 }
 
 PageAnswer App::on_page_message(const PageCaller& caller, std::string_view message) {
-  if (!bridge_) return {false, "Command  not allowed by ACL"};
+  if (!bridge_) return {false, refusal("")};
   return bridge_->handle(caller, message);
 }
 
@@ -93,7 +96,7 @@ void App::on_second_start(const std::vector<std::string>& args, const std::strin
   if (auto link = find_deep_link(args)) {
     on_deep_link(nlohmann::json::array({link->href()}).dump());
   }
-  if (std::ranges::find(args, "--hidden") == args.end()) show_main_window(services_.shell);
+  if (!is_hidden_start(args)) show_main_window(services_.shell);
 }
 
 void App::on_deep_link(std::string_view payload) {

@@ -7,34 +7,20 @@
 #include <optional>
 #include <string>
 
-#include "app/open_limiter.h"
-#include "app/settings.h"
-#include "app/shell.h"
 #include "attention/badge.h"
 #include "attention/notices.h"
-#include "tray/app_tray.h"
-#include "tray/close_to_tray.h"
+#include "base/settings.h"
+#include "base/shell.h"
 #include "bridge/command_bridge.h"
 #include "bridge/last_page.h"
-#include "bridge/link_policy.h"
+#include "links/link_policy.h"
+#include "links/open_limiter.h"
+#include "tray/app_tray.h"
+#include "tray/close_to_tray.h"
 #include "platform/app_events.h"
-#include "platform/autostart.h"
-#include "platform/folders.h"
-#include "platform/notifier.h"
-#include "platform/opener.h"
-#include "platform/scheme_registry.h"
-#include "platform/window_shell.h"
+#include "platform/desktop.h"
 
 namespace orvanta {
-
-struct Services {
-  WindowShell& shell;
-  Folders& folders;
-  Opener& opener;
-  Notifier& notifier;
-  Autostart& autostart;
-  SchemeRegistry& schemes;
-};
 
 
 class App final : public AppEvents, private PageCommands {

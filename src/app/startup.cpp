@@ -3,7 +3,31 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/app.h"
+#include "base/settings.h"
+#include "build_config.h"
+
 namespace orvanta {
+namespace {
+
+int start_failed(const Error& error) {
+  return fatal(std::string(start_failure) + ": " + error.message);
+}
+
+// Stops the desktop's routes into the application when the sequence leaves, however it
+// leaves. Declared after the application, so it runs before the application is destroyed.
+class DetachOnExit {
+ public:
+  explicit DetachOnExit(Desktop& desktop) : desktop_(desktop) {}
+  ~DetachOnExit() { desktop_.detach(); }
+  DetachOnExit(const DetachOnExit&) = delete;
+  DetachOnExit& operator=(const DetachOnExit&) = delete;
+
+ private:
+  Desktop& desktop_;
+};
+
+}  // namespace
 
 bool is_hidden_start(const std::vector<std::string>& args) {
   return std::ranges::find(args, hidden_flag) != args.end();
@@ -12,6 +36,39 @@ bool is_hidden_start(const std::vector<std::string>& args) {
 int fatal(std::string_view message) {
   std::fprintf(stderr, "%.*s\n", static_cast<int>(message.size()), message.data());
   return fatal_exit_status;
+}
+
+int run_application(Desktop& desktop, const std::vector<std::string>& args) {
+  if (auto origin = parse_production_url(build::production_url); !origin) {
+    return fatal(origin.error().message);
+  }
+  const bool start_hidden = is_hidden_start(args);
+  auto settings = build_settings();
+  if (!settings) return fatal(settings.error().message);
+
+  // A second start stops here, before any window, tray icon or task of its own exists.
+  SingleInstance& instance = desktop.single_instance();
+  auto role = instance.acquire(settings->identifier, Handover{desktop.working_dir(), args});
+  if (!role) return start_failed(role.error());
+  if (*role == SingleInstance::Role::second) return 0;
+
+  if (auto started = desktop.start_toolkit(); !started) return start_failed(started.error());
+  auto services = desktop.start_services(DesktopOptions{
+      .identifier = std::string(settings->identifier),
+      .product_name = std::string(settings->product_name),
+      .dashboard_host = settings->production_url.hostname(),
+      .autostart_args = {std::string(hidden_flag)},
+  });
+  if (!services) return start_failed(services.error());
+
+  App app(*settings, *services, start_hidden);
+  DetachOnExit detach(desktop);
+  desktop.attach(app);
+  instance.listen([&app](Handover handover) {
+    app.on_second_start(handover.args, handover.working_dir);
+  });
+  if (auto ready = app.setup(); !ready) return start_failed(ready.error());
+  return desktop.run();
 }
 
 }  // namespace orvanta

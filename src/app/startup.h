@@ -1,14 +1,18 @@
-// The start sequence's pure pieces: the one start-up flag and the fatal exit.
+// The start sequence: from the command line to the running event loop, the same on every
+// platform. A shell's main builds its Desktop and calls run_application().
 #pragma once
 
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "base/names.h"
+#include "platform/desktop.h"
+
 namespace orvanta {
 
 inline constexpr int fatal_exit_status = 101;
-inline constexpr std::string_view hidden_flag = "--hidden";
+inline constexpr std::string_view hidden_flag = names::hidden_flag;
 inline constexpr std::string_view start_failure = "failed to start Orvanta Studio";
 
 // True when any argument, the program path included, equals "--hidden" exactly.
@@ -16,5 +20,11 @@ bool is_hidden_start(const std::vector<std::string>& args);
 
 // Writes `message` to the error output and answers the fatal exit status.
 int fatal(std::string_view message);
+
+// The whole start sequence: checks the dashboard origin, builds the settings, takes the
+// single-instance lock (a second start hands over and answers 0), starts the toolkit and the
+// services, builds and sets up the application, then runs the loop. Answers the process's exit
+// status: 0, or 101 after a fatal start-up error on the error output.
+int run_application(Desktop& desktop, const std::vector<std::string>& args);
 
 }  // namespace orvanta

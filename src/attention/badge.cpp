@@ -2,15 +2,15 @@
 
 #include <string_view>
 
-#include "app/main_window.h"
+#include "base/main_window.h"
+#include "base/names.h"
 #include "attention/badge_renderer.h"
-#include "tray/app_tray.h"
 
 namespace orvanta {
 namespace {
 
-constexpr std::string_view tooltip_plain = "Orvanta Studio";
-constexpr std::string_view tooltip_count_prefix = "Orvanta Studio \u00B7 ";
+constexpr std::string_view tooltip_plain = names::product_name;
+constexpr std::string_view count_separator = " \u00B7 ";
 
 // The tray disc touches the icon's right and bottom edges with a radius of 0.34 x its width.
 constexpr float tray_radius_factor = 0.34f;
@@ -20,7 +20,7 @@ constexpr std::uint32_t overlay_size = 32;
 
 std::string badge_tooltip(std::uint32_t count) {
   if (count == 0) return std::string(tooltip_plain);
-  return std::string(tooltip_count_prefix) + std::to_string(count);
+  return std::string(tooltip_plain) + std::string(count_separator) + std::to_string(count);
 }
 
 void Badge::set_badge(std::uint32_t count) {
@@ -36,7 +36,7 @@ void Badge::set_badge(std::uint32_t count) {
 }
 
 void Badge::update_tray(std::uint32_t count) {
-  Tray* tray = window_shell_.find_tray(main_tray_id);
+  Tray* tray = window_shell_.find_tray(names::main_tray);
   if (!tray) return;
   if (const RgbaImage* icon = window_shell_.default_window_icon()) {
     RgbaImage image = *icon;

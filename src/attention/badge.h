@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <string>
 
-#include "app/shell.h"
+#include "base/shell.h"
 #include "platform/window_shell.h"
 
 namespace orvanta {

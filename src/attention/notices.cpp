@@ -1,7 +1,7 @@
 #include "attention/notices.h"
 
-#include "app/main_window.h"
-#include "app/text.h"
+#include "base/main_window.h"
+#include "base/text.h"
 
 namespace orvanta {
 

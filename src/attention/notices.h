@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/notice.h"
+#include "base/notice.h"
 #include "platform/notifier.h"
 #include "platform/window_shell.h"
 

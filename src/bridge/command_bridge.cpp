@@ -6,30 +6,18 @@
 #include <charconv>
 #include <optional>
 
+#include "base/app_origin.h"
+#include "base/names.h"
+
 namespace orvanta {
 namespace {
 
 using json = nlohmann::json;
 
-struct Grant {
-  std::string_view name;
-  bool own_page;
-  bool dashboard_page;
-};
-
-// The whole permission scope. It only grants; nothing outside it is callable.
-constexpr std::array<Grant, 5> grants{{
-    {"start_url", true, false},
-    {"remember_page", true, true},
-    {"open_external", true, true},
-    {"set_badge", true, true},
-    {"notify", true, true},
-}};
-
 std::string str(std::string_view s) { return std::string(s); }
 
 PageAnswer not_allowed(std::string_view command) {
-  return {false, "Command " + str(command) + " not allowed by ACL"};
+  return {false, refusal(command)};
 }
 
 PageAnswer invalid_args(std::string_view key, std::string_view command, std::string_view why) {
@@ -101,18 +89,91 @@ std::optional<Notice> to_notice(const json& value, std::string& why) {
   return notice;
 }
 
+
+// A command's url argument: a string under "url".
+std::optional<std::string> url_arg(const json& args, std::string_view command, PageAnswer& error) {
+  auto url = args.find("url");
+  if (url == args.end()) {
+    error = invalid_args("url", command, missing_key(command, "url"));
+    return std::nullopt;
+  }
+  if (!url->is_string()) {
+    error = invalid_args("url", command, "invalid type: " + str(type_name(*url)) + ", expected a string");
+    return std::nullopt;
+  }
+  return url->get<std::string>();
+}
+
+PageAnswer run_start_url(PageCommands& commands, const json&) {
+  return {true, json(commands.start_url()).dump()};
+}
+
+PageAnswer run_remember_page(PageCommands& commands, const json& args) {
+  PageAnswer error;
+  auto url = url_arg(args, "remember_page", error);
+  if (!url) return error;
+  commands.remember_page(*url);
+  return {true, "null"};
+}
+
+PageAnswer run_open_external(PageCommands& commands, const json& args) {
+  PageAnswer error;
+  auto url = url_arg(args, "open_external", error);
+  if (!url) return error;
+  commands.open_external(*url);
+  return {true, "null"};
+}
+
+PageAnswer run_set_badge(PageCommands& commands, const json& args) {
+  auto count = args.find("count");
+  if (count == args.end()) return invalid_args("count", "set_badge", missing_key("set_badge", "count"));
+  std::string why;
+  auto value = to_count(*count, why);
+  if (!value) return invalid_args("count", "set_badge", why);
+  commands.set_badge(*value);
+  return {true, "null"};
+}
+
+PageAnswer run_notify(PageCommands& commands, const json& args) {
+  auto notice = args.find("notice");
+  if (notice == args.end()) return invalid_args("notice", "notify", missing_key("notify", "notice"));
+  std::string why;
+  auto value = to_notice(*notice, why);
+  if (!value) return invalid_args("notice", "notify", why);
+  commands.notify(*value);
+  return {true, "null"};
+}
+
+struct Command {
+  std::string_view name;
+  bool own_page;        // the loader page on the app's own origin
+  bool dashboard_page;  // a page of the dashboard origin
+  PageAnswer (*run)(PageCommands&, const json& args);
+};
+
+// Every command a page can reach, who may call it and what runs. Nothing outside this table
+// is callable.
+constexpr std::array<Command, 5> commands{{
+    {"start_url", true, false, run_start_url},
+    {"remember_page", true, true, run_remember_page},
+    {"open_external", true, true, run_open_external},
+    {"set_badge", true, true, run_set_badge},
+    {"notify", true, true, run_notify},
+}};
+
 }  // namespace
 
-bool is_app_origin(const url::Url& address) {
-  return (address.scheme() == "orvanta" && address.hostname() == "localhost") ||
-         (address.scheme() == "https" && address.hostname() == "orvanta.localhost" &&
-          !address.port_number());
+std::string refusal(std::string_view command) {
+  std::string text(names::refusal_prefix);
+  text += command;
+  text += names::refusal_suffix;
+  return text;
 }
 
 CallerKind CommandBridge::classify(const PageCaller& caller) const {
   // Only the top-level document of the main window may call anything; frames and pop-ups,
   // even on the dashboard's origin, are other callers.
-  if (caller.window_label != "main" || !caller.top_frame) return CallerKind::other;
+  if (caller.window_label != names::main_window || !caller.top_frame) return CallerKind::other;
   auto address = url::Url::parse(caller.document_url);
   if (!address) return CallerKind::other;
   if (is_app_origin(*address)) return CallerKind::own_page;
@@ -126,60 +187,26 @@ PageAnswer CommandBridge::handle(const PageCaller& caller, std::string_view mess
   if (!parsed.is_object()) return not_allowed("");
   auto cmd_it = parsed.find("cmd");
   if (cmd_it == parsed.end() || !cmd_it->is_string()) return not_allowed("");
-  const std::string command = cmd_it->get<std::string>();
+  const std::string name = cmd_it->get<std::string>();
 
   // Scope first: a caller learns nothing about argument rules of what it may not call.
   const CallerKind kind = classify(caller);
-  const Grant* grant = nullptr;
-  for (const auto& g : grants) {
-    if (g.name == command) grant = &g;
+  const Command* command = nullptr;
+  for (const auto& c : commands) {
+    if (c.name == name) command = &c;
   }
-  const bool allowed = grant && ((kind == CallerKind::own_page && grant->own_page) ||
-                                 (kind == CallerKind::dashboard_page && grant->dashboard_page));
-  if (!allowed) return not_allowed(command);
+  const bool allowed = command && ((kind == CallerKind::own_page && command->own_page) ||
+                                   (kind == CallerKind::dashboard_page && command->dashboard_page));
+  if (!allowed) return not_allowed(name);
 
   static const json empty_args = json::object();
   auto args_it = parsed.find("args");
   const json& args = args_it == parsed.end() || args_it->is_null() ? empty_args : *args_it;
   if (!args.is_object()) {
-    return {false, "invalid args for command `" + command + "`: invalid type: " +
+    return {false, "invalid args for command `" + name + "`: invalid type: " +
                        str(type_name(args)) + ", expected a map"};
   }
-
-  if (command == "start_url") {
-    return {true, json(commands_.start_url()).dump()};
-  }
-  if (command == "remember_page" || command == "open_external") {
-    auto url = args.find("url");
-    if (url == args.end()) return invalid_args("url", command, missing_key(command, "url"));
-    if (!url->is_string()) {
-      return invalid_args("url", command,
-                          "invalid type: " + str(type_name(*url)) + ", expected a string");
-    }
-    if (command == "remember_page") {
-      commands_.remember_page(url->get<std::string>());
-    } else {
-      commands_.open_external(url->get<std::string>());
-    }
-    return {true, "null"};
-  }
-  if (command == "set_badge") {
-    auto count = args.find("count");
-    if (count == args.end()) return invalid_args("count", command, missing_key(command, "count"));
-    std::string why;
-    auto value = to_count(*count, why);
-    if (!value) return invalid_args("count", command, why);
-    commands_.set_badge(*value);
-    return {true, "null"};
-  }
-  // notify
-  auto notice = args.find("notice");
-  if (notice == args.end()) return invalid_args("notice", command, missing_key(command, "notice"));
-  std::string why;
-  auto value = to_notice(*notice, why);
-  if (!value) return invalid_args("notice", command, why);
-  commands_.notify(*value);
-  return {true, "null"};
+  return command->run(commands_, args);
 }
 
 }  // namespace orvanta

@@ -6,7 +6,7 @@
 #include <string>
 #include <string_view>
 
-#include "bridge/notice.h"
+#include "base/notice.h"
 #include "platform/app_events.h"
 #include "url/url.h"
 #include "url/url_pattern.h"
@@ -29,6 +29,9 @@ enum class CallerKind { own_page, dashboard_page, other };
 // Messages above this size are refused before they are parsed.
 inline constexpr std::size_t max_message_bytes = 1 << 20;
 
+// The refusal a caller gets for a command it may not call (or that does not exist).
+std::string refusal(std::string_view command);
+
 class CommandBridge {
  public:
   CommandBridge(url::UrlPattern main_scope, PageCommands& commands)
@@ -43,8 +46,5 @@ class CommandBridge {
   url::UrlPattern scope_;
   PageCommands& commands_;
 };
-
-// The local app origin, in both forms a shell serves it: our own scheme and a fixed host.
-bool is_app_origin(const url::Url& address);
 
 }  // namespace orvanta

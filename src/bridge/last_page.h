@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "app/shell.h"
+#include "base/shell.h"
 #include "platform/folders.h"
 #include "url/url.h"
 

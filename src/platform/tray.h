@@ -30,6 +30,9 @@ class Tray {
   virtual Status set_icon(const RgbaImage& image) = 0;
   virtual Status set_tooltip(const std::string& text) = 0;
   virtual Status set_checked(const std::string& item_id, bool checked) = 0;
+  // Whether the desktop shows the icon somewhere (a tray or panel host runs). Without one the
+  // icon and its menu cannot be reached.
+  virtual bool has_host() = 0;
 };
 
 }  // namespace orvanta

@@ -6,11 +6,12 @@
 #include <string_view>
 #include <vector>
 
+#include "base/names.h"
 #include "url/url.h"
 
 namespace orvanta {
 
-inline constexpr std::string_view deep_link_scheme = "orvantastudio";
+inline constexpr std::string_view deep_link_scheme = names::deep_link_scheme;
 
 // A deep link is exactly one argument after the program path that parses as an absolute URL
 // of our scheme (compared after parsing, so letter case does not matter).

@@ -1,6 +1,7 @@
 #include "tray/app_tray.h"
 
-#include "app/main_window.h"
+#include "base/main_window.h"
+#include "base/quit.h"
 #include "tray/tray_texts.h"
 
 namespace orvanta {
@@ -40,9 +41,7 @@ void AppTray::on_menu(std::string_view item_id) {
   } else if (item_id == tray_item::autostart) {
     toggle_autostart();
   } else if (item_id == tray_item::quit) {
-    // The flag goes first, so the close handler lets the window close during the exit.
-    shell_.quitting.exchange(true);
-    window_shell_.exit(0);
+    quit_application(shell_, window_shell_);
   }
 }
 

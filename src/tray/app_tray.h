@@ -5,7 +5,8 @@
 #include <memory>
 #include <string_view>
 
-#include "app/shell.h"
+#include "base/names.h"
+#include "base/shell.h"
 #include "platform/app_events.h"
 #include "platform/autostart.h"
 #include "platform/error.h"
@@ -13,7 +14,7 @@
 
 namespace orvanta {
 
-inline constexpr std::string_view main_tray_id = "main";
+inline constexpr std::string_view main_tray_id = names::main_tray;
 
 namespace tray_item {
 inline constexpr std::string_view open = "open";

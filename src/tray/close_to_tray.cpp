@@ -1,7 +1,9 @@
 #include "tray/close_to_tray.h"
 
-#include "app/main_window.h"
-#include "tray/mark_once.h"
+#include "base/main_window.h"
+#include "base/names.h"
+#include "base/quit.h"
+#include "base/mark_once.h"
 #include "tray/tray_texts.h"
 
 namespace orvanta {
@@ -10,6 +12,13 @@ bool CloseToTray::on_close_requested(std::string_view label) {
   if (label != main_window_label) return false;
   if (shell_.quitting.load()) return false;
 
+  // Without a tray area to bring a hidden window back from, closing the window is the only
+  // way out: it quits, with everything saved as on any quit.
+  Tray* tray = window_shell_.find_tray(names::main_tray);
+  if (!tray || !tray->has_host()) {
+    quit_application(shell_, window_shell_);
+    return false;
+  }
   Window* window = window_shell_.find_window(main_window_label);
   if (!window) return true;
   (void)window->hide();
@@ -18,10 +27,6 @@ bool CloseToTray::on_close_requested(std::string_view label) {
                                       .body = std::string(tray_texts::hint_body)});
   }
   return true;
-}
-
-void switch_autostart_on_first_start(Folders& folders, Autostart& autostart) {
-  if (mark_once(folders, autostart_marker)) (void)autostart.enable();
 }
 
 }  // namespace orvanta

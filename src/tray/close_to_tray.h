@@ -1,12 +1,10 @@
 // Closing the main window hides it: the application lives on in the tray so notices keep
-// arriving. The first time ever, a notification says where it went. Also the first-start
-// rule for starting with the session.
+// arriving. The first time ever, a notification says where it went.
 #pragma once
 
 #include <string_view>
 
-#include "app/shell.h"
-#include "platform/autostart.h"
+#include "base/shell.h"
 #include "platform/folders.h"
 #include "platform/notifier.h"
 #include "platform/window_shell.h"
@@ -14,7 +12,6 @@
 namespace orvanta {
 
 inline constexpr std::string_view tray_hint_marker = "tray-hint";
-inline constexpr std::string_view autostart_marker = "autostart-set";
 
 class CloseToTray {
  public:
@@ -32,9 +29,5 @@ class CloseToTray {
   Folders& folders_;
 };
 
-// At the very first start for a user, switches starting with the session on. The marker is
-// written before switching, so a failed switch is not retried and a user who later switched
-// it off keeps it off.
-void switch_autostart_on_first_start(Folders& folders, Autostart& autostart);
 
 }  // namespace orvanta

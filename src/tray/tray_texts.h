@@ -3,9 +3,11 @@
 
 #include <string_view>
 
+#include "base/names.h"
+
 namespace orvanta::tray_texts {
 
-inline constexpr std::string_view tooltip = "Orvanta Studio";
+inline constexpr std::string_view tooltip = names::product_name;
 inline constexpr std::string_view open_label = "فتح Orvanta Studio";
 inline constexpr std::string_view autostart_label = "التشغيل مع بدء Windows";
 inline constexpr std::string_view quit_label = "إنهاء";

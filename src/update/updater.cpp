@@ -4,7 +4,7 @@
 #include <fstream>
 #include <memory>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "build_config.h"
 #include "update/https_fetch.h"
 #include "update/manifest.h"

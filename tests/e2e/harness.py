@@ -216,6 +216,18 @@ class App:
     def last_page_file(self):
         return self.profile.data_dir / "last-page.txt"
 
+    def hand_over_socket(self):
+        """A client socket connected to the running instance's hand-over socket. The socket
+        lives in the data folder, whose path can be longer than a socket address allows, so it
+        is reached through an open descriptor of the folder, as the app does."""
+        folder = os.open(self.profile.data_dir, os.O_RDONLY | os.O_DIRECTORY)
+        try:
+            s = socket.socket(socket.AF_UNIX)
+            s.connect(f"/proc/self/fd/{folder}/{IDENTIFIER}-sic.sock")
+            return s
+        finally:
+            os.close(folder)
+
     def last_page(self):
         f = self.last_page_file
         return f.read_text() if f.exists() else None

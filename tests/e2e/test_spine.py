@@ -1,7 +1,6 @@
 """The app for real: loader page, dashboard, remembered page, one instance, hidden start, and
 callers of page commands checked by the shell's stamp, not by what a page says."""
 
-import time
 
 from harness import ORIGIN, wait_for
 
@@ -43,10 +42,10 @@ def test_hidden_start_and_hand_over_to_the_running_instance(new_app):
     wait_for(app.last_page, timeout=60, what="the hidden instance to reach the dashboard")
     assert app.window_state() == "unmapped"
 
-    # A logon-style second start with --hidden changes nothing and ends at once.
+    # A logon-style second start with --hidden changes nothing and ends at once. It ends only
+    # after the first instance has acted on its hand-over.
     second = app.start("--hidden")
     assert second.wait(timeout=15) == 0
-    time.sleep(0.5)
     assert app.window_state() == "unmapped"
 
     # A plain second start brings the window up and ends with status 0.
@@ -75,23 +74,27 @@ def test_hostile_frames_and_popups_get_no_command(new_app, dashboard):
 
 
 def test_malformed_hand_over_messages_are_ignored(new_app):
-    import socket
     import struct
 
     app = new_app()
     first = app.start("--hidden")
     wait_for(app.last_page, timeout=60, what="the instance to be up")
-    path = str(app.profile.runtime / "art.velkaro.studio-sic.sock")
     messages = [
         b"garbage",                                        # shorter than a header
         struct.pack("<II", 1543, 1 << 30),                 # a length far over the limit
         struct.pack("<II", 7, 3) + b"a\0b",                # an unknown kind
         struct.pack("<II", 1543, 2) + b"/w\0extra",        # more bytes than announced
+        struct.pack("<II", 1543, 14) + b"/w\0\xff\xfe\0--hidden",  # invalid UTF-8, still hidden
     ]
     for message in messages:
-        with socket.socket(socket.AF_UNIX) as s:
-            s.connect(path)
+        with app.hand_over_socket() as s:
             s.sendall(message)
-    time.sleep(1)
-    assert first.poll() is None
     assert app.window_state() == "unmapped"
+    # Hand-overs are taken in turn: once a valid one has shown the window, every message before
+    # it has been dealt with, and none of them showed it or stopped the instance.
+    valid = b"/w\0/usr/bin/orvanta-studio"
+    with app.hand_over_socket() as s:
+        s.sendall(struct.pack("<II", 1543, len(valid)) + valid)
+        assert s.recv(1) == b"\x01"
+    wait_for(lambda: app.window_state() == "viewable", what="the window after a valid hand-over")
+    assert first.poll() is None

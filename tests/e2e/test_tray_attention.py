@@ -217,9 +217,10 @@ def test_without_tray_or_notification_server_the_app_runs_quietly(new_app, sessi
         proc = start_on_attention_page(app)
         push({"notice": {"title": "لا خادم إشعارات"}})
         settle_with_count(desktop, 7)
+        # With no tray to come back from, closing the window quits, as on any quit.
         wm.close(wait_for(lambda: wm.main_window(), what="the window"))
-        wait_for(lambda: app.window_state() == "unmapped", what="the window to hide")
-        assert proc.poll() is None
+        assert proc.wait(timeout=20) == 0
+        assert not (app.profile.data_dir / "tray-hint").exists()
         log = app.log_tail(20000)
         for word in ("WARNING", "CRITICAL", "appindicator", "Notifications"):
             assert word not in log, log

@@ -86,10 +86,12 @@ class FakeTray final : public Tray {
     if (fails) return std::unexpected(fake_error());
     return {};
   }
+  bool has_host() override { return host; }
   TraySpec spec;
   std::optional<RgbaImage> icon;
   std::string tooltip;
   bool fails = false;  // every call fails (after being journalled)
+  bool host = true;    // a tray area shows the icon
 
  private:
   Journal& journal_;

@@ -10,9 +10,9 @@
 namespace orvanta {
 namespace {
 
-using testing::FakeAutostart;
 using testing::FakeFolders;
 using testing::FakeNotifier;
+using testing::FakeTray;
 using testing::FakeWindowShell;
 using testing::Journal;
 
@@ -21,7 +21,10 @@ const std::string hint =
     "ستصلك الإشعارات حتى بعد إغلاق النافذة. افتح التطبيق من أيقونته بجانب الساعة.";
 
 struct Fixture {
-  Fixture() { shell.add_window("main"); }
+  Fixture() {
+    shell.add_window("main");
+    shell.tray = std::make_unique<FakeTray>(journal, TraySpec{.id = "main", .tooltip = {}, .menu = {}, .image = nullptr});
+  }
   bool close(std::string_view label = "main") { return handler.on_close_requested(label); }
   std::filesystem::path marker() const { return folders.root / "data" / "tray-hint"; }
 
@@ -70,6 +73,12 @@ TEST(CloseToTrayTest, Cases) {
        {"window.main hide", hint}, true},
       {"failed_notification_still_marks", [](Fixture& f) { f.notifier.fails = true; }, "main",
        true, {"window.main hide", hint}, true},
+      // Nothing could bring a hidden window back: the close quits, and no hint points at a
+      // tray that is not there.
+      {"no_tray_host_quits", [](Fixture& f) { f.shell.tray->host = false; }, "main", false,
+       {"shell.exit 0"}, false},
+      {"no_tray_quits", [](Fixture& f) { f.shell.tray.reset(); }, "main", false,
+       {"shell.exit 0"}, false},
   };
   for (const Case& c : cases) {
     Fixture f;
@@ -77,41 +86,10 @@ TEST(CloseToTrayTest, Cases) {
     EXPECT_EQ(f.close(c.label), c.cancelled) << c.name;
     EXPECT_EQ(f.journal, c.expected) << c.name;
     EXPECT_EQ(std::filesystem::is_regular_file(f.marker()), c.marker_written) << c.name;
+    const bool quits = !c.expected.empty() && c.expected.front() == "shell.exit 0";
+    EXPECT_EQ(f.state.quitting.load(), quits || std::string_view(c.name).starts_with("quitting"))
+        << c.name;
   }
-}
-
-TEST(FirstStartAutostartTest, SwitchesOnOnlyAtTheFirstStart) {
-  Journal journal;
-  FakeFolders folders;
-  FakeAutostart autostart(journal);
-  switch_autostart_on_first_start(folders, autostart);
-  EXPECT_TRUE(std::filesystem::exists(folders.root / "data" / "autostart-set"));
-
-  // The user switched it off; later starts leave it off.
-  autostart.enabled = false;
-  switch_autostart_on_first_start(folders, autostart);
-  EXPECT_EQ(journal, Journal{"autostart.enable"});
-  EXPECT_FALSE(autostart.enabled);
-}
-
-TEST(FirstStartAutostartTest, FailedSwitchIsNotRetried) {
-  Journal journal;
-  FakeFolders folders;
-  FakeAutostart autostart(journal);
-  autostart.switch_fails = true;
-  switch_autostart_on_first_start(folders, autostart);
-  switch_autostart_on_first_start(folders, autostart);
-  EXPECT_EQ(journal, Journal{"autostart.enable"});
-}
-
-TEST(FirstStartAutostartTest, UnwritableFolderNeverSwitches) {
-  Journal journal;
-  FakeFolders folders;
-  std::ofstream(folders.root / "data") << "x";
-  FakeAutostart autostart(journal);
-  switch_autostart_on_first_start(folders, autostart);
-  switch_autostart_on_first_start(folders, autostart);
-  EXPECT_TRUE(journal.empty());
 }
 
 }  // namespace

@@ -1,5 +1,7 @@
 #include "bridge/command_bridge.h"
 
+#include "base/app_origin.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
@@ -24,8 +26,13 @@ class RecordingCommands final : public PageCommands {
   std::vector<std::string> calls;
 };
 
-const PageCaller loader{"main", true, "orvanta://localhost/index.html"};
-const PageCaller windows_loader{"main", true, "https://orvanta.localhost/index.html"};
+const PageCaller loader{"main", true, app_page_url("index.html")};
+// The app origin the other platform's shell serves: on this build it is just another site.
+#ifdef _WIN32
+const PageCaller other_shell_loader{"main", true, "orvanta://localhost/index.html"};
+#else
+const PageCaller other_shell_loader{"main", true, "https://orvanta.localhost/index.html"};
+#endif
 const PageCaller dashboard{"main", true, "https://dash.example/projects/42?tab=files"};
 const PageCaller dashboard_frame{"main", false, "https://dash.example/embed"};
 const PageCaller foreign_frame{"main", false, "https://evil.example/"};
@@ -47,8 +54,10 @@ TEST(CommandBridge, ScopeDispatchAndConversion) {
   const std::vector<Case> cases = {
       {"loader asks start_url", loader, R"({"cmd":"start_url","args":{}})", true,
        R"("https://dash.example/")", "start_url"},
-      {"start_url without args object", windows_loader, R"({"cmd":"start_url"})", true,
+      {"start_url without args object", loader, R"({"cmd":"start_url"})", true,
        R"("https://dash.example/")", "start_url"},
+      {"an app origin this shell never serves is not ours", other_shell_loader,
+       R"({"cmd":"start_url"})", false, "Command start_url not allowed by ACL", ""},
       {"dashboard may not ask start_url", dashboard, R"({"cmd":"start_url","args":{}})", false,
        "Command start_url not allowed by ACL", ""},
       {"dashboard remembers", dashboard, R"({"cmd":"remember_page","args":{"url":"x"}})", true,

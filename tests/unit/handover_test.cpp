@@ -1,4 +1,4 @@
-#include "signin/handover.h"
+#include "instance/handover.h"
 
 #include <gtest/gtest.h>
 

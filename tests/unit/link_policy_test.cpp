@@ -1,6 +1,8 @@
-#include "bridge/link_policy.h"
+#include "links/link_policy.h"
 
 #include <gtest/gtest.h>
+
+#include "base/app_origin.h"
 
 namespace orvanta {
 namespace {
@@ -21,8 +23,6 @@ struct NavCase {
 TEST(LinkPolicy, NavigationRules) {
   using enum NavigationAction;
   const std::vector<NavCase> cases = {
-      {"orvanta://localhost/index.html", proceed, Then::nothing, ""},
-      {"https://orvanta.localhost/index.html", proceed, Then::nothing, ""},
       {"https://dash.example/projects", proceed, Then::nothing, ""},
       {"https://dash.example:443/x", proceed, Then::nothing, ""},
       {"HTTPS://DASH.example/x", proceed, Then::nothing, ""},
@@ -55,6 +55,10 @@ TEST(LinkPolicy, NavigationRules) {
     EXPECT_EQ(outcome.decision.then, c.then) << c.address;
     EXPECT_EQ(outcome.decision.address, c.opened) << c.address;
   }
+  // The loader on the app's own origin stays, whichever form this build's shell serves.
+  const auto loader = policy.on_navigation(app_page_url("index.html"));
+  EXPECT_EQ(loader.action, proceed);
+  EXPECT_EQ(loader.decision.then, Then::nothing);
 }
 
 struct WindowCase {

@@ -1,5 +1,5 @@
 // mark_once: one winner per marker, across threads as across processes.
-#include "tray/mark_once.h"
+#include "base/mark_once.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
 #include <gtest/gtest.h>
 
-#include "app/main_window.h"
-#include "app/settings.h"
+#include "app/main_window_spec.h"
+#include "base/settings.h"
 #include "app/startup.h"
-#include "app/text.h"
+#include "base/text.h"
 
 namespace orvanta {
 namespace {

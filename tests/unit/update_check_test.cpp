@@ -6,7 +6,7 @@
 #include <fstream>
 #include <sstream>
 
-#include "app/settings.h"
+#include "base/settings.h"
 #include "build_config.h"
 #include "support/fake_http_client.h"
 #include "support/minisign_signer.h"

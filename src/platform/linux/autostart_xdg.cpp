@@ -5,7 +5,7 @@
 #include <optional>
 #include <system_error>
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/folders_xdg.h"
 

@@ -1,9 +1,12 @@
-// Owning pointers for GLib/GObject handles: every reference the shell holds is one of these.
+// Owning types for GLib/GObject handles and file descriptors: every reference the shell holds
+// is one of these, so no path (an early return, an error) can leak or double-free one.
 #pragma once
 
 #include <glib-object.h>
+#include <unistd.h>
 
 #include <memory>
+#include <utility>
 
 namespace orvanta::linux_shell {
 
@@ -23,19 +26,84 @@ class GObjectPtr {
   T* operator->() const { return ptr_.get(); }
   explicit operator bool() const { return static_cast<bool>(ptr_); }
   void reset(T* object = nullptr) { *this = GObjectPtr(object); }
+  // Gives the reference up to a caller that takes ownership of it.
+  T* release() { return ptr_.release(); }
 
  private:
   std::unique_ptr<T, GObjectUnref> ptr_;
 };
 
-struct GFreeDeleter {
-  void operator()(gpointer p) const { g_free(p); }
+// Owners of the boxed and plain GLib types the shell holds. A GVariant is sunk on adoption, so
+// a floating one made by g_variant_new is owned the same way as a reply from D-Bus.
+template <class T, void (*Free)(T*)>
+struct GDeleter {
+  void operator()(T* p) const { Free(p); }
 };
-using GCharPtr = std::unique_ptr<gchar, GFreeDeleter>;
+using GCharPtr = std::unique_ptr<gchar, GDeleter<void, g_free>>;
+using GErrorPtr = std::unique_ptr<GError, GDeleter<GError, g_error_free>>;
+using GBytesPtr = std::unique_ptr<GBytes, GDeleter<GBytes, g_bytes_unref>>;
+using GUriPtr = std::unique_ptr<GUri, GDeleter<GUri, g_uri_unref>>;
+using GMainLoopPtr = std::unique_ptr<GMainLoop, GDeleter<GMainLoop, g_main_loop_unref>>;
+using GDirPtr = std::unique_ptr<GDir, GDeleter<GDir, g_dir_close>>;
 
-struct GErrorDeleter {
-  void operator()(GError* e) const { g_error_free(e); }
+class GVariantPtr {
+ public:
+  GVariantPtr() = default;
+  explicit GVariantPtr(GVariant* value) : ptr_(value ? g_variant_ref_sink(value) : nullptr) {}
+  GVariant* get() const { return ptr_.get(); }
+  explicit operator bool() const { return static_cast<bool>(ptr_); }
+
+ private:
+  std::unique_ptr<GVariant, GDeleter<GVariant, g_variant_unref>> ptr_;
 };
-using GErrorPtr = std::unique_ptr<GError, GErrorDeleter>;
+
+// A main-loop source by id, removed when its owner goes. Sources that end themselves (by
+// returning G_SOURCE_REMOVE) must call forget() first.
+class GSourceId {
+ public:
+  GSourceId() = default;
+  explicit GSourceId(guint id) : id_(id) {}
+  GSourceId(GSourceId&& other) noexcept : id_(std::exchange(other.id_, 0)) {}
+  GSourceId& operator=(GSourceId&& other) noexcept {
+    if (this != &other) {
+      reset();
+      id_ = std::exchange(other.id_, 0);
+    }
+    return *this;
+  }
+  ~GSourceId() { reset(); }
+  void reset() {
+    if (id_) g_source_remove(std::exchange(id_, 0));
+  }
+  void forget() { id_ = 0; }
+  explicit operator bool() const { return id_ != 0; }
+
+ private:
+  guint id_ = 0;
+};
+
+// A file descriptor, closed when its owner goes.
+class UniqueFd {
+ public:
+  UniqueFd() = default;
+  explicit UniqueFd(int fd) : fd_(fd) {}
+  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+  UniqueFd& operator=(UniqueFd&& other) noexcept {
+    if (this != &other) {
+      reset();
+      fd_ = std::exchange(other.fd_, -1);
+    }
+    return *this;
+  }
+  ~UniqueFd() { reset(); }
+  int get() const { return fd_; }
+  explicit operator bool() const { return fd_ >= 0; }
+  void reset() {
+    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
+  }
+
+ private:
+  int fd_ = -1;
+};
 
 }  // namespace orvanta::linux_shell

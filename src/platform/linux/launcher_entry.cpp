@@ -14,28 +14,24 @@ std::string object_path_for(const std::string& desktop_id) {
 
 }  // namespace
 
-LauncherEntry::LauncherEntry(const std::string& desktop_id)
-    : app_uri_("application://" + desktop_id),
-      object_path_(object_path_for(desktop_id)),
-      bus_(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr)) {}
+LauncherEntry::LauncherEntry(const std::string& desktop_id, GDBusConnection* bus)
+    : app_uri_("application://" + desktop_id), object_path_(object_path_for(desktop_id)), bus_(bus) {}
 
-LauncherEntry::~LauncherEntry() {
-  if (emit_source_) g_source_remove(emit_source_);
-}
+LauncherEntry::~LauncherEntry() = default;
 
 Status LauncherEntry::update(std::uint32_t count) {
   if (!bus_) return fail("launcher", "no session bus");
   pending_ = count;
   if (!emit_source_) {
-    emit_source_ = g_timeout_add(
+    emit_source_ = GSourceId(g_timeout_add(
         emit_delay_ms,
         +[](gpointer data) -> gboolean {
           auto* self = static_cast<LauncherEntry*>(data);
-          self->emit_source_ = 0;
+          self->emit_source_.forget();
           self->emit();
           return G_SOURCE_REMOVE;
         },
-        this);
+        this));
   }
   return {};
 }
@@ -46,7 +42,7 @@ void LauncherEntry::emit() {
   g_variant_builder_add(&properties, "{sv}", "count", g_variant_new_int64(pending_));
   g_variant_builder_add(&properties, "{sv}", "count-visible", g_variant_new_boolean(pending_ > 0));
   // Emitting only queues a message on the connection; a failure (bus gone) is dropped.
-  g_dbus_connection_emit_signal(bus_.get(), nullptr, object_path_.c_str(),
+  g_dbus_connection_emit_signal(bus_, nullptr, object_path_.c_str(),
                                 "com.canonical.Unity.LauncherEntry", "Update",
                                 g_variant_new("(sa{sv})", app_uri_.c_str(), &properties), nullptr);
 }

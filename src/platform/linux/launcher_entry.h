@@ -17,7 +17,8 @@ class LauncherEntry {
  public:
   // `desktop_id` names the desktop file the docks know the application by, e.g.
   // "art.velkaro.studio.desktop".
-  explicit LauncherEntry(const std::string& desktop_id);
+  // `bus` is the session bus, or null without one; it outlives the entry.
+  LauncherEntry(const std::string& desktop_id, GDBusConnection* bus);
   ~LauncherEntry();
   LauncherEntry(const LauncherEntry&) = delete;
   LauncherEntry& operator=(const LauncherEntry&) = delete;
@@ -32,9 +33,9 @@ class LauncherEntry {
 
   std::string app_uri_;
   std::string object_path_;
-  GObjectPtr<GDBusConnection> bus_;
+  GDBusConnection* bus_;
   std::uint32_t pending_ = 0;
-  guint emit_source_ = 0;
+  GSourceId emit_source_;
 };
 
 }  // namespace orvanta::linux_shell

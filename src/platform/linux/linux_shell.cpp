@@ -1,22 +1,30 @@
 #include "platform/linux/linux_shell.h"
 
+#include "base/app_origin.h"
+#include "base/names.h"
 #include "platform/linux/edge.h"
 #include "platform/linux/icon.h"
 #include "platform/linux/web_context.h"
 
 namespace orvanta::linux_shell {
 
-LinuxShell::LinuxShell(const AppSettings& settings, WebKitWebContext* context)
-    : settings_(settings), context_(context), icon_(load_window_icon()),
-      launcher_(std::string(settings.identifier) + ".desktop"),
+LinuxShell::LinuxShell(std::string identifier, GObjectPtr<WebKitWebContext> context,
+                       GDBusConnection* bus)
+    : identifier_(std::move(identifier)), bus_(bus), context_(std::move(context)),
+      icon_(load_window_icon()), launcher_(identifier_ + ".desktop", bus),
       loop_(g_main_loop_new(nullptr, FALSE)) {}
 
-LinuxShell::~LinuxShell() {
+LinuxShell::~LinuxShell() { detach(); }
+
+void LinuxShell::detach() {
+  attached_->store(false);
+  events_ = nullptr;
   tray_.reset();
+  // Destroying a window reports back through on_window_destroyed, which moves it to closing_.
+  auto windows = std::move(windows_);
   windows_.clear();
+  windows.clear();
   closing_.clear();
-  g_main_loop_unref(loop_);
-  g_object_unref(context_);
 }
 
 Window* LinuxShell::find_window(std::string_view label) {
@@ -25,7 +33,7 @@ Window* LinuxShell::find_window(std::string_view label) {
 }
 
 Result<Window*> LinuxShell::create_main_window(const MainWindowSpec& spec) {
-  const std::string start = std::string(app_scheme) + "://" + app_host + "/" + spec.start_page;
+  const std::string start = app_page_url(spec.start_page);
   auto window = WebWindow::create_main(*this, spec, start, default_window_icon());
   if (!window) return fail("window", "cannot create the main window");
   Window* raw = window.get();
@@ -34,7 +42,7 @@ Result<Window*> LinuxShell::create_main_window(const MainWindowSpec& spec) {
 }
 
 Result<Tray*> LinuxShell::create_tray(const TraySpec& spec) {
-  auto tray = IndicatorTray::create(spec, *events_, settings_.identifier);
+  auto tray = IndicatorTray::create(spec, *events_, identifier_, bus_);
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
   return tray_.get();
@@ -48,19 +56,25 @@ const RgbaImage* LinuxShell::default_window_icon() { return icon_ ? &*icon_ : nu
 
 void LinuxShell::exit(int code) {
   exit_code_ = code;
-  g_main_loop_quit(loop_);
+  g_main_loop_quit(loop_.get());
 }
 
 void LinuxShell::post(std::function<void()> task) {
-  auto* heap = new std::function<void()>(std::move(task));
-  // The destroy notify frees the closure whether it ran or the loop died first.
+  struct Posted {
+    std::shared_ptr<std::atomic<bool>> attached;
+    std::function<void()> task;
+  };
+  auto* heap = new Posted{attached_, std::move(task)};
+  // The destroy notify frees the closure whether it ran or the loop died first; a task that
+  // comes due after the application detached is dropped unrun.
   g_idle_add_full(
       G_PRIORITY_DEFAULT,
       +[](gpointer data) -> gboolean {
-        at_edge("posted task", *static_cast<std::function<void()>*>(data));
+        auto* posted = static_cast<Posted*>(data);
+        if (posted->attached->load()) at_edge("posted task", posted->task);
         return G_SOURCE_REMOVE;
       },
-      heap, +[](gpointer data) { delete static_cast<std::function<void()>*>(data); });
+      heap, +[](gpointer data) { delete static_cast<Posted*>(data); });
 }
 
 WebKitWebView* LinuxShell::adopt_popup(WebKitWebView* related) {
@@ -82,7 +96,7 @@ void LinuxShell::on_window_destroyed(WebWindow* window) {
     }
   }
   // When no window is left the application ends, as any desktop program does.
-  if (windows_.empty()) g_main_loop_quit(loop_);
+  if (windows_.empty() && events_) g_main_loop_quit(loop_.get());
 }
 
 Status LinuxShell::set_launcher_count(std::uint32_t count) { return launcher_.update(count); }
@@ -95,13 +109,13 @@ std::string LinuxShell::label_of_page(guint64 page_id) {
 }
 
 WebWindow* LinuxShell::main_window() {
-  auto it = windows_.find("main");
+  auto it = windows_.find(names::main_window);
   return it == windows_.end() ? nullptr : it->second.get();
 }
 
 int LinuxShell::run() {
-  g_main_loop_run(loop_);
-  if (events_) events_->on_exit();
+  g_main_loop_run(loop_.get());
+  if (events_) at_edge("exit", [this] { events_->on_exit(); });
   return exit_code_;
 }
 

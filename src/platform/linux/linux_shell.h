@@ -1,13 +1,14 @@
 // The GTK window shell: owns the loop, the windows, the web context and the tray.
 #pragma once
 
+#include <atomic>
 #include <map>
 #include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
-#include "app/settings.h"
+#include "platform/linux/gobject_ptr.h"
 #include "platform/linux/launcher_entry.h"
 #include "platform/linux/tray_indicator.h"
 #include "platform/linux/web_window.h"
@@ -17,10 +18,17 @@ namespace orvanta::linux_shell {
 
 class LinuxShell final : public WindowShell, public WindowHost {
  public:
-  LinuxShell(const AppSettings& settings, WebKitWebContext* context);
+  // `bus` is the session bus (may be null); it outlives the shell.
+  LinuxShell(std::string identifier, GObjectPtr<WebKitWebContext> context, GDBusConnection* bus);
   ~LinuxShell() override;
 
-  void attach(AppEvents& events) { events_ = &events; }
+  void attach(AppEvents& events) {
+    events_ = &events;
+    attached_->store(true);
+  }
+  // Closes every window and the tray, and drops posted tasks that have not run yet: after it,
+  // nothing reaches the application object any more.
+  void detach();
 
   // WindowShell
   Window* find_window(std::string_view label) override;
@@ -33,7 +41,7 @@ class LinuxShell final : public WindowShell, public WindowHost {
 
   // WindowHost
   AppEvents& events() override { return *events_; }
-  WebKitWebContext* web_context() override { return context_; }
+  WebKitWebContext* web_context() override { return context_.get(); }
   WebKitWebView* adopt_popup(WebKitWebView* related) override;
   void on_window_destroyed(WebWindow* window) override;
   Status set_launcher_count(std::uint32_t count) override;
@@ -45,17 +53,20 @@ class LinuxShell final : public WindowShell, public WindowHost {
   WebWindow* main_window();
 
  private:
-  const AppSettings& settings_;
+  std::string identifier_;
+  GDBusConnection* bus_;
   AppEvents* events_ = nullptr;
-  WebKitWebContext* context_;
+  GObjectPtr<WebKitWebContext> context_;
   std::optional<RgbaImage> icon_;
   std::unique_ptr<IndicatorTray> tray_;
   LauncherEntry launcher_;
   std::map<std::string, std::unique_ptr<WebWindow>, std::less<>> windows_;
   std::vector<std::unique_ptr<WebWindow>> closing_;
   unsigned popup_counter_ = 0;
-  GMainLoop* loop_;
+  GMainLoopPtr loop_;
   int exit_code_ = 0;
+  // Posted tasks hold this and run only while it says the application is attached.
+  std::shared_ptr<std::atomic<bool>> attached_ = std::make_shared<std::atomic<bool>>(false);
 };
 
 }  // namespace orvanta::linux_shell

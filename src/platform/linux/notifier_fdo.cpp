@@ -21,18 +21,15 @@ std::string valid_utf8(const std::string& text) {
 
 void on_notified(GObject* bus, GAsyncResult* result, gpointer) {
   // Nothing to do with the id or the error; finishing frees the call.
-  if (GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr)) {
-    g_variant_unref(reply);
-  }
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, nullptr));
 }
 
 }  // namespace
 
-FdoNotifier::FdoNotifier(Attribution attribution)
-    : attribution_(std::move(attribution)), cancellable_(g_cancellable_new()) {
-  bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+FdoNotifier::FdoNotifier(Attribution attribution, GDBusConnection* bus)
+    : attribution_(std::move(attribution)), bus_(bus), cancellable_(g_cancellable_new()) {
   if (!bus_) return;
-  g_dbus_connection_call(bus_.get(), service, object_path, interface, "GetCapabilities", nullptr,
+  g_dbus_connection_call(bus_, service, object_path, interface, "GetCapabilities", nullptr,
                          G_VARIANT_TYPE("(as)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
                          &FdoNotifier::on_capabilities, this);
 }
@@ -41,17 +38,16 @@ FdoNotifier::~FdoNotifier() { g_cancellable_cancel(cancellable_.get()); }
 
 void FdoNotifier::on_capabilities(GObject* bus, GAsyncResult* result, gpointer self) {
   GError* raw = nullptr;
-  GVariant* reply = g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw);
+  GVariantPtr reply(g_dbus_connection_call_finish(G_DBUS_CONNECTION(bus), result, &raw));
   GErrorPtr error(raw);
   // Cancelled means the notifier is gone: `self` must not be touched.
   if (!reply) return;
   GVariantIter* caps = nullptr;
-  g_variant_get(reply, "(as)", &caps);
+  g_variant_get(reply.get(), "(as)", &caps);
   bool markup = false;
   const gchar* cap = nullptr;
   while (g_variant_iter_loop(caps, "&s", &cap)) markup = markup || std::strcmp(cap, "body-markup") == 0;
   g_variant_iter_free(caps);
-  g_variant_unref(reply);
   static_cast<FdoNotifier*>(self)->body_markup_ = markup;
 }
 
@@ -69,7 +65,7 @@ Status FdoNotifier::show(const Notification& notification) {
                                    attribution_.app_icon.c_str(),
                                    valid_utf8(notification.title).c_str(), body.c_str(),
                                    no_actions, &hints, -1);
-  g_dbus_connection_call(bus_.get(), service, object_path, interface, "Notify", params,
+  g_dbus_connection_call(bus_, service, object_path, interface, "Notify", params,
                          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
                          on_notified, nullptr);
   return {};

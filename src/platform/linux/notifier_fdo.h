@@ -22,7 +22,8 @@ class FdoNotifier final : public Notifier {
     std::string desktop_entry;
   };
 
-  explicit FdoNotifier(Attribution attribution);
+  // `bus` is the session bus, or null without one; it outlives the notifier.
+  FdoNotifier(Attribution attribution, GDBusConnection* bus);
   ~FdoNotifier() override;
   FdoNotifier(const FdoNotifier&) = delete;
   FdoNotifier& operator=(const FdoNotifier&) = delete;
@@ -34,7 +35,7 @@ class FdoNotifier final : public Notifier {
   static void on_capabilities(GObject* bus, GAsyncResult* result, gpointer self);
 
   Attribution attribution_;
-  GObjectPtr<GDBusConnection> bus_;
+  GDBusConnection* bus_;
   GObjectPtr<GCancellable> cancellable_;
   // Until the server says otherwise, assume it reads markup: escaping for a server that does
   // not costs a visible "&amp;", not escaping for one that does can hide text.

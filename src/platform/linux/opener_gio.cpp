@@ -22,14 +22,12 @@ Status GioOpener::reveal(const std::filesystem::path& file) {
   GObjectPtr<GFile> gfile(g_file_new_for_path(file.c_str()));
   GCharPtr uri(g_file_get_uri(gfile.get()));
   // The freedesktop file-manager interface opens the folder with the file selected.
-  GDBusConnection* bus = g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr);
-  if (!bus) return fail("reveal", "no session bus");
+  if (!bus_) return fail("reveal", "no session bus");
   const gchar* uris[] = {uri.get(), nullptr};
-  g_dbus_connection_call(bus, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
+  g_dbus_connection_call(bus_, "org.freedesktop.FileManager1", "/org/freedesktop/FileManager1",
                          "org.freedesktop.FileManager1", "ShowItems",
                          g_variant_new("(^ass)", uris, ""), nullptr, G_DBUS_CALL_FLAGS_NONE, -1,
                          nullptr, nullptr, nullptr);
-  g_object_unref(bus);
   return {};
 }
 

@@ -3,7 +3,7 @@
 #include <gio/gdesktopappinfo.h>
 #include <glib.h>
 
-#include "app/atomic_file.h"
+#include "base/atomic_file.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/gobject_ptr.h"
 

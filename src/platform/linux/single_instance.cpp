@@ -1,9 +1,6 @@
 #include "platform/linux/single_instance.h"
 
-#include "platform/linux/edge.h"
-
 #include <glib-unix.h>
-#include <glib.h>
 
 #include <algorithm>
 #include <cerrno>
@@ -16,7 +13,9 @@
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/un.h>
-#include <unistd.h>
+
+#include "instance/handover.h"
+#include "platform/linux/edge.h"
 
 namespace orvanta::linux_shell {
 namespace {
@@ -26,25 +25,6 @@ constexpr auto look_interval = std::chrono::milliseconds(25);
 constexpr int send_timeout_seconds = 10;
 constexpr std::size_t max_message_bytes = 1 << 20;
 constexpr std::size_t header_bytes = 8;  // kind and length, little-endian 32-bit each
-
-// A folder only this user can use. XDG_RUNTIME_DIR is that by definition; otherwise make one
-// under /tmp and insist that it is ours and private, so nobody else can plant a socket.
-Result<std::string> private_dir() {
-  if (const char* runtime = std::getenv("XDG_RUNTIME_DIR"); runtime && runtime[0] == '/') {
-    struct stat st {};
-    if (::stat(runtime, &st) == 0 && st.st_uid == ::getuid() && (st.st_mode & 077) == 0) {
-      return std::string(runtime);
-    }
-  }
-  std::string dir = "/tmp/orvanta-" + std::to_string(::getuid());
-  ::mkdir(dir.c_str(), 0700);
-  struct stat st {};
-  if (::lstat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode) || st.st_uid != ::getuid() ||
-      (st.st_mode & 077) != 0) {
-    return fail("single-instance", "no private runtime folder for the instance lock");
-  }
-  return dir;
-}
 
 void put_u32(std::string& out, std::uint32_t v) {
   for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
@@ -56,152 +36,168 @@ std::uint32_t get_u32(const char* p) {
   return v;
 }
 
-sockaddr_un socket_address(const std::string& path) {
+// The socket is reached through the open data folder, so however long the folder's path is,
+// the address stays short enough for sun_path.
+sockaddr_un socket_address(int dir_fd, const std::string& name) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
+  const std::string path = "/proc/self/fd/" + std::to_string(dir_fd) + "/" + name;
   std::strncpy(addr.sun_path, path.c_str(), sizeof addr.sun_path - 1);
   return addr;
 }
 
+// The data folder, made private when we create it. One that belongs to someone else is never
+// used: its owner could plant a socket there.
+Result<UniqueFd> open_private_dir(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  struct stat st {};
+  if (!fd || ::fstat(fd.get(), &st) != 0) {
+    return fail("single-instance", "cannot open the data folder " + dir.string());
+  }
+  if (st.st_uid != ::getuid()) {
+    return fail("single-instance", "the data folder belongs to another user: " + dir.string());
+  }
+  return fd;
+}
+
 // The second start: find the first instance, send, wait for its acknowledgement.
-void hand_over(const std::string& path, const Handover& mine) {
+void hand_over(int dir_fd, const std::string& name, const Handover& mine) {
   std::string message;
   const std::string data = encode_handover(mine);
   put_u32(message, handover_kind);
   put_u32(message, static_cast<std::uint32_t>(data.size()));
   message += data;
-  const auto addr = socket_address(path);
+  const auto addr = socket_address(dir_fd, name);
   for (int look = 0; look < max_looks; ++look) {
-    int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
-    if (fd < 0) return;
-    if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+    UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
+    if (!fd) return;
+    if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
       timeval tv{send_timeout_seconds, 0};
-      ::setsockopt(fd, SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
-      ::setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
+      ::setsockopt(fd.get(), SOL_SOCKET, SO_SNDTIMEO, &tv, sizeof tv);
+      ::setsockopt(fd.get(), SOL_SOCKET, SO_RCVTIMEO, &tv, sizeof tv);
       std::size_t sent = 0;
       while (sent < message.size()) {
-        ssize_t n = ::send(fd, message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
+        ssize_t n = ::send(fd.get(), message.data() + sent, message.size() - sent, MSG_NOSIGNAL);
         if (n <= 0) break;
         sent += static_cast<std::size_t>(n);
       }
       char ack;
-      if (sent == message.size()) (void)::recv(fd, &ack, 1, 0);
-      ::close(fd);
+      if (sent == message.size()) (void)::recv(fd.get(), &ack, 1, 0);
       return;
     }
-    ::close(fd);
     std::this_thread::sleep_for(look_interval);
   }
 }
 
 }  // namespace
 
-struct SingleInstance::Connection {
-  int fd = -1;
-  unsigned read_source = 0;
-  unsigned timeout_source = 0;
+struct UnixSingleInstance::Connection {
+  UniqueFd fd;
+  GSourceId read_source;
+  GSourceId timeout_source;
   std::string buffer;
-  SingleInstance* owner = nullptr;
+  UnixSingleInstance* owner = nullptr;
 };
 
-Result<SingleInstance::Role> SingleInstance::acquire(const std::string& identifier,
-                                                     const Handover& mine,
-                                                     std::unique_ptr<SingleInstance>& out) {
-  auto dir = private_dir();
+Result<SingleInstance::Role> UnixSingleInstance::acquire(std::string_view identifier,
+                                                         const Handover& mine) {
+  auto dir = folders_.data_dir();
   if (!dir) return std::unexpected(dir.error());
-  const std::string lock_path = *dir + "/" + identifier + "-sim.lock";
-  const std::string socket_path = *dir + "/" + identifier + "-sic.sock";
+  auto dir_fd = open_private_dir(*dir);
+  if (!dir_fd) return std::unexpected(dir_fd.error());
+  const std::string id(identifier);
+  const std::string lock_name = id + "-sim.lock";
+  socket_name_ = id + "-sic.sock";
 
-  int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (lock_fd < 0) return fail("single-instance", "cannot open " + lock_path);
-  if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
-    ::close(lock_fd);
-    if (errno != EWOULDBLOCK) return fail("single-instance", "cannot lock " + lock_path);
-    hand_over(socket_path, mine);
+  UniqueFd lock(::openat(dir_fd->get(), lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  if (!lock) return fail("single-instance", "cannot open " + (*dir / lock_name).string());
+  if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
+    if (errno != EWOULDBLOCK) return fail("single-instance", "cannot lock " + (*dir / lock_name).string());
+    hand_over(dir_fd->get(), socket_name_, mine);
     return Role::second;
   }
 
-  std::unique_ptr<SingleInstance> self(new SingleInstance());
-  self->lock_fd_ = lock_fd;
-  self->socket_path_ = socket_path;
-  ::unlink(socket_path.c_str());  // left by a crashed instance; we hold the lock now
-  self->listen_fd_ = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0);
-  const auto addr = socket_address(socket_path);
-  if (self->listen_fd_ < 0 ||
-      ::bind(self->listen_fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::chmod(socket_path.c_str(), 0600) != 0 || ::listen(self->listen_fd_, 8) != 0) {
-    return fail("single-instance", "cannot listen on " + socket_path);
+  ::unlinkat(dir_fd->get(), socket_name_.c_str(), 0);  // left by a crashed instance; the lock is ours
+  UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
+  const auto addr = socket_address(dir_fd->get(), socket_name_);
+  // The folder is private, and the socket is made private before anyone may connect.
+  if (!listener || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::fchmodat(dir_fd->get(), socket_name_.c_str(), 0600, 0) != 0 || ::listen(listener.get(), 64) != 0) {
+    return fail("single-instance", "cannot listen on " + (*dir / socket_name_).string());
   }
-  out = std::move(self);
+  dir_fd_ = std::move(*dir_fd);
+  lock_fd_ = std::move(lock);
+  listen_fd_ = std::move(listener);
   return Role::first;
 }
 
-SingleInstance::~SingleInstance() {
-  if (accept_source_) g_source_remove(accept_source_);
-  for (auto& c : connections_) {
-    if (c->read_source) g_source_remove(c->read_source);
-    if (c->timeout_source) g_source_remove(c->timeout_source);
-    ::close(c->fd);
+UnixSingleInstance::UnixSingleInstance(Folders& folders) : folders_(folders) {}
+
+UnixSingleInstance::~UnixSingleInstance() {
+  stop_listening();
+  if (listen_fd_) {
+    listen_fd_.reset();
+    ::unlinkat(dir_fd_.get(), socket_name_.c_str(), 0);
   }
-  if (listen_fd_ >= 0) {
-    ::close(listen_fd_);
-    ::unlink(socket_path_.c_str());
-  }
-  if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-void SingleInstance::listen(std::function<void(Handover)> on_handover) {
+void UnixSingleInstance::listen(std::function<void(Handover)> on_handover) {
+  if (!listen_fd_) return;
   on_handover_ = std::move(on_handover);
-  accept_source_ = g_unix_fd_add(listen_fd_, G_IO_IN,
-                                 reinterpret_cast<GUnixFDSourceFunc>(&SingleInstance::on_accept),
-                                 this);
+  accept_source_ = GSourceId(g_unix_fd_add(listen_fd_.get(), G_IO_IN, &on_accept, this));
 }
 
-int SingleInstance::on_accept(int fd, unsigned, void* data) {
-  auto* self = static_cast<SingleInstance*>(data);
-  int client = ::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
-  if (client < 0) return G_SOURCE_CONTINUE;
+void UnixSingleInstance::stop_listening() {
+  accept_source_.reset();
+  connections_.clear();
+  on_handover_ = nullptr;
+}
+
+gboolean UnixSingleInstance::on_accept(gint fd, GIOCondition, gpointer data) {
+  auto* self = static_cast<UnixSingleInstance*>(data);
+  UniqueFd client(::accept4(fd, nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK));
+  if (!client) return G_SOURCE_CONTINUE;
   // Only this user's processes may hand over; anything else is closed unread.
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (::getsockopt(client, SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
-    ::close(client);
+  if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
     return G_SOURCE_CONTINUE;
   }
   auto connection = std::make_unique<Connection>();
-  connection->fd = client;
   connection->owner = self;
-  connection->read_source = g_unix_fd_add(
-      client, G_IO_IN, reinterpret_cast<GUnixFDSourceFunc>(&SingleInstance::on_readable),
-      connection.get());
-  connection->timeout_source = g_timeout_add_seconds(
-      send_timeout_seconds, reinterpret_cast<GSourceFunc>(&SingleInstance::on_stalled),
-      connection.get());
+  connection->read_source = GSourceId(g_unix_fd_add(client.get(), G_IO_IN, &on_readable, connection.get()));
+  connection->timeout_source = GSourceId(g_timeout_add_seconds(send_timeout_seconds, &on_stalled, connection.get()));
+  connection->fd = std::move(client);
   self->connections_.push_back(std::move(connection));
   return G_SOURCE_CONTINUE;
 }
 
-int SingleInstance::on_readable(int fd, unsigned, void* data) {
+gboolean UnixSingleInstance::on_readable(gint fd, GIOCondition, gpointer data) {
   auto* connection = static_cast<Connection*>(data);
   char chunk[4096];
   ssize_t n = ::recv(fd, chunk, sizeof chunk, 0);
   if (n < 0 && (errno == EAGAIN || errno == EINTR)) return G_SOURCE_CONTINUE;
   if (n <= 0) {
-    connection->read_source = 0;
+    // The source ends itself by its answer; the connection must not remove it again.
+    connection->read_source.forget();
     connection->owner->finish(connection, false);
     return G_SOURCE_REMOVE;
   }
   connection->buffer.append(chunk, static_cast<std::size_t>(n));
   const auto& buffer = connection->buffer;
   if (buffer.size() >= header_bytes) {
+    // The header says how much follows: an oversized or overlong message is dropped at once,
+    // without reading the rest of it.
     const std::uint32_t length = get_u32(buffer.data() + 4);
     if (length > max_message_bytes || buffer.size() > header_bytes + length) {
-      connection->read_source = 0;
+      connection->read_source.forget();
       connection->owner->finish(connection, false);
       return G_SOURCE_REMOVE;
     }
     if (buffer.size() == header_bytes + length) {
-      connection->read_source = 0;
+      connection->read_source.forget();
       connection->owner->finish(connection, true);
       return G_SOURCE_REMOVE;
     }
@@ -209,26 +205,27 @@ int SingleInstance::on_readable(int fd, unsigned, void* data) {
   return G_SOURCE_CONTINUE;
 }
 
-int SingleInstance::on_stalled(void* data) {
+gboolean UnixSingleInstance::on_stalled(gpointer data) {
   auto* connection = static_cast<Connection*>(data);
-  connection->timeout_source = 0;
+  connection->timeout_source.forget();
   connection->owner->finish(connection, false);
   return G_SOURCE_REMOVE;
 }
 
-void SingleInstance::finish(Connection* connection, bool deliver) {
-  std::optional<Handover> handover;
-  if (deliver) {
-    const auto& buffer = connection->buffer;
-    handover = decode_handover(get_u32(buffer.data()), std::string_view(buffer).substr(header_bytes));
-    const char ack = 1;  // every well-formed message is answered, whatever its kind
-    (void)::send(connection->fd, &ack, 1, MSG_NOSIGNAL);
-  }
-  if (connection->read_source) g_source_remove(connection->read_source);
-  if (connection->timeout_source) g_source_remove(connection->timeout_source);
-  ::close(connection->fd);
-  std::erase_if(connections_, [&](const auto& c) { return c.get() == connection; });
+void UnixSingleInstance::finish(Connection* connection, bool deliver) {
+  // Destroying the connection closes it and removes whichever of its sources are attached.
+  auto it = std::ranges::find_if(connections_, [&](const auto& c) { return c.get() == connection; });
+  if (it == connections_.end()) return;
+  std::unique_ptr<Connection> owned = std::move(*it);
+  connections_.erase(it);
+  if (!deliver) return;
+  const auto& buffer = owned->buffer;
+  auto handover = decode_handover(get_u32(buffer.data()), std::string_view(buffer).substr(header_bytes));
   if (handover && on_handover_) at_edge("hand-over", [&] { on_handover_(std::move(*handover)); });
+  // Every well-formed message is answered, whatever its kind, once it has been dealt with: a
+  // second start that got its answer knows the first instance acted on it.
+  const char ack = 1;
+  (void)::send(owned->fd.get(), &ack, 1, MSG_NOSIGNAL);
 }
 
 }  // namespace orvanta::linux_shell

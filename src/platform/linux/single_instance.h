@@ -1,41 +1,47 @@
-// One instance per user: a lock file and a local socket in a private per-user folder. A second
-// start hands its working folder and arguments over the socket and exits.
+// One instance per profile: a lock file and a local socket in the per-user data folder, the
+// folder that also holds the web profile. Two starts that would share a profile therefore share
+// the lock, whatever else their environments say, and nothing another user can create in a
+// shared folder stands in the way. A second start hands its working folder and arguments over
+// the socket and exits.
 #pragma once
 
+#include <glib.h>
+
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
-#include "platform/error.h"
-#include "signin/handover.h"
+#include "platform/folders.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/single_instance.h"
 
 namespace orvanta::linux_shell {
 
-class SingleInstance {
+class UnixSingleInstance final : public SingleInstance {
  public:
-  enum class Role { first, second };
-  ~SingleInstance();
+  explicit UnixSingleInstance(Folders& folders);
+  ~UnixSingleInstance() override;
 
-  // Takes the lock. When another instance holds it, sends `mine` to it (trying for about a
-  // second to find it, waiting at most 10 s for it to take the message) and answers `second`.
-  static Result<Role> acquire(const std::string& identifier, const Handover& mine,
-                              std::unique_ptr<SingleInstance>& out);
-
-  // Starts accepting hand-overs on the GLib main loop; `on_handover` runs on the loop thread.
-  void listen(std::function<void(Handover)> on_handover);
+  Result<Role> acquire(std::string_view identifier, const Handover& mine) override;
+  void listen(std::function<void(Handover)> on_handover) override;
+  // Stops accepting and drops every open connection; the lock is kept until destruction.
+  void stop_listening();
 
  private:
-  SingleInstance() = default;
   struct Connection;
-  static int on_accept(int fd, unsigned condition, void* self);
-  static int on_readable(int fd, unsigned condition, void* connection);
-  static int on_stalled(void* connection);
+  static gboolean on_accept(gint fd, GIOCondition condition, gpointer self);
+  static gboolean on_readable(gint fd, GIOCondition condition, gpointer connection);
+  static gboolean on_stalled(gpointer connection);
   void finish(Connection* connection, bool deliver);
 
-  int lock_fd_ = -1;
-  int listen_fd_ = -1;
-  unsigned accept_source_ = 0;
-  std::string socket_path_;
+  Folders& folders_;
+  UniqueFd dir_fd_;  // the data folder, so a long path still fits a socket address
+  UniqueFd lock_fd_;
+  UniqueFd listen_fd_;
+  GSourceId accept_source_;
+  std::string socket_name_;
   std::function<void(Handover)> on_handover_;
   std::vector<std::unique_ptr<Connection>> connections_;
 };

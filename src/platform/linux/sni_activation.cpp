@@ -28,12 +28,11 @@ std::string appindicator_object_path(const std::string& indicator_id) {
   return path;
 }
 
-std::unique_ptr<SniActivation> SniActivation::install(std::string object_path,
+std::unique_ptr<SniActivation> SniActivation::install(GDBusConnection* bus, std::string object_path,
                                                        std::function<void()> on_activate) {
-  GObjectPtr<GDBusConnection> bus(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   if (!bus) return nullptr;
   std::unique_ptr<SniActivation> self(new SniActivation());
-  self->bus_ = std::move(bus);
+  self->bus_.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
   self->relay_ = std::make_shared<Relay>(Relay{std::move(object_path), std::move(on_activate)});
   // The filter runs on GDBus's worker thread and may still be running after removal; its own
   // reference to the relay is released by the destroy notify once GDBus is done with it.
@@ -62,9 +61,8 @@ GDBusMessage* SniActivation::filter(GDBusConnection* bus, GDBusMessage* message,
   if (!activation && g_strcmp0(member, "ProvideXdgActivationToken") != 0) return message;
 
   if (!(g_dbus_message_get_flags(message) & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED)) {
-    GDBusMessage* reply = g_dbus_message_new_method_reply(message);
-    g_dbus_connection_send_message(bus, reply, G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
-    g_object_unref(reply);
+    GObjectPtr<GDBusMessage> reply(g_dbus_message_new_method_reply(message));
+    g_dbus_connection_send_message(bus, reply.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
   }
   if (activation) {
     g_main_context_invoke_full(
@@ -77,7 +75,7 @@ GDBusMessage* SniActivation::filter(GDBusConnection* bus, GDBusMessage* message,
         new std::shared_ptr<Relay>(*static_cast<std::shared_ptr<Relay>*>(data)),
         +[](gpointer data) { delete static_cast<std::shared_ptr<Relay>*>(data); });
   }
-  g_object_unref(message);  // dropped: the library never sees it
+  GObjectPtr<GDBusMessage> dropped(message);  // the library never sees it
   return nullptr;
 }
 

@@ -23,8 +23,8 @@ class SniActivation {
   // Answers Activate, SecondaryActivate (and Ayatana's XAyatanaSecondaryActivate) for the item
   // at `object_path`, and runs `on_activate` for each on the default main context. Also
   // answers ProvideXdgActivationToken, which the library would otherwise warn about. Returns
-  // nothing without a session bus.
-  static std::unique_ptr<SniActivation> install(std::string object_path,
+  // nothing without a session bus (`bus` null).
+  static std::unique_ptr<SniActivation> install(GDBusConnection* bus, std::string object_path,
                                                 std::function<void()> on_activate);
   ~SniActivation();
   SniActivation(const SniActivation&) = delete;

@@ -1,5 +1,7 @@
 #include "platform/linux/tray_indicator.h"
 
+#include "platform/linux/xembed_tray.h"
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -69,7 +71,8 @@ bool same_image(const RgbaImage& a, const RgbaImage& b) {
 
 Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spec,
                                                              AppEvents& events,
-                                                             std::string_view app_id) {
+                                                             std::string_view app_id,
+                                                             GDBusConnection* bus) {
   std::unique_ptr<IndicatorTray> tray(new IndicatorTray(events, spec.id));
   if (auto dir = private_icon_folder(app_id)) {
     tray->icon_dir_ = *dir;
@@ -102,8 +105,23 @@ Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spe
   // indicators open the menu on the left click and keep the middle click as the one direct
   // gesture. Both therefore arrive as the release of the left button, the gesture that shows
   // the window on Windows; the right click is the host's menu and never reaches us.
+  g_signal_connect(tray->indicator_.get(), APP_INDICATOR_SIGNAL_CONNECTION_CHANGED,
+                   G_CALLBACK(&IndicatorTray::on_connection_changed), tray.get());
+  // The library learns of the watcher only once it has registered the item; watching the name
+  // ourselves answers within one round trip of start-up, so an early close is judged right.
+  if (bus) {
+    tray->watch_id_ = g_bus_watch_name_on_connection(
+        bus, "org.kde.StatusNotifierWatcher", G_BUS_NAME_WATCHER_FLAGS_NONE,
+        +[](GDBusConnection*, const gchar*, const gchar*, gpointer self) {
+          static_cast<IndicatorTray*>(self)->watcher_present_ = true;
+        },
+        +[](GDBusConnection*, const gchar*, gpointer self) {
+          static_cast<IndicatorTray*>(self)->watcher_present_ = false;
+        },
+        tray.get(), nullptr);
+  }
   tray->activation_ = SniActivation::install(
-      appindicator_object_path(indicator_id), [events = &tray->events_] {
+      bus, appindicator_object_path(indicator_id), [events = &tray->events_] {
         events->on_tray_event(
             TrayEvent{TrayEvent::Kind::click, TrayEvent::Button::left, TrayEvent::State::up});
       });
@@ -111,7 +129,9 @@ Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spe
 }
 
 IndicatorTray::~IndicatorTray() {
-  if (flush_source_) g_source_remove(flush_source_);
+  flush_source_.reset();
+  if (watch_id_) g_bus_unwatch_name(watch_id_);
+  if (indicator_) g_signal_handlers_disconnect_by_data(indicator_.get(), this);
   activation_.reset();
   for (const auto& link : links_) g_signal_handler_disconnect(link->widget, link->handler);
   indicator_.reset();
@@ -182,17 +202,25 @@ Status IndicatorTray::set_checked(const std::string& item_id, bool checked) {
   return fail("tray", "no check item " + item_id);
 }
 
+bool IndicatorTray::has_host() {
+  return sni_connected_ || watcher_present_ || xembed_tray_present();
+}
+
+void IndicatorTray::on_connection_changed(AppIndicator*, gboolean connected, gpointer self) {
+  static_cast<IndicatorTray*>(self)->sni_connected_ = connected;
+}
+
 void IndicatorTray::schedule_flush() {
   if (flush_source_) return;
-  flush_source_ = g_timeout_add(
+  flush_source_ = GSourceId(g_timeout_add(
       flush_delay_ms,
       +[](gpointer data) -> gboolean {
         auto* self = static_cast<IndicatorTray*>(data);
-        self->flush_source_ = 0;
+        self->flush_source_.forget();
         at_edge("tray flush", [self] { self->flush(); });
         return G_SOURCE_REMOVE;
       },
-      this);
+      this));
 }
 
 void IndicatorTray::flush() {

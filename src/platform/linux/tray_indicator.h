@@ -25,8 +25,9 @@ class IndicatorTray final : public Tray {
  public:
   // Builds the indicator "<app_id>-<spec.id>" with the menu and image of `spec`. Menu
   // activations go to `events.on_tray_menu`, activations of the icon to `events.on_tray_event`.
+  // `bus` is the session bus, or null without one; it outlives the tray.
   static Result<std::unique_ptr<IndicatorTray>> create(const TraySpec& spec, AppEvents& events,
-                                                       std::string_view app_id);
+                                                       std::string_view app_id, GDBusConnection* bus);
   ~IndicatorTray() override;
   IndicatorTray(const IndicatorTray&) = delete;
   IndicatorTray& operator=(const IndicatorTray&) = delete;
@@ -39,6 +40,9 @@ class IndicatorTray final : public Tray {
   Status set_tooltip(const std::string& text) override;
   // Sets a check item's mark without reporting it as an activation.
   Status set_checked(const std::string& item_id, bool checked) override;
+  // A StatusNotifier watcher runs (or took the item), or an XEmbed tray manager runs on the
+  // screen (where the library falls back to a status icon).
+  bool has_host() override;
 
  private:
   struct MenuLink {
@@ -56,6 +60,7 @@ class IndicatorTray final : public Tray {
   std::optional<std::string> write_icon(const RgbaImage& image);
   void forget_old_icons(std::size_t keep);
   static void on_item_activate(GtkMenuItem* item, gpointer link);
+  static void on_connection_changed(AppIndicator* indicator, gboolean connected, gpointer self);
 
   AppEvents& events_;
   std::string id_;
@@ -70,7 +75,10 @@ class IndicatorTray final : public Tray {
   std::optional<RgbaImage> shown_;
   std::optional<RgbaImage> pending_image_;
   bool tooltip_pending_ = false;
-  guint flush_source_ = 0;
+  GSourceId flush_source_;
+  bool sni_connected_ = false;
+  bool watcher_present_ = false;
+  guint watch_id_ = 0;
   unsigned icon_serial_ = 0;
   std::deque<std::filesystem::path> icon_files_;  // oldest first
 };

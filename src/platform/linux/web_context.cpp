@@ -3,6 +3,7 @@
 #include <cstdlib>
 #include <string>
 
+#include "base/names.h"
 #include "build_config.h"
 #include "pages/assets.h"
 #include "platform/linux/gobject_ptr.h"
@@ -13,12 +14,11 @@ namespace {
 // Serves the two shipped assets of the local app origin from memory.
 void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer) {
   const gchar* uri = webkit_uri_scheme_request_get_uri(request);
-  GUri* parsed = g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr);
+  GUriPtr parsed(g_uri_parse(uri, G_URI_FLAGS_NONE, nullptr));
   std::optional<pages::Asset> asset;
-  if (parsed && g_strcmp0(g_uri_get_host(parsed), app_host) == 0) {
-    asset = pages::asset(g_uri_get_path(parsed));
+  if (parsed && g_uri_get_host(parsed.get()) == std::string_view(names::app_host)) {
+    asset = pages::asset(g_uri_get_path(parsed.get()));
   }
-  if (parsed) g_uri_unref(parsed);
   if (!asset) {
     GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, "not found"));
     webkit_uri_scheme_request_finish_error(request, error.get());
@@ -41,18 +41,17 @@ void choose_renderer() {
   // memory than the non-DMA-BUF path. With a render node the default stays, so GPU desktops keep
   // hardware rendering. A user's own setting of the variable always wins.
   if (std::getenv("WEBKIT_DISABLE_DMABUF_RENDERER")) return;
-  GDir* dri = g_dir_open("/dev/dri", 0, nullptr);
+  GDirPtr dri(g_dir_open("/dev/dri", 0, nullptr));
   bool render_node = false;
   if (dri) {
-    while (const gchar* name = g_dir_read_name(dri)) {
+    while (const gchar* name = g_dir_read_name(dri.get())) {
       if (g_str_has_prefix(name, "renderD")) render_node = true;
     }
-    g_dir_close(dri);
   }
   if (!render_node) setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", 0);
 }
 
-Result<WebKitWebContext*> create_web_context(const std::filesystem::path& extensions_dir,
+Result<GObjectPtr<WebKitWebContext>> create_web_context(const std::filesystem::path& extensions_dir,
                                              const std::filesystem::path& data_dir,
                                              const std::filesystem::path& cache_dir,
                                              std::string_view dashboard_host) {
@@ -60,8 +59,10 @@ Result<WebKitWebContext*> create_web_context(const std::filesystem::path& extens
   const std::string web_cache = (cache_dir / "webkit").string();
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(
       "base-data-directory", web_data.c_str(), "base-cache-directory", web_cache.c_str(), nullptr));
-  WebKitWebContext* context = webkit_web_context_new_with_website_data_manager(data_manager.get());
-  if (!context) return fail("web-context", "cannot create the web context");
+  GObjectPtr<WebKitWebContext> owned(
+      webkit_web_context_new_with_website_data_manager(data_manager.get()));
+  if (!owned) return fail("web-context", "cannot create the web context");
+  WebKitWebContext* context = owned.get();
   if (!std::filesystem::exists(extensions_dir / "libcaller-stamp.so")) {
     return fail("web-context", "the web extension is missing from " + extensions_dir.string());
   }
@@ -74,11 +75,12 @@ Result<WebKitWebContext*> create_web_context(const std::filesystem::path& extens
                                                cookies.c_str(),
                                                WEBKIT_COOKIE_PERSISTENT_STORAGE_SQLITE);
 
-  webkit_web_context_register_uri_scheme(context, app_scheme, on_app_scheme_request, nullptr,
+  const std::string scheme(names::app_scheme);
+  webkit_web_context_register_uri_scheme(context, scheme.c_str(), on_app_scheme_request, nullptr,
                                          nullptr);
   WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
-  webkit_security_manager_register_uri_scheme_as_secure(security, app_scheme);
-  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, app_scheme);
+  webkit_security_manager_register_uri_scheme_as_secure(security, scheme.c_str());
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, scheme.c_str());
 
   if (!build::test_cert_pem.empty()) {
     GError* raw = nullptr;
@@ -89,7 +91,7 @@ Result<WebKitWebContext*> create_web_context(const std::filesystem::path& extens
     const std::string host(dashboard_host);
     webkit_web_context_allow_tls_certificate_for_host(context, cert.get(), host.c_str());
   }
-  return context;
+  return owned;
 }
 
 }  // namespace orvanta::linux_shell

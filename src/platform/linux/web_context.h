@@ -8,18 +8,16 @@
 #include <string_view>
 
 #include "platform/error.h"
+#include "platform/linux/gobject_ptr.h"
 
 namespace orvanta::linux_shell {
-
-inline constexpr const char* app_scheme = "orvanta";
-inline constexpr const char* app_host = "localhost";
 
 // Picks the renderer before any web process starts (see the comment in the source).
 void choose_renderer();
 
 // Creates the context. `data_dir` holds the profile (cookies, storage); `cache_dir` the cache;
 // `extensions_dir` our web-process extension, which stamps page-command callers.
-Result<WebKitWebContext*> create_web_context(const std::filesystem::path& extensions_dir,
+Result<GObjectPtr<WebKitWebContext>> create_web_context(const std::filesystem::path& extensions_dir,
                                              const std::filesystem::path& data_dir,
                                              const std::filesystem::path& cache_dir,
                                              std::string_view dashboard_host);

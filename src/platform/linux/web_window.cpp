@@ -1,7 +1,10 @@
 #include "platform/linux/web_window.h"
 
+#include <cstdio>
 #include <span>
 
+#include "base/names.h"
+#include "bridge/command_bridge.h"
 #include "platform/linux/edge.h"
 #include "platform/linux/icon.h"
 #include "platform/linux/navigation_gate.h"
@@ -16,8 +19,21 @@ namespace orvanta::linux_shell {
 namespace {
 
 // Our private script world: page scripts cannot reach anything registered in it.
-constexpr const char* bridge_world = "orvanta-bridge";
-constexpr const char* bridge_handler = "orvanta";
+const std::string bridge_world(names::script_world);
+const std::string bridge_handler(names::message_handler);
+const std::string message_signal = "script-message-with-reply-received::" + bridge_handler;
+
+GdkRGBA to_gdk(std::uint32_t rgba) {
+  return GdkRGBA{((rgba >> 24) & 0xFF) / 255.0, ((rgba >> 16) & 0xFF) / 255.0,
+                 ((rgba >> 8) & 0xFF) / 255.0, (rgba & 0xFF) / 255.0};
+}
+
+std::string css_background(std::uint32_t rgba) {
+  char css[64];
+  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.3f); }",
+                (rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, (rgba & 0xFF) / 255.0);
+  return css;
+}
 
 std::string text_of(std::span<const unsigned char> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
@@ -65,14 +81,13 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   add_script(content_.get(), text_of(embedded::bridge_shim_js()),
              WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
   add_script(content_.get(), text_of(embedded::bridge_relay_js()),
-             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world);
+             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world.c_str());
   if (spec && !spec->page_script.empty()) {
     add_script(content_.get(), spec->page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
   }
   webkit_user_content_manager_register_script_message_handler_with_reply(
-      content_.get(), bridge_handler, bridge_world);
-  g_signal_connect(content_.get(), "script-message-with-reply-received::orvanta",
-                   G_CALLBACK(on_script_message), this);
+      content_.get(), bridge_handler.c_str(), bridge_world.c_str());
+  g_signal_connect(content_.get(), message_signal.c_str(), G_CALLBACK(on_script_message), this);
 
   if (related) {
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
@@ -82,7 +97,9 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
                                              host_.web_context(), "user-content-manager",
                                              content_.get(), nullptr));
   }
-  const GdkRGBA background{0x16 / 255.0, 0x16 / 255.0, 0x18 / 255.0, 1.0};
+  // Pop-ups open on the same colour as the main window.
+  const std::uint32_t background_rgba = spec ? spec->background_rgba : names::window_background_rgba;
+  const GdkRGBA background = to_gdk(background_rgba);
   webkit_web_view_set_background_color(web_view_, &background);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
@@ -99,7 +116,7 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   }
   // The window paints the loader's colour before the web view's first frame.
   GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
-  gtk_css_provider_load_from_data(css.get(), "window { background-color: #161618; }", -1, nullptr);
+  gtk_css_provider_load_from_data(css.get(), css_background(background_rgba).c_str(), -1, nullptr);
   gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
                                  GTK_STYLE_PROVIDER(css.get()),
                                  GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
@@ -213,7 +230,7 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
                                       WebKitScriptMessageReply* reply, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   // Refused unless the application answers; every call gets exactly one answer.
-  PageAnswer answer{false, "Command  not allowed by ACL"};
+  PageAnswer answer{false, refusal("")};
   at_edge("page command", [&] {
     GCharPtr raw(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
     const StampedMessage stamped = parse_stamped_message(raw ? raw.get() : "");

@@ -1,17 +1,15 @@
-// The main window's fixed look and `show_main_window`.
+// `show_main_window`: brings the main window to the user, from the tray, a second start or a
+// finished sign-in.
 #pragma once
 
-#include <string>
 #include <string_view>
 
+#include "base/names.h"
 #include "platform/window_shell.h"
 
 namespace orvanta {
 
-inline constexpr std::string_view main_window_label = "main";
-
-// The main window as it is created: title, sizes, colour, start page and page script.
-MainWindowSpec main_window_spec(bool start_hidden);
+inline constexpr std::string_view main_window_label = names::main_window;
 
 // Un-minimises, shows and focuses the window labelled "main". Each step is tried even when an
 // earlier one failed; failures are ignored. Does nothing when there is no such window.

@@ -1,8 +1,8 @@
-#include "bridge/link_policy.h"
+#include "links/link_policy.h"
 
 #include <array>
 
-#include "bridge/command_bridge.h"
+#include "base/app_origin.h"
 
 namespace orvanta {
 namespace {

@@ -10,16 +10,13 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/single_instance.h"
+
 namespace orvanta {
 
 inline constexpr std::uint32_t handover_kind = 1543;
 // An older form: data cut at the first NUL, pieces separated by '|'. Accepted, never sent.
 inline constexpr std::uint32_t handover_kind_legacy = 1542;
-
-struct Handover {
-  std::string working_dir;
-  std::vector<std::string> args;
-};
 
 std::string encode_handover(const Handover& handover);
 // Nothing for an unknown kind. Invalid UTF-8 becomes U+FFFD; empty arguments are kept.

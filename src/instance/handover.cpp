@@ -1,6 +1,6 @@
-#include "signin/handover.h"
+#include "instance/handover.h"
 
-#include "app/text.h"
+#include "base/text.h"
 
 #include <cstdint>
 

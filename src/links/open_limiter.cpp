@@ -1,4 +1,4 @@
-#include "app/open_limiter.h"
+#include "links/open_limiter.h"
 
 #include <algorithm>
 

@@ -1,5 +1,6 @@
-#include "app/settings.h"
+#include "base/settings.h"
 
+#include "base/names.h"
 #include "build_config.h"
 
 namespace orvanta {
@@ -28,7 +29,7 @@ Result<AppSettings> build_settings() {
       .version = build::version,
       .identifier = build::identifier,
       .production_url = *origin,
-      .deep_link_scheme = "orvantastudio",
+      .deep_link_scheme = std::string(names::deep_link_scheme),
       .update_endpoint = base + "/desktop-updates/latest.json",
       .update_pubkey = std::string(build::update_pubkey),
       .main_scope = *scope,

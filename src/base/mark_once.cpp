@@ -1,4 +1,4 @@
-#include "tray/mark_once.h"
+#include "base/mark_once.h"
 
 #include <fcntl.h>
 

@@ -1,0 +1,48 @@
+// Every name and fixed value the core and the shells share. Shells read them from here; no
+// other file spells them out.
+#pragma once
+
+#include <cstdint>
+#include <string_view>
+
+#include "build_config.h"
+
+namespace orvanta::names {
+
+inline constexpr std::string_view product_name = build::product_name;
+inline constexpr std::string_view identifier = build::identifier;
+
+// The one window the application owns, and its tray icon.
+inline constexpr std::string_view main_window = "main";
+inline constexpr std::string_view main_tray = "main";
+
+// The URL scheme the system hands to us (the sign-in callback).
+inline constexpr std::string_view deep_link_scheme = "orvantastudio";
+
+// The argument a start at login carries.
+inline constexpr std::string_view hidden_flag = "--hidden";
+
+// The local origin that serves the loader page and its logo. WebKitGTK serves a scheme of our
+// own; WebView2 cannot, so the Windows shell maps a host under .localhost instead. Each build
+// counts only the form its shell actually serves as the app's own.
+#ifdef _WIN32
+inline constexpr std::string_view app_scheme = "https";
+inline constexpr std::string_view app_host = "orvanta.localhost";
+#else
+inline constexpr std::string_view app_scheme = "orvanta";
+inline constexpr std::string_view app_host = "localhost";
+#endif
+
+// The script world the shell's bridge relay runs in: page scripts cannot reach it.
+inline constexpr std::string_view script_world = "orvanta-bridge";
+// The name of the relay's message handler inside that world.
+inline constexpr std::string_view message_handler = "orvanta";
+
+// The loader's background, painted by the window before the web view's first frame.
+inline constexpr std::uint32_t window_background_rgba = 0x161618FF;  // 0xRRGGBBAA
+
+// The page-command refusal, with the command's name between the two parts.
+inline constexpr std::string_view refusal_prefix = "Command ";
+inline constexpr std::string_view refusal_suffix = " not allowed by ACL";
+
+}  // namespace orvanta::names

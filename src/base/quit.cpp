@@ -1,0 +1,10 @@
+#include "base/quit.h"
+
+namespace orvanta {
+
+void quit_application(Shell& shell, WindowShell& window_shell) {
+  shell.quitting.store(true);
+  window_shell.exit(0);
+}
+
+}  // namespace orvanta

@@ -1,0 +1,58 @@
+// What a shell hands the core's start sequence: the steps only a platform can take. The core
+// decides their order and what a failure means; each shell's main builds one of these and
+// calls run_application().
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "platform/app_events.h"
+#include "platform/autostart.h"
+#include "platform/error.h"
+#include "platform/folders.h"
+#include "platform/notifier.h"
+#include "platform/opener.h"
+#include "platform/scheme_registry.h"
+#include "platform/single_instance.h"
+#include "platform/window_shell.h"
+
+namespace orvanta {
+
+// The services the application uses, all owned by the desktop that made them.
+struct Services {
+  WindowShell& shell;
+  Folders& folders;
+  Opener& opener;
+  Notifier& notifier;
+  Autostart& autostart;
+  SchemeRegistry& schemes;
+};
+
+// The fixed values a shell needs to build its services.
+struct DesktopOptions {
+  std::string identifier;
+  std::string product_name;
+  std::string dashboard_host;
+  std::vector<std::string> autostart_args;  // put behind the program path of a start at login
+};
+
+class Desktop {
+ public:
+  virtual ~Desktop() = default;
+  // The folder the process was started in.
+  virtual std::string working_dir() = 0;
+  virtual SingleInstance& single_instance() = 0;
+  // Brings the toolkit up (opens the display). Only the first instance gets here.
+  virtual Status start_toolkit() = 0;
+  // Builds the window shell and every service around it.
+  virtual Result<Services> start_services(const DesktopOptions& options) = 0;
+  // Routes every platform event to `events` until detach().
+  virtual void attach(AppEvents& events) = 0;
+  // Runs the event loop until the application exits; answers the exit status.
+  virtual int run() = 0;
+  // Stops every route into the application (windows, tray, hand-overs, posted tasks) before
+  // the application object is destroyed.
+  virtual void detach() = 0;
+};
+
+}  // namespace orvanta

@@ -1,0 +1,75 @@
+#include "platform/linux/linux_desktop.h"
+
+#include <gtk/gtk.h>
+
+#include <unistd.h>
+
+#include "base/names.h"
+#include "build_config.h"
+#include "platform/linux/autostart_xdg.h"
+#include "platform/linux/desktop_entry.h"
+#include "platform/linux/linux_shell.h"
+#include "platform/linux/notifier_fdo.h"
+#include "platform/linux/opener_gio.h"
+#include "platform/linux/scheme_registry_xdg.h"
+#include "platform/linux/snapshot_probe.h"
+#include "platform/linux/web_context.h"
+
+namespace orvanta::linux_shell {
+
+LinuxDesktop::LinuxDesktop() : folders_(std::string(names::identifier)) {}
+
+LinuxDesktop::~LinuxDesktop() { detach(); }
+
+std::string LinuxDesktop::working_dir() {
+  GCharPtr dir(g_get_current_dir());
+  return dir ? std::string(dir.get()) : std::string();
+}
+
+Status LinuxDesktop::start_toolkit() {
+  choose_renderer();
+  if (!gtk_init_check(nullptr, nullptr)) return fail("display", "cannot open the display");
+  return {};
+}
+
+Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
+  auto data_dir = folders_.data_dir();
+  if (!data_dir) return std::unexpected(data_dir.error());
+  const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / options.identifier;
+  auto exe = running_executable();
+  if (!exe) return std::unexpected(exe.error());
+  auto context = create_web_context(exe->parent_path() / "web-extensions", *data_dir, cache_dir,
+                                    options.dashboard_host);
+  if (!context) return std::unexpected(context.error());
+  auto autostart = XdgAutostart::for_running_program(options.identifier, options.product_name,
+                                                     options.autostart_args);
+  if (!autostart) return std::unexpected(autostart.error());
+
+  // Notifications, the launcher count, the tray's activations and the file manager all talk
+  // over the session bus. One connection is made here, before the loop runs, and shared; a
+  // desktop without a session bus still runs, without those.
+  bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  autostart_ = std::move(*autostart);
+  shell_ = std::make_unique<LinuxShell>(options.identifier, std::move(*context), bus_.get());
+  opener_ = std::make_unique<GioOpener>(bus_.get());
+  notifier_ = std::make_unique<FdoNotifier>(
+      FdoNotifier::Attribution{options.product_name, options.identifier, options.identifier},
+      bus_.get());
+  schemes_ = std::make_unique<XdgSchemeRegistry>(options.identifier);
+  if constexpr (build::test_hooks) {
+    probe_ = std::make_unique<SnapshotProbe>(*data_dir, [this] { return shell_->main_window(); });
+  }
+  return Services{*shell_, folders_, *opener_, *notifier_, *autostart_, *schemes_};
+}
+
+void LinuxDesktop::attach(AppEvents& events) { shell_->attach(events); }
+
+int LinuxDesktop::run() { return shell_->run(); }
+
+void LinuxDesktop::detach() {
+  instance_.stop_listening();
+  probe_.reset();
+  if (shell_) shell_->detach();
+}
+
+}  // namespace orvanta::linux_shell

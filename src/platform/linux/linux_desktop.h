@@ -1,0 +1,49 @@
+// The Linux desktop for the core's start sequence: GTK 3, WebKitGTK, the session bus and the
+// XDG folders. It owns every adapter for the life of the process; the core only borrows them.
+#pragma once
+
+#include <gio/gio.h>
+
+#include <memory>
+#include <string>
+
+#include "platform/desktop.h"
+#include "platform/linux/folders_xdg.h"
+#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/single_instance.h"
+
+namespace orvanta::linux_shell {
+
+class LinuxShell;
+class GioOpener;
+class FdoNotifier;
+class XdgAutostart;
+class XdgSchemeRegistry;
+class SnapshotProbe;
+
+class LinuxDesktop final : public Desktop {
+ public:
+  LinuxDesktop();
+  ~LinuxDesktop() override;
+
+  std::string working_dir() override;
+  SingleInstance& single_instance() override { return instance_; }
+  Status start_toolkit() override;
+  Result<Services> start_services(const DesktopOptions& options) override;
+  void attach(AppEvents& events) override;
+  int run() override;
+  void detach() override;
+
+ private:
+  XdgFolders folders_;
+  UnixSingleInstance instance_{folders_};
+  GObjectPtr<GDBusConnection> bus_;  // the one session-bus connection, made once
+  std::unique_ptr<LinuxShell> shell_;
+  std::unique_ptr<GioOpener> opener_;
+  std::unique_ptr<FdoNotifier> notifier_;
+  std::unique_ptr<XdgAutostart> autostart_;
+  std::unique_ptr<XdgSchemeRegistry> schemes_;
+  std::unique_ptr<SnapshotProbe> probe_;
+};
+
+}  // namespace orvanta::linux_shell

@@ -1,0 +1,11 @@
+// Kept apart from the rest of the shell: Xlib's headers define macros (Status, None) that
+// collide with ordinary names.
+#pragma once
+
+namespace orvanta::linux_shell {
+
+// True when an XEmbed system tray manager runs on the default screen (it owns the selection
+// _NET_SYSTEM_TRAY_S<n>). False on Wayland and without a display.
+bool xembed_tray_present();
+
+}  // namespace orvanta::linux_shell
