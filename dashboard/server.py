@@ -108,6 +108,13 @@ def static_file(handler):
 not_found = page("not-found.html", status=404)
 
 
+def out_to_foreign(handler):
+    """A dashboard address that sends the browser on to the foreign origin, as a tracked link or
+    a sign-out does."""
+    target = handler.server.template_values()["foreign"] + "/?from=redirect"
+    send(handler, 302, headers={"Location": target})
+
+
 # --- Test endpoints ------------------------------------------------------------------------
 # GET /__report?frame=F&cmd=C&result=R  records {"frame", "cmd", "result"}; answers 204 to any
 #                                      origin (probe pages on the foreign origin report here).
@@ -200,6 +207,9 @@ MAIN_ROUTES = {
     "/popup": page("popup.html"),
     "/hostile": page("hostile.html"),
     "/frame": page("frame.html"),
+    "/navigations": page("navigations.html"),
+    "/frame-to-mailto": page("frame-to-mailto.html"),
+    "/out": out_to_foreign,
     "/v1": page("report.html"),   # without the slash: a pop-up, not the main window
     "/__report": record_report,
     "/__reports": show_reports,

@@ -35,8 +35,10 @@ inline constexpr std::string_view app_host = "localhost";
 
 // The script world the shell's bridge relay runs in: page scripts cannot reach it.
 inline constexpr std::string_view script_world = "orvanta-bridge";
-// The name of the relay's message handler inside that world.
+// The names of the relay's message handlers inside that world: page commands, and the main
+// frame's navigations to addresses the web view never loads.
 inline constexpr std::string_view message_handler = "orvanta";
+inline constexpr std::string_view navigation_handler = "orvanta-navigation";
 
 // The loader's background, painted by the window before the web view's first frame.
 inline constexpr std::uint32_t window_background_rgba = 0x161618FF;  // 0xRRGGBBAA

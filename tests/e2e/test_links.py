@@ -69,6 +69,8 @@ def test_external_addresses_reach_the_opener_once_and_the_window_stays(home, das
     time.sleep(1.5)
     assert home.profile.opened() == expected
     assert main_page_loads(dashboard) == loads  # the dashboard never left its page
+    # The foreign server never saw a request: a one-time link stays unused for the browser.
+    assert [p for p in dashboard.requests() if p.startswith(FOREIGN)] == []
     assert home.visible_windows() == 1          # no pop-up came of any of them
 
 
@@ -93,3 +95,18 @@ def test_v1_pages_open_in_the_main_window(home, dashboard):
     time.sleep(0.5)
     assert home.visible_windows() == 1
     assert home.last_page() == ORIGIN + "/?layout"  # /v1/ pages are never remembered
+
+
+def test_refused_navigations_send_nothing_and_frames_follow_no_rule(new_app, dashboard):
+    dashboard.reset()
+    app = new_app()
+    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
+    app.last_page_file.write_text(ORIGIN + "/navigations")
+    app.start()
+    # The redirect is followed only after the frame has tried mailto:, so once the foreign
+    # address reaches the handler the frame's attempt is long over.
+    wait_for(lambda: app.profile.opened(), timeout=60, what="the redirect to reach the opener")
+    assert app.profile.opened() == [FOREIGN + "/?from=redirect"]
+    requests = dashboard.requests()
+    assert "/out" in requests
+    assert [p for p in requests if p.startswith(FOREIGN)] == []

@@ -13,6 +13,41 @@
     var detail = JSON.stringify(ok ? { id: id, ok: true, value: value } : { id: id, ok: false, error: value });
     document.dispatchEvent(new CustomEvent('orvanta-ipc-reply', { detail: detail }));
   }
+  // Links and forms of the main frame that lead to addresses WebKit never loads (mailto:,
+  // tel:, ...) are reported, so the application can carry out its link rules for them; the web
+  // view cannot say which frame such a navigation came from, and a frame's are not followed.
+  var navigations = handlers['orvanta-navigation'];
+  var loads = /^(https?|data|blob|about|file|javascript|orvanta):/i;
+  function report(url) {
+    if (!url || loads.test(url)) return;
+    navigations.postMessage(String(stamp.page) + '\n1\n' + String(location.href) + '\n' + url);
+  }
+  function sameFrame(target) {
+    target = String(target || '').toLowerCase();
+    return target === '' || target === '_self' || target === '_top' || target === '_parent';
+  }
+  if (stamp.main === true && navigations) {
+    // Reported once the page's own handlers have run, unless one of them cancelled it.
+    window.addEventListener('click', function (event) {
+      if (event.button !== 0) return;
+      var path = event.composedPath ? event.composedPath() : [event.target];
+      for (var i = 0; i < path.length; i++) {
+        var node = path[i];
+        if (node && (node.localName === 'a' || node.localName === 'area') && node.href) {
+          if (!sameFrame(node.target)) return;
+          var url = String(node.href);
+          setTimeout(function () { if (!event.defaultPrevented) report(url); }, 0);
+          return;
+        }
+      }
+    }, true);
+    window.addEventListener('submit', function (event) {
+      var form = event.target;
+      if (!form || !sameFrame(form.target)) return;
+      var url = String(form.action);
+      setTimeout(function () { if (!event.defaultPrevented) report(url); }, 0);
+    }, true);
+  }
   document.addEventListener('orvanta-ipc-request', function (event) {
     var request;
     try { request = JSON.parse(String(event.detail)); } catch (e) { return; }

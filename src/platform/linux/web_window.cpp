@@ -22,6 +22,8 @@ namespace {
 const std::string bridge_world(names::script_world);
 const std::string bridge_handler(names::message_handler);
 const std::string message_signal = "script-message-with-reply-received::" + bridge_handler;
+const std::string navigation_handler(names::navigation_handler);
+const std::string navigation_signal = "script-message-received::" + navigation_handler;
 
 GdkRGBA to_gdk(std::uint32_t rgba) {
   return GdkRGBA{((rgba >> 24) & 0xFF) / 255.0, ((rgba >> 16) & 0xFF) / 255.0,
@@ -63,6 +65,10 @@ std::unique_ptr<WebWindow> WebWindow::create_main(WindowHost& host, const MainWi
                                                   const RgbaImage* icon) {
   std::unique_ptr<WebWindow> window(new WebWindow(host, spec.label, true));
   window->build(&spec, nullptr, icon);
+  // The web process's navigation guard learns which page is the main window before the first
+  // load starts a web process.
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      host.web_context(), g_variant_new_uint64(webkit_web_view_get_page_id(window->web_view_)));
   webkit_web_view_load_uri(window->web_view_, start_url.c_str());
   return window;
 }
@@ -88,6 +94,11 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   webkit_user_content_manager_register_script_message_handler_with_reply(
       content_.get(), bridge_handler.c_str(), bridge_world.c_str());
   g_signal_connect(content_.get(), message_signal.c_str(), G_CALLBACK(on_script_message), this);
+  if (is_main_) {
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        content_.get(), navigation_handler.c_str(), bridge_world.c_str());
+    g_signal_connect(content_.get(), navigation_signal.c_str(), G_CALLBACK(on_navigation_message), this);
+  }
 
   if (related) {
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
@@ -248,6 +259,22 @@ gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value
     webkit_script_message_reply_return_error_message(reply, answer.payload.c_str());
   }
   return TRUE;
+}
+
+void WebWindow::on_navigation_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                      gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  at_edge("main-frame navigation", [&] {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    GCharPtr raw(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+    const StampedMessage stamped = parse_stamped_message(raw ? raw.get() : "");
+    // Only the main window's own main frame: a pop-up shares this handler in WebKitGTK.
+    if (!stamped.main_frame || !stamped.page_id ||
+        self->host_.label_of_page(*stamped.page_id) != self->label_) {
+      return;
+    }
+    carry_out_main_frame_navigation(stamped.message, self->host_.events());
+  });
 }
 
 gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
