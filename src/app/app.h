@@ -17,11 +17,14 @@
 #include "bridge/command_bridge.h"
 #include "bridge/last_page.h"
 #include "bridge/link_policy.h"
+#include "signin/deep_link.h"
+#include "signin/desktop_sign_in.h"
 #include "platform/app_events.h"
 #include "platform/autostart.h"
 #include "platform/folders.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
+#include "platform/random.h"
 #include "platform/scheme_registry.h"
 #include "platform/window_shell.h"
 
@@ -34,6 +37,7 @@ struct Services {
   Notifier& notifier;
   Autostart& autostart;
   SchemeRegistry& schemes;
+  Random& random;
 };
 
 
@@ -42,6 +46,10 @@ class App final : public AppEvents, private PageCommands {
   App(const AppSettings& settings, Services services, bool start_hidden,
       OpenLimiter::Clock clock = std::chrono::steady_clock::now);
   ~App() override;
+
+  // The process's own arguments, examined before setup: a deep link among them is recognised
+  // while nobody listens yet, so a cold start with a sign-in callback completes nothing.
+  void examine_start_arguments(const std::vector<std::string>& args);
 
   // Runs once on the loop thread after the shell's services exist.
   Status setup();
@@ -79,7 +87,9 @@ class App final : public AppEvents, private PageCommands {
   Services services_;
   bool start_hidden_;
   LinkPolicy links_;
+  DeepLinkIntake deep_links_;
   std::unique_ptr<Shell> state_;
+  std::unique_ptr<DesktopSignIn> sign_in_;
   std::unique_ptr<LastPageStore> last_page_;
   std::unique_ptr<CommandBridge> bridge_;
   std::unique_ptr<CloseToTray> close_to_tray_;

@@ -3,6 +3,7 @@
 #include "platform/linux/edge.h"
 #include "platform/linux/icon.h"
 #include "platform/linux/web_context.h"
+#include "platform/linux/window_activation.h"
 
 namespace orvanta::linux_shell {
 
@@ -92,6 +93,15 @@ std::string LinuxShell::label_of_page(guint64 page_id) {
     if (webkit_web_view_get_page_id(window->web_view()) == page_id) return label;
   }
   return {};
+}
+
+void LinuxShell::on_handover(const Handover& handover, std::string activation_token) {
+  activation_token_ = std::move(activation_token);
+  if (events_) {
+    at_edge("second start", [&] { events_->on_second_start(handover.args, handover.working_dir); });
+  }
+  // No window came forward (a hidden start): the launcher still learns the start is over.
+  finish_unused_token(std::exchange(activation_token_, {}));
 }
 
 WebWindow* LinuxShell::main_window() {

@@ -5,6 +5,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/settings.h"
@@ -12,6 +13,7 @@
 #include "platform/linux/tray_indicator.h"
 #include "platform/linux/web_window.h"
 #include "platform/window_shell.h"
+#include "signin/handover.h"
 
 namespace orvanta::linux_shell {
 
@@ -38,6 +40,11 @@ class LinuxShell final : public WindowShell, public WindowHost {
   void on_window_destroyed(WebWindow* window) override;
   Status set_launcher_count(std::uint32_t count) override;
   std::string label_of_page(guint64 page_id) override;
+  std::string take_activation_token() override { return std::exchange(activation_token_, {}); }
+
+  // A second start's hand-over: the application handles it while the start's activation token
+  // is at hand for bringing the window forward.
+  void on_handover(const Handover& handover, std::string activation_token);
 
   // Runs the loop until exit() or until the last window is gone; answers the exit status.
   int run();
@@ -56,6 +63,7 @@ class LinuxShell final : public WindowShell, public WindowHost {
   unsigned popup_counter_ = 0;
   GMainLoop* loop_;
   int exit_code_ = 0;
+  std::string activation_token_;
 };
 
 }  // namespace orvanta::linux_shell

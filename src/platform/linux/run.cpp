@@ -10,13 +10,16 @@
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/folders_xdg.h"
+#include "platform/linux/handover_journal.h"
 #include "platform/linux/notifier_fdo.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/opener_gio.h"
+#include "platform/linux/random_sodium.h"
 #include "platform/linux/scheme_registry_xdg.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/snapshot_probe.h"
 #include "platform/linux/web_context.h"
+#include "platform/linux/window_activation.h"
 
 namespace orvanta::linux_shell {
 namespace {
@@ -35,11 +38,14 @@ std::string start_failure_text(const Error& error) {
 int run(const AppSettings& settings, bool start_hidden, const std::vector<std::string>& args) {
   const std::string identifier(settings.identifier);
   std::unique_ptr<SingleInstance> instance;
-  auto role = SingleInstance::acquire(identifier, Handover{current_dir(), args}, instance);
+  auto role = SingleInstance::acquire(identifier, Handover{current_dir(), args},
+                                      activation_token_from_environment(), instance);
   if (!role) return fatal(start_failure_text(role.error()));
   if (*role == SingleInstance::Role::second) return 0;
 
   choose_renderer();
+  // The main window's class is the identifier, as the scheme handler's entry says.
+  gdk_set_program_class(identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) {
     return fatal(start_failure_text({"display", "cannot open the display"}));
   }
@@ -60,11 +66,15 @@ int run(const AppSettings& settings, bool start_hidden, const std::vector<std::s
   auto autostart = XdgAutostart::for_running_program(identifier, std::string(settings.product_name),
                                                      {"--hidden"});
   if (!autostart) return fatal(start_failure_text(autostart.error()));
-  XdgSchemeRegistry schemes(identifier);
-  App app(settings, Services{shell, folders, opener, notifier, **autostart, schemes}, start_hidden);
+  XdgSchemeRegistry schemes(identifier, std::string(settings.product_name), identifier);
+  SodiumRandom random;
+  App app(settings, Services{shell, folders, opener, notifier, **autostart, schemes, random},
+          start_hidden);
   shell.attach(app);
-  instance->listen([&app](Handover handover) {
-    app.on_second_start(handover.args, handover.working_dir);
+  app.examine_start_arguments(args);
+  instance->listen([&shell, journal = *data_dir](Handover handover, std::string token) {
+    if constexpr (build::test_hooks) record_handover(journal, handover);
+    shell.on_handover(handover, std::move(token));
   });
 
   if (auto ready = app.setup(); !ready) return fatal(start_failure_text(ready.error()));

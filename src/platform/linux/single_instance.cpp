@@ -1,6 +1,8 @@
 #include "platform/linux/single_instance.h"
 
 #include "platform/linux/edge.h"
+#include "signin/handover_frame.h"
+#include "signin/instance_names.h"
 
 #include <glib-unix.h>
 #include <glib.h>
@@ -21,11 +23,8 @@
 namespace orvanta::linux_shell {
 namespace {
 
-constexpr int max_looks = 40;
-constexpr auto look_interval = std::chrono::milliseconds(25);
-constexpr int send_timeout_seconds = 10;
-constexpr std::size_t max_message_bytes = 1 << 20;
-constexpr std::size_t header_bytes = 8;  // kind and length, little-endian 32-bit each
+constexpr int send_timeout_seconds =
+    std::chrono::duration_cast<std::chrono::seconds>(handover_reply_timeout).count();
 
 // A folder only this user can use. XDG_RUNTIME_DIR is that by definition; otherwise make one
 // under /tmp and insist that it is ours and private, so nobody else can plant a socket.
@@ -46,16 +45,6 @@ Result<std::string> private_dir() {
   return dir;
 }
 
-void put_u32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-std::uint32_t get_u32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(p[i]);
-  return v;
-}
-
 sockaddr_un socket_address(const std::string& path) {
   sockaddr_un addr{};
   addr.sun_family = AF_UNIX;
@@ -64,14 +53,10 @@ sockaddr_un socket_address(const std::string& path) {
 }
 
 // The second start: find the first instance, send, wait for its acknowledgement.
-void hand_over(const std::string& path, const Handover& mine) {
-  std::string message;
-  const std::string data = encode_handover(mine);
-  put_u32(message, handover_kind);
-  put_u32(message, static_cast<std::uint32_t>(data.size()));
-  message += data;
+void hand_over(const std::string& path, const Handover& mine, const std::string& token) {
+  const std::string message = encode_frame({handover_kind, encode_handover(mine), token});
   const auto addr = socket_address(path);
-  for (int look = 0; look < max_looks; ++look) {
+  for (int look = 0; look < handover_looks; ++look) {
     int fd = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     if (fd < 0) return;
     if (::connect(fd, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
@@ -90,7 +75,7 @@ void hand_over(const std::string& path, const Handover& mine) {
       return;
     }
     ::close(fd);
-    std::this_thread::sleep_for(look_interval);
+    std::this_thread::sleep_for(handover_look_interval);
   }
 }
 
@@ -106,18 +91,20 @@ struct SingleInstance::Connection {
 
 Result<SingleInstance::Role> SingleInstance::acquire(const std::string& identifier,
                                                      const Handover& mine,
+                                                     const std::string& activation_token,
                                                      std::unique_ptr<SingleInstance>& out) {
   auto dir = private_dir();
   if (!dir) return std::unexpected(dir.error());
-  const std::string lock_path = *dir + "/" + identifier + "-sim.lock";
-  const std::string socket_path = *dir + "/" + identifier + "-sic.sock";
+  const InstanceNames names = instance_names(identifier);
+  const std::string lock_path = *dir + "/" + names.lock + ".lock";
+  const std::string socket_path = *dir + "/" + names.window_class + ".sock";
 
   int lock_fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
   if (lock_fd < 0) return fail("single-instance", "cannot open " + lock_path);
   if (::flock(lock_fd, LOCK_EX | LOCK_NB) != 0) {
     ::close(lock_fd);
     if (errno != EWOULDBLOCK) return fail("single-instance", "cannot lock " + lock_path);
-    hand_over(socket_path, mine);
+    hand_over(socket_path, mine, activation_token);
     return Role::second;
   }
 
@@ -129,7 +116,7 @@ Result<SingleInstance::Role> SingleInstance::acquire(const std::string& identifi
   const auto addr = socket_address(socket_path);
   if (self->listen_fd_ < 0 ||
       ::bind(self->listen_fd_, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::chmod(socket_path.c_str(), 0600) != 0 || ::listen(self->listen_fd_, 8) != 0) {
+      ::chmod(socket_path.c_str(), 0600) != 0 || ::listen(self->listen_fd_, SOMAXCONN) != 0) {
     return fail("single-instance", "cannot listen on " + socket_path);
   }
   out = std::move(self);
@@ -150,7 +137,7 @@ SingleInstance::~SingleInstance() {
   if (lock_fd_ >= 0) ::close(lock_fd_);
 }
 
-void SingleInstance::listen(std::function<void(Handover)> on_handover) {
+void SingleInstance::listen(OnHandover on_handover) {
   on_handover_ = std::move(on_handover);
   accept_source_ = g_unix_fd_add(listen_fd_, G_IO_IN,
                                  reinterpret_cast<GUnixFDSourceFunc>(&SingleInstance::on_accept),
@@ -192,21 +179,12 @@ int SingleInstance::on_readable(int fd, unsigned, void* data) {
     return G_SOURCE_REMOVE;
   }
   connection->buffer.append(chunk, static_cast<std::size_t>(n));
-  const auto& buffer = connection->buffer;
-  if (buffer.size() >= header_bytes) {
-    const std::uint32_t length = get_u32(buffer.data() + 4);
-    if (length > max_message_bytes || buffer.size() > header_bytes + length) {
-      connection->read_source = 0;
-      connection->owner->finish(connection, false);
-      return G_SOURCE_REMOVE;
-    }
-    if (buffer.size() == header_bytes + length) {
-      connection->read_source = 0;
-      connection->owner->finish(connection, true);
-      return G_SOURCE_REMOVE;
-    }
-  }
-  return G_SOURCE_CONTINUE;
+  // An oversized message is refused from its header, long before it could all arrive.
+  const FrameStatus status = read_frame(connection->buffer).status;
+  if (status == FrameStatus::incomplete) return G_SOURCE_CONTINUE;
+  connection->read_source = 0;
+  connection->owner->finish(connection, status == FrameStatus::complete);
+  return G_SOURCE_REMOVE;
 }
 
 int SingleInstance::on_stalled(void* data) {
@@ -218,9 +196,11 @@ int SingleInstance::on_stalled(void* data) {
 
 void SingleInstance::finish(Connection* connection, bool deliver) {
   std::optional<Handover> handover;
+  std::string token;
   if (deliver) {
-    const auto& buffer = connection->buffer;
-    handover = decode_handover(get_u32(buffer.data()), std::string_view(buffer).substr(header_bytes));
+    FrameRead read = read_frame(connection->buffer);
+    handover = decode_handover(read.frame.kind, read.frame.data);
+    token = std::move(read.frame.activation_token);
     const char ack = 1;  // every well-formed message is answered, whatever its kind
     (void)::send(connection->fd, &ack, 1, MSG_NOSIGNAL);
   }
@@ -228,7 +208,9 @@ void SingleInstance::finish(Connection* connection, bool deliver) {
   if (connection->timeout_source) g_source_remove(connection->timeout_source);
   ::close(connection->fd);
   std::erase_if(connections_, [&](const auto& c) { return c.get() == connection; });
-  if (handover && on_handover_) at_edge("hand-over", [&] { on_handover_(std::move(*handover)); });
+  if (handover && on_handover_) {
+    at_edge("hand-over", [&] { on_handover_(std::move(*handover), std::move(token)); });
+  }
 }
 
 }  // namespace orvanta::linux_shell

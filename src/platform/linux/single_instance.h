@@ -1,5 +1,5 @@
 // One instance per user: a lock file and a local socket in a private per-user folder. A second
-// start hands its working folder and arguments over the socket and exits.
+// start hands its working folder, arguments and activation token over the socket and exits.
 #pragma once
 
 #include <functional>
@@ -16,13 +16,16 @@ class SingleInstance {
   enum class Role { first, second };
   ~SingleInstance();
 
-  // Takes the lock. When another instance holds it, sends `mine` to it (trying for about a
-  // second to find it, waiting at most 10 s for it to take the message) and answers `second`.
+  // Takes the lock. When another instance holds it, sends `mine` and this start's activation
+  // token to it (trying for about a second to find it, waiting at most 10 s for it to take the
+  // message) and answers `second`.
   static Result<Role> acquire(const std::string& identifier, const Handover& mine,
+                              const std::string& activation_token,
                               std::unique_ptr<SingleInstance>& out);
 
+  using OnHandover = std::function<void(Handover handover, std::string activation_token)>;
   // Starts accepting hand-overs on the GLib main loop; `on_handover` runs on the loop thread.
-  void listen(std::function<void(Handover)> on_handover);
+  void listen(OnHandover on_handover);
 
  private:
   SingleInstance() = default;
@@ -36,7 +39,7 @@ class SingleInstance {
   int listen_fd_ = -1;
   unsigned accept_source_ = 0;
   std::string socket_path_;
-  std::function<void(Handover)> on_handover_;
+  OnHandover on_handover_;
   std::vector<std::unique_ptr<Connection>> connections_;
 };
 
