@@ -257,6 +257,18 @@ class App:
                            env={**os.environ, "DISPLAY": self.display}, capture_output=True, text=True)
         return len(r.stdout.split())
 
+    def handovers(self):
+        """The argument lists of every second start the running instance received (test
+        builds record them in the data folder), in arrival order."""
+        f = self.profile.data_dir / "handovers.jsonl"
+        if not f.exists():
+            return []
+        return [json.loads(line)["args"] for line in f.read_text().splitlines() if line.endswith("}")]
+
+    def run_env(self):
+        """The environment a program started inside this app's desktop session sees."""
+        return self.profile.env(self.display, self.bus)
+
     def snapshot(self, dest, timeout=15):
         """Asks a test build for a web-view snapshot of the main window and copies it to dest."""
         shot = self.profile.data_dir / "snapshot.png"
