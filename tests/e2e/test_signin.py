@@ -138,3 +138,19 @@ def test_fifty_second_starts_at_once_reach_the_one_instance(new_app):
     # One instance, one main window; the crowd brought it forward.
     wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
     assert app.visible_windows() == 1
+
+
+def test_a_second_start_hands_its_startup_id_to_the_window(new_app):
+    """The launcher's startup id of a second start is what the running window presents itself
+    with, so a desktop with focus-stealing prevention lets it come forward."""
+    app = new_app()
+    first = app.start()
+    wait_for(lambda: app.last_page() or first.poll() is not None, timeout=60,
+             what="the first instance to be running")
+    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
+    token = "launcher-e2e-7_TIME4242"
+    second = app.start(env={"DESKTOP_STARTUP_ID": token})
+    assert second.wait(timeout=30) == 0
+    wait_for(lambda: app.window_property("_NET_STARTUP_ID") ==
+             f'_NET_STARTUP_ID(UTF8_STRING) = "{token}"', timeout=10,
+             what="the window to carry the second start's startup id")
