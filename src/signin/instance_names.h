@@ -21,5 +21,8 @@ InstanceNames instance_names(std::string_view identifier);
 inline constexpr int handover_looks = 40;
 inline constexpr std::chrono::milliseconds handover_look_interval{25};
 inline constexpr std::chrono::milliseconds handover_reply_timeout{10'000};
+// The running instance answers every hand-over message with this, whatever its kind, so a
+// second start never waits on a message it does not understand.
+inline constexpr int handover_answer = 1;
 
 }  // namespace orvanta

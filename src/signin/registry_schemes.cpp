@@ -1,8 +1,6 @@
 #include "signin/registry_schemes.h"
 
 #include <algorithm>
-#include <array>
-#include <cctype>
 
 #include "app/text.h"
 

@@ -201,7 +201,7 @@ void SingleInstance::finish(Connection* connection, bool deliver) {
     FrameRead read = read_frame(connection->buffer);
     handover = decode_handover(read.frame.kind, read.frame.data);
     token = std::move(read.frame.activation_token);
-    const char ack = 1;  // every well-formed message is answered, whatever its kind
+    const char ack = handover_answer;  // every well-formed message, whatever its kind
     (void)::send(connection->fd, &ack, 1, MSG_NOSIGNAL);
   }
   if (connection->read_source) g_source_remove(connection->read_source);
