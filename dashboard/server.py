@@ -8,6 +8,8 @@ the tests:
 - the dashboard pages (/, /orders, /customers, /settings, /login, /v1/..., /popup, /hostile);
 - a second, "foreign" origin on --foreign-port (same host and certificate, another port, so
   another origin): the target of foreign links and the source of a cross-origin iframe;
+- a third origin on --accounts-port that stands in for Google's accounts host, and the sign-in
+  in the browser and from the desktop application (dashboard/auth.py);
 - /__report, /__reports, /__log and /__reset for end-to-end tests (see TEST ENDPOINTS below);
 - /__attention..., answered by dashboard/attention.py: notices and unread counts on demand;
 - /desktop-updates/..., answered by dashboard/updates.py when that module is present.
@@ -82,11 +84,14 @@ def send(handler, status, body=b"", content_type="text/plain; charset=utf-8", he
 
 
 def page(name, status=200, headers=None):
-    """A page from pages/, with {{main}}, {{foreign}} and {{site}} filled in."""
+    """A page from pages/, with {{main}}, {{foreign}}, {{accounts}} and {{site}} filled in, and
+    {{session}} (who is signed in, or the Google button) where a page shows it."""
     def serve(handler):
         text = (PAGES / name).read_text(encoding="utf-8")
         for key, value in handler.server.template_values().items():
             text = text.replace("{{" + key + "}}", value)
+        if "{{session}}" in text:
+            text = text.replace("{{session}}", AUTH.session_badge(handler))
         send(handler, status, text.encode("utf-8"), "text/html; charset=utf-8", headers)
     return serve
 
@@ -147,12 +152,27 @@ def show_log(handler):
 
 def reset(handler):
     handler.server.recorder.reset()
+    AUTH.reset()
     send(handler, 204)
 
 
 def send_json(handler, value):
     send(handler, 200, json.dumps(value, ensure_ascii=False).encode("utf-8"),
          "application/json; charset=utf-8")
+
+
+# --- Sign-in -------------------------------------------------------------------------------
+
+def load_module(name, file):
+    """A module of this folder, loaded by path (not from sys.path, so no other module of the
+    same name can answer)."""
+    module_spec = importlib.util.spec_from_file_location(name, HERE / file)
+    module = importlib.util.module_from_spec(module_spec)
+    module_spec.loader.exec_module(module)
+    return module
+
+
+AUTH = load_module("orvanta_dashboard_auth", "auth.py")
 
 
 # --- Update channel ------------------------------------------------------------------------
@@ -194,8 +214,7 @@ def attention(handler):
 
 
 # --- Routes --------------------------------------------------------------------------------
-# Exact paths first, then prefixes in order. Later additions belong here: the desktop sign-in
-# ("/desktop/signin") and its code exchange ("/api/auth/desktop/exchange"), downloads.
+# Exact paths first, then prefixes in order. Later additions belong here: downloads.
 
 home = page("home.html")
 MAIN_ROUTES = {
@@ -218,6 +237,7 @@ MAIN_ROUTES = {
     "/__painted": record_beacon,
     "/__bench": record_beacon,
     "/bench/bridge": page("bench-bridge.html", headers=ISOLATED),
+    **AUTH.MAIN_ROUTES,
 }
 MAIN_PREFIXES = [
     ("/static/", static_file),
@@ -230,6 +250,12 @@ FOREIGN_ROUTES = {
     "/frame": page("frame.html"),
 }
 FOREIGN_PREFIXES = [("/static/", static_file)]
+# site name -> (GET routes, GET prefixes, POST routes)
+SITES = {
+    "main": (MAIN_ROUTES, MAIN_PREFIXES, AUTH.POST_ROUTES),
+    "foreign": (FOREIGN_ROUTES, FOREIGN_PREFIXES, {}),
+    "accounts": (AUTH.ACCOUNTS_ROUTES, FOREIGN_PREFIXES, {}),
+}
 
 
 class Handler(BaseHTTPRequestHandler):
@@ -249,21 +275,30 @@ class Handler(BaseHTTPRequestHandler):
                          not_found)
         route(self)
 
+    def do_POST(self):
+        # A refused form is answered without reading its body; a fresh connection for the
+        # next request keeps what is left of it from being read as one.
+        self.close_connection = True
+        path = urlsplit(self.path).path
+        self.server.recorder.request(("" if self.server.site == "main" else self.server.origin)
+                                     + "POST " + self.path)
+        self.server.post_routes.get(path, not_found)(self)
+
     def log_message(self, format, *args):  # noqa: A002 - the base class's name
         if self.server.verbose:
             super().log_message(format, *args)
 
 
 class Site(ThreadingHTTPServer):
-    """One origin: the dashboard ("main") or the foreign site, each on its own port."""
+    """One origin: the dashboard ("main"), the foreign site or the accounts stand-in, each on
+    its own port."""
 
     daemon_threads = True
 
     def __init__(self, site, host, port, tls, recorder, peers, verbose):
         self.site = site
         self.origin = f"https://{host}:{port}"
-        self.routes, self.prefixes = ((MAIN_ROUTES, MAIN_PREFIXES) if site == "main"
-                                      else (FOREIGN_ROUTES, FOREIGN_PREFIXES))
+        self.routes, self.prefixes, self.post_routes = SITES[site]
         self.tls = tls
         self.recorder = recorder
         self.peers = peers
@@ -296,12 +331,16 @@ def parse_args(argv):
     parser.add_argument("--port", type=int, default=8443)
     parser.add_argument("--foreign-port", type=int,
                         help="port of the foreign origin (default: --port + 1)")
+    parser.add_argument("--accounts-port", type=int,
+                        help="port of the accounts stand-in (default: --port + 2)")
     parser.add_argument("--cert", type=Path, default=root / "build/dashboard-cert/cert.pem")
     parser.add_argument("--key", type=Path, default=root / "build/dashboard-cert/key.pem")
     parser.add_argument("--verbose", action="store_true", help="log every request")
     args = parser.parse_args(argv)
     if args.foreign_port is None:
         args.foreign_port = args.port + 1
+    if args.accounts_port is None:
+        args.accounts_port = args.port + 2
     return args
 
 
@@ -319,10 +358,12 @@ def main(argv=None):
         return fail(f"cannot load the certificate {args.cert} and key {args.key}: {error}")
 
     peers = {"main": f"https://{args.host}:{args.port}",
-             "foreign": f"https://{args.host}:{args.foreign_port}"}
+             "foreign": f"https://{args.host}:{args.foreign_port}",
+             "accounts": f"https://{args.host}:{args.accounts_port}"}
     recorder = Recorder()
     sites = []
-    for site, port in (("main", args.port), ("foreign", args.foreign_port)):
+    for site, port in (("main", args.port), ("foreign", args.foreign_port),
+                       ("accounts", args.accounts_port)):
         try:
             sites.append(Site(site, args.host, port, tls, recorder, peers, args.verbose))
         except OSError as error:
@@ -334,9 +375,11 @@ def main(argv=None):
             return fail(f"cannot listen on {args.host}:{port}: {error.strerror}")
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
-    main_site, foreign_site = sites
-    threading.Thread(target=foreign_site.serve_forever, daemon=True).start()
-    print(f"dashboard: {peers['main']}/ (foreign origin {peers['foreign']}/)", flush=True)
+    main_site, *others = sites
+    for other in others:
+        threading.Thread(target=other.serve_forever, daemon=True).start()
+    print(f"dashboard: {peers['main']}/ (foreign origin {peers['foreign']}/, accounts stand-in "
+          f"{peers['accounts']}/)", flush=True)
     try:
         main_site.serve_forever()
     except KeyboardInterrupt:

@@ -2,13 +2,10 @@
 
 #include <algorithm>
 
-#include <nlohmann/json.hpp>
-
 #include "app/main_window_spec.h"
 #include "app/startup.h"
 #include "autostart/first_start.h"
 #include "base/main_window.h"
-#include "signin/deep_link.h"
 
 namespace orvanta {
 
@@ -17,10 +14,15 @@ App::App(const AppSettings& settings, Services services, bool start_hidden,
     : settings_(settings),
       services_(services),
       start_hidden_(start_hidden),
-      links_(settings.production_url),
+      links_(LinkPolicy::for_settings(settings)),
+      deep_links_({settings.deep_link_scheme}),
       opens_(std::move(clock)) {}
 
 App::~App() = default;
+
+void App::examine_start_arguments(const std::vector<std::string>& args) {
+  deep_links_.examine(args);
+}
 
 Status App::setup() {
   auto remembered = load_last_page(services_.folders);
@@ -28,8 +30,12 @@ Status App::setup() {
   last_page_ = std::make_unique<LastPageStore>(*state_, services_.folders);
   bridge_ = std::make_unique<CommandBridge>(settings_.main_scope, static_cast<PageCommands&>(*this));
 
+  sign_in_ = std::make_unique<DesktopSignIn>(*state_, services_.shell, services_.opener,
+                                             services_.random);
+
   // Registering at every start points the scheme at the executable that runs now.
   (void)services_.schemes.register_scheme(settings_.deep_link_scheme);
+  deep_links_.subscribe([this](std::string_view payload) { on_deep_link(payload); });
 
   switch_autostart_on_first_start(services_.folders, services_.autostart);
 
@@ -67,8 +73,9 @@ void App::carry_out_later(LinkDecision decision) {
     case Then::nothing:
       return;
     case Then::begin_sign_in:
-      // The desktop sign-in is not built yet: the Google navigation is refused and nothing
-      // opens, rather than letting the page sign in where the session cannot be completed.
+      // It opens the browser, so it counts as an external open.
+      if (!sign_in_ || !opens_.take()) return;
+      services_.shell.post([this] { sign_in_->begin(); });
       return;
     case Then::open_externally: {
       if (!opens_.take()) return;
@@ -93,15 +100,14 @@ PageAnswer App::on_page_message(const PageCaller& caller, std::string_view messa
 }
 
 void App::on_second_start(const std::vector<std::string>& args, const std::string&) {
-  if (auto link = find_deep_link(args)) {
-    on_deep_link(nlohmann::json::array({link->href()}).dump());
-  }
+  // A deep link is dealt with completely before the window comes forward.
+  deep_links_.examine(args);
   if (!is_hidden_start(args)) show_main_window(services_.shell);
 }
 
 void App::on_deep_link(std::string_view payload) {
   for (const auto& callback : sign_in_callbacks(payload)) {
-    (void)callback;  // Completing a desktop sign-in arrives with the sign-in exchange.
+    if (sign_in_) sign_in_->complete(callback);
   }
 }
 

@@ -15,10 +15,12 @@
 #include "bridge/last_page.h"
 #include "links/link_policy.h"
 #include "links/open_limiter.h"
-#include "tray/app_tray.h"
-#include "tray/close_to_tray.h"
 #include "platform/app_events.h"
 #include "platform/desktop.h"
+#include "signin/deep_link.h"
+#include "signin/desktop_sign_in.h"
+#include "tray/app_tray.h"
+#include "tray/close_to_tray.h"
 
 namespace orvanta {
 
@@ -28,6 +30,10 @@ class App final : public AppEvents, private PageCommands {
   App(const AppSettings& settings, Services services, bool start_hidden,
       OpenLimiter::Clock clock = std::chrono::steady_clock::now);
   ~App() override;
+
+  // The process's own arguments, examined before setup: a deep link among them is recognised
+  // while nobody listens yet, so a cold start with a sign-in callback completes nothing.
+  void examine_start_arguments(const std::vector<std::string>& args);
 
   // Runs once on the loop thread after the shell's services exist.
   Status setup();
@@ -65,7 +71,9 @@ class App final : public AppEvents, private PageCommands {
   Services services_;
   bool start_hidden_;
   LinkPolicy links_;
+  DeepLinkIntake deep_links_;
   std::unique_ptr<Shell> state_;
+  std::unique_ptr<DesktopSignIn> sign_in_;
   std::unique_ptr<LastPageStore> last_page_;
   std::unique_ptr<CommandBridge> bridge_;
   std::unique_ptr<CloseToTray> close_to_tray_;

@@ -63,6 +63,9 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
 
   App app(*settings, *services, start_hidden);
   DetachOnExit detach(desktop);
+  // A deep link among our own arguments is recognised before anyone listens, so a cold start
+  // with a sign-in callback completes nothing.
+  app.examine_start_arguments(args);
   desktop.attach(app);
   instance.listen([&app](Handover handover) {
     app.on_second_start(handover.args, handover.working_dir);

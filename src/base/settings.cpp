@@ -24,6 +24,14 @@ Result<AppSettings> build_settings() {
   std::string base(build::production_url);
   auto scope = url::UrlPattern::parse(base + "/*");
   if (!scope) return fail("settings", "permission scope: invalid URL pattern " + base + "/*");
+  std::optional<url::Url> accounts_stand_in;
+  if (!build::accounts_stand_in.empty()) {
+    accounts_stand_in = url::Url::parse(build::accounts_stand_in);
+    if (!accounts_stand_in || accounts_stand_in->scheme() != "https") {
+      return fail("settings", "accounts stand-in: not an https URL: " +
+                                  std::string(build::accounts_stand_in));
+    }
+  }
   return AppSettings{
       .product_name = build::product_name,
       .version = build::version,
@@ -33,6 +41,7 @@ Result<AppSettings> build_settings() {
       .update_endpoint = base + "/desktop-updates/latest.json",
       .update_pubkey = std::string(build::update_pubkey),
       .main_scope = *scope,
+      .accounts_stand_in = std::move(accounts_stand_in),
   };
 }
 

@@ -1,6 +1,7 @@
 // The fixed settings of this build, compiled in from build_config.h.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -19,6 +20,9 @@ struct AppSettings {
   std::string update_endpoint;    // production_url + "/desktop-updates/latest.json"
   std::string update_pubkey;      // base64 of a minisign public key file
   url::UrlPattern main_scope;     // production_url + "/*"
+  // Test builds: a local origin that plays Google's accounts host, so the desktop sign-in runs
+  // end to end against the demo dashboard. Nothing in a release build.
+  std::optional<url::Url> accounts_stand_in;
 };
 
 // Parses `production_url`; the error message begins with "production url".

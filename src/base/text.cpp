@@ -80,6 +80,23 @@ std::string utf8_prefix(std::string_view text, std::size_t limit) {
 
 std::string to_valid_utf8(std::string_view text) { return utf8_prefix(text, text.size()); }
 
+std::u16string utf8_to_utf16(std::string_view text) {
+  std::u16string out;
+  out.reserve(text.size());
+  for (std::size_t i = 0; i < text.size();) {
+    const Decoded d = decode_at(text, i);
+    const char32_t cp = d.valid ? d.code_point : 0xFFFD;
+    if (cp >= 0x10000) {
+      out.push_back(static_cast<char16_t>(0xD800 + ((cp - 0x10000) >> 10)));
+      out.push_back(static_cast<char16_t>(0xDC00 + ((cp - 0x10000) & 0x3FF)));
+    } else {
+      out.push_back(static_cast<char16_t>(cp));
+    }
+    i += d.length;
+  }
+  return out;
+}
+
 std::string_view trim_unicode_whitespace(std::string_view text) {
   // Leading: decode forward.
   std::size_t begin = 0;

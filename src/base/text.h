@@ -18,6 +18,10 @@ std::string to_valid_utf8(std::string_view text);
 // never splits a character.
 std::string utf8_prefix(std::string_view text, std::size_t limit);
 
+// UTF-16 code units of `text`, ill-formed sequences replaced as by to_valid_utf8 (for the
+// Windows values the core writes byte for byte).
+std::u16string utf8_to_utf16(std::string_view text);
+
 // Removes Unicode white space (White_Space property, line breaks included) from both ends.
 std::string_view trim_unicode_whitespace(std::string_view text);
 

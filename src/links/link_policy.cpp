@@ -24,10 +24,14 @@ bool is_external_scheme(const url::Url& address) {
   return false;
 }
 
-bool LinkPolicy::is_google_sign_in(const url::Url& address) {
-  if (address.scheme() != "https" || !address.hostname().starts_with(google_accounts_host_prefix)) {
-    return false;
-  }
+bool LinkPolicy::is_accounts_host(const url::Url& address) const {
+  if (address.scheme() != "https") return false;
+  if (address.hostname().starts_with(google_accounts_host_prefix)) return true;
+  return accounts_stand_in_ && address.same_origin(*accounts_stand_in_);
+}
+
+bool LinkPolicy::is_google_sign_in(const url::Url& address) const {
+  if (!is_accounts_host(address)) return false;
   auto query = address.query();
   if (!query) return false;
   for (const auto& [key, value] : url::parse_form(*query)) {
@@ -43,8 +47,7 @@ NavigationOutcome LinkPolicy::on_navigation(std::string_view text) const {
   if (is_app_origin(*address) || address->same_origin(origin_)) return {proceed, {}};
   const auto scheme = address->scheme();
   if (scheme == "data" || scheme == "blob" || scheme == "about") return {proceed, {}};
-  if (address->scheme() == "https" &&
-      address->hostname().starts_with(google_accounts_host_prefix)) {
+  if (is_accounts_host(*address)) {
     if (is_google_sign_in(*address)) return {cancel, {LinkDecision::Then::begin_sign_in, {}}};
     return {proceed, {}};
   }

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/settings.h"
 #include "platform/app_events.h"
 #include "url/url.h"
 
@@ -35,17 +36,32 @@ struct NewWindowOutcome {
 
 class LinkPolicy {
  public:
-  explicit LinkPolicy(url::Url dashboard_origin) : origin_(std::move(dashboard_origin)) {}
+  // `accounts_stand_in`: test builds only, a local origin that plays Google's accounts host.
+  explicit LinkPolicy(url::Url dashboard_origin,
+                      std::optional<url::Url> accounts_stand_in = std::nullopt)
+      : origin_(std::move(dashboard_origin)), accounts_stand_in_(std::move(accounts_stand_in)) {}
+
+  // The main window's rules as this build's settings fix them. The application and the web
+  // process's navigation guard both use exactly these.
+  static LinkPolicy for_settings(const AppSettings& settings) {
+    return LinkPolicy(settings.production_url, settings.accounts_stand_in);
+  }
 
   NavigationOutcome on_navigation(std::string_view address) const;
   NewWindowOutcome on_new_window(std::string_view address) const;
   // The `open_external` command: the serialised address to open, if any.
   std::optional<std::string> open_external(std::string_view address) const;
 
-  static bool is_google_sign_in(const url::Url& address);
+  // An https address on the accounts host (its host begins with the prefix, or it is the
+  // stand-in's origin).
+  bool is_accounts_host(const url::Url& address) const;
+  // The dashboard's Google sign-in: on the accounts host, with a "redirect_uri" that ends with
+  // the dashboard's Google callback path.
+  bool is_google_sign_in(const url::Url& address) const;
 
  private:
   url::Url origin_;
+  std::optional<url::Url> accounts_stand_in_;
 };
 
 }  // namespace orvanta

@@ -12,6 +12,7 @@
 #include "platform/folders.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
+#include "platform/random.h"
 #include "platform/scheme_registry.h"
 #include "platform/single_instance.h"
 #include "platform/window_shell.h"
@@ -26,6 +27,7 @@ struct Services {
   Notifier& notifier;
   Autostart& autostart;
   SchemeRegistry& schemes;
+  Random& random;
 };
 
 // The fixed values a shell needs to build its services.

@@ -201,10 +201,12 @@ class App:
     def log_path(self):
         return self.profile.root / "app.log"
 
-    def start(self, *args):
+    def start(self, *args, env=None):
+        """Starts the app with `args`; `env` adds to the profile's environment."""
         # Output goes to a file, never to an unread pipe that could fill up and stall the app.
         with open(self.log_path, "ab") as out:
-            proc = subprocess.Popen([str(APP), *args], env=self.profile.env(self.display, self.bus),
+            proc = subprocess.Popen([str(APP), *args],
+                                    env={**self.profile.env(self.display, self.bus), **(env or {})},
                                     stdout=out, stderr=subprocess.STDOUT)
         self.procs.append(proc)
         return proc
@@ -247,6 +249,15 @@ class App:
             fields[key] = value.strip()
         return fields
 
+    def window_property(self, name):
+        """An X property of the main window as xprop prints it ("NAME(TYPE) = value"), or None."""
+        window = main_window_id(self.display)
+        if window is None:
+            return None
+        r = subprocess.run(["xprop", "-display", self.display, "-id", hex(window), name],
+                           capture_output=True, text=True)
+        return r.stdout.strip() if r.returncode == 0 else None
+
     def window_state(self):
         """'viewable', 'unmapped' or None when the main window does not exist (X's view)."""
         info = self._main_window_info()
@@ -268,6 +279,18 @@ class App:
         r = subprocess.run(["xdotool", "search", "--onlyvisible", "--pid", str(self.procs[0].pid)],
                            env={**os.environ, "DISPLAY": self.display}, capture_output=True, text=True)
         return len(r.stdout.split())
+
+    def handovers(self):
+        """The argument lists of every second start the running instance received (test
+        builds record them in the data folder), in arrival order."""
+        f = self.profile.data_dir / "handovers.jsonl"
+        if not f.exists():
+            return []
+        return [json.loads(line)["args"] for line in f.read_text().splitlines() if line.endswith("}")]
+
+    def run_env(self):
+        """The environment a program started inside this app's desktop session sees."""
+        return self.profile.env(self.display, self.bus)
 
     def snapshot(self, dest, timeout=15):
         """Asks a test build for a web-view snapshot of the main window and copies it to dest."""

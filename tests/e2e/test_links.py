@@ -4,40 +4,9 @@ no command, /v1/ pages open in the main window."""
 
 import time
 
-import pytest
-
 from harness import ORIGIN, wait_for
 
 FOREIGN = "https://127.0.0.1:8444"
-
-
-@pytest.fixture
-def home(new_app, dashboard):
-    """The app on the dashboard's home page, with the page's controls located on screen."""
-    dashboard.reset()
-    app = new_app()
-    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
-    app.last_page_file.write_text(ORIGIN + "/?layout")
-    app.start()
-
-    def layout():
-        reports = [r for r in dashboard.reports() if r["frame"] == "layout"]
-        if not any(r["cmd"] == "done" for r in reports):
-            return None
-        return {r["cmd"]: r["result"] for r in reports}
-
-    found = wait_for(layout, timeout=60, what="the dashboard to lay out")
-    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
-    time.sleep(0.3)
-    wx, wy = app.window_origin()
-
-    def click(element_id):
-        x, y = map(int, found["rect:" + element_id].split(","))
-        app.click(wx + x, wy + y)
-
-    app.click_element = click
-    app.layout = found
-    return app
 
 
 def main_page_loads(dashboard):

@@ -79,12 +79,14 @@ def test_malformed_hand_over_messages_are_ignored(new_app):
     app = new_app()
     first = app.start("--hidden")
     wait_for(app.last_page, timeout=60, what="the instance to be up")
+    # Frames: kind, data length and activation-token length, then the data and the token.
     messages = [
         b"garbage",                                        # shorter than a header
-        struct.pack("<II", 1543, 1 << 30),                 # a length far over the limit
-        struct.pack("<II", 7, 3) + b"a\0b",                # an unknown kind
-        struct.pack("<II", 1543, 2) + b"/w\0extra",        # more bytes than announced
-        struct.pack("<II", 1543, 14) + b"/w\0\xff\xfe\0--hidden",  # invalid UTF-8, still hidden
+        struct.pack("<III", 1543, 1 << 30, 0),             # a length far over the limit
+        struct.pack("<III", 1543, 2, 1 << 20),             # a token far over the limit
+        struct.pack("<III", 7, 3, 0) + b"a\0b",            # an unknown kind
+        struct.pack("<III", 1543, 2, 0) + b"/w\0extra",    # more bytes than announced
+        struct.pack("<III", 1543, 14, 0) + b"/w\0\xff\xfe\0--hidden",  # invalid UTF-8, still hidden
     ]
     for message in messages:
         with app.hand_over_socket() as s:
@@ -94,7 +96,7 @@ def test_malformed_hand_over_messages_are_ignored(new_app):
     # it has been dealt with, and none of them showed it or stopped the instance.
     valid = b"/w\0/usr/bin/orvanta-studio"
     with app.hand_over_socket() as s:
-        s.sendall(struct.pack("<II", 1543, len(valid)) + valid)
+        s.sendall(struct.pack("<III", 1543, len(valid), 0) + valid)
         assert s.recv(1) == b"\x01"
     wait_for(lambda: app.window_state() == "viewable", what="the window after a valid hand-over")
     assert first.poll() is None

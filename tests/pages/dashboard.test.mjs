@@ -31,8 +31,10 @@ async function freePort() {
 async function startDashboard(dir = path.join(ROOT, 'dashboard')) {
   const port = await freePort();
   const foreignPort = await freePort();
+  const accountsPort = await freePort();
   const child = spawn('python3', [path.join(dir, 'server.py'), '--port', String(port),
-    '--foreign-port', String(foreignPort), '--cert', cert, '--key', key]);
+    '--foreign-port', String(foreignPort), '--accounts-port', String(accountsPort),
+    '--cert', cert, '--key', key]);
   let output = '';
   await new Promise((resolve, reject) => {
     child.stdout.on('data', (data) => { output += data; if (output.includes('dashboard: https')) resolve(); });
@@ -42,6 +44,7 @@ async function startDashboard(dir = path.join(ROOT, 'dashboard')) {
   return {
     main: `https://127.0.0.1:${port}`,
     foreign: `https://127.0.0.1:${foreignPort}`,
+    accounts: `https://127.0.0.1:${accountsPort}`,
     stop: () => new Promise((resolve) => { child.on('exit', resolve); child.kill('SIGTERM'); }),
   };
 }
@@ -91,6 +94,16 @@ describe('dashboard server', () => {
       ['foreign', '/frame', 200, 'data-frame="foreign"'],
       ['foreign', '/static/probe.js', 200, '__orvantaIpc'],
       ['foreign', '/orders', 404, ''],
+      // Sign-in: the Google button when nobody is signed in, the desktop sign-in page for a
+      // well-formed challenge only, the accounts stand-in for the dashboard's own callback only.
+      ['main', '/', 200, 'id="google-signin"'],
+      ['main', '/login', 200, 'id="google-signin"'],
+      ['main', '/desktop/signin?challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM', 200, 'id="desktop-signin"'],
+      ['main', '/desktop/signin?challenge=short', 400, 'id="refusal"'],
+      ['main', '/api/auth/desktop/exchange?code=never-issued&verifier=x', 400, 'id="refusal"'],
+      ['main', '/api/auth/callback/google?code=never-issued', 400, 'id="refusal"'],
+      ['accounts', '/o/oauth2/v2/auth?redirect_uri=https://evil.example/api/auth/callback/google', 400, ''],
+      ['accounts', '/orders', 404, ''],
     ];
     for (const [site, route, status, text] of cases) {
       const answer = await get(dashboard[site] + route);
@@ -100,6 +113,31 @@ describe('dashboard server', () => {
     // Pages know both origins: links and frames point at the foreign one, reports at ours.
     assert.ok((await get(`${dashboard.main}/`)).body.includes(`href="${dashboard.foreign}/?from=link"`));
     assert.ok((await get(`${dashboard.foreign}/frame`)).body.includes(`data-report="${dashboard.main}"`));
+    // The Google button goes to the accounts stand-in, naming the dashboard's callback.
+    assert.ok((await get(`${dashboard.main}/`)).body.includes(`href="${dashboard.accounts}/o/oauth2/v2/auth?`));
+  });
+
+  test('a browser signs in through the accounts stand-in', async () => {
+    const callback = encodeURIComponent(`${dashboard.main}/api/auth/callback/google`);
+    const picker = await get(`${dashboard.accounts}/o/oauth2/v2/auth?redirect_uri=${callback}`);
+    assert.equal(picker.status, 200);
+    const target = picker.body.match(/id="choose-account" href="([^"]+)"/)[1].replaceAll('&amp;', '&');
+    assert.ok(target.startsWith(`${dashboard.main}/api/auth/callback/google?code=`));
+    const signedIn = await get(target);
+    assert.equal(signedIn.status, 303);
+    const cookie = signedIn.headers['set-cookie'][0].split(';')[0];
+    assert.equal((await get(target)).status, 400, 'a code works once');
+    const home = await new Promise((resolve, reject) => {
+      const { hostname, port } = new URL(dashboard.main);
+      https.get({ hostname, port, path: '/', ca, headers: { cookie } }, (response) => {
+        let body = '';
+        response.setEncoding('utf8');
+        response.on('data', (chunk) => { body += chunk; });
+        response.on('end', () => resolve(body));
+      }).on('error', reject);
+    });
+    assert.ok(home.includes('id="signed-in"'));
+    assert.ok(!home.includes('id="google-signin"'));
   });
 
   test('the request log and the reports, read back as JSON', async () => {

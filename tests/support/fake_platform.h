@@ -248,14 +248,25 @@ class FakeSchemeRegistry final : public SchemeRegistry {
   Journal& journal_;
 };
 
-// Deterministic bytes: 0, 1, 2, ... so expected verifiers can be computed in a test.
+// Deterministic bytes: those of `script` first, then 0, 1, 2, ... so expected verifiers can be
+// computed in a test.
 class FakeRandom final : public Random {
  public:
   Status fill(std::span<std::uint8_t> out) override {
-    for (auto& b : out) b = next++;
+    if (fails) return std::unexpected(fake_error());
+    for (auto& b : out) {
+      if (!script.empty()) {
+        b = script.front();
+        script.erase(script.begin());
+      } else {
+        b = next++;
+      }
+    }
     return {};
   }
+  std::vector<std::uint8_t> script;
   std::uint8_t next = 0;
+  bool fails = false;
 };
 
 }  // namespace orvanta::testing

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "signin/pkce.h"
 #include "support/fake_platform.h"
 
 namespace orvanta {
@@ -19,8 +20,14 @@ struct AppFixture {
     settings.deep_link_scheme = "orvantastudio";
   }
   App make(bool hidden = false) {
-    return App(settings, Services{shell, folders, opener, notifier, autostart, schemes}, hidden,
+    return App(settings, Services{shell, folders, opener, notifier, autostart, schemes, random}, hidden,
                [this] { return now; });
+  }
+  // The dashboard's Google button in the main window.
+  void on_navigation_begins_sign_in(App& app) {
+    (void)app.on_navigation(
+        "https://accounts.google.com/o?redirect_uri=https://dash.example/api/auth/callback/google");
+    run_posted();
   }
   void run_posted() {
     auto tasks = std::move(shell.posted);
@@ -36,6 +43,7 @@ struct AppFixture {
   FakeNotifier notifier;
   FakeAutostart autostart;
   FakeSchemeRegistry schemes;
+  FakeRandom random;
   std::chrono::steady_clock::time_point now{};
 };
 
@@ -147,6 +155,80 @@ TEST(App, LoaderGetsTheRememberedPage) {
                                           R"({"cmd":"start_url","args":{}})");
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.payload, R"("https://dash.example/projects/42?tab=files")");
+}
+
+const Journal shown{"window.main unminimise", "window.main show", "window.main focus"};
+
+TEST(App, SignInThroughTheBrowserCompletesOnce) {
+  AppFixture f;
+  App app = f.make();
+  ASSERT_TRUE(app.setup());
+  const std::string google =
+      "https://accounts.google.com/o/oauth2/v2/auth?client_id=1&redirect_uri="
+      "https%3A%2F%2Fdash.example%2Fapi%2Fauth%2Fcallback%2Fgoogle";
+  EXPECT_EQ(app.on_navigation(google), NavigationAction::cancel);
+  EXPECT_TRUE(f.opener.opened.empty());  // never while the web view is still asking
+  f.run_posted();
+  const auto verifier = app.state().pending_verifier.get();
+  ASSERT_TRUE(verifier);
+  EXPECT_EQ(f.opener.opened,
+            std::vector<std::string>{"https://dash.example/desktop/signin?challenge=" +
+                                     s256_challenge(*verifier)});
+
+  // The browser comes back through a second start: the exchange first, then the window.
+  f.journal.clear();
+  app.on_second_start({"/exe", "ORVANTASTUDIO://auth?code=c+1"}, "/cwd");
+  Journal expected{"window.main navigate https://dash.example/api/auth/desktop/exchange?code=c+1&verifier=" +
+                   *verifier};
+  expected.insert(expected.end(), shown.begin(), shown.end());  // the sign-in brings it forward
+  expected.insert(expected.end(), shown.begin(), shown.end());  // and so does the second start
+  EXPECT_EQ(f.journal, expected);
+
+  // A replay of the same callback only brings the window forward.
+  f.journal.clear();
+  app.on_second_start({"/exe", "orvantastudio://auth?code=c+1"}, "/cwd");
+  EXPECT_EQ(f.journal, shown);
+}
+
+TEST(App, SecondStartsThatCompleteNothing) {
+  AppFixture f;
+  App app = f.make();
+  ASSERT_TRUE(app.setup());
+  f.run_posted();
+  f.on_navigation_begins_sign_in(app);
+  const auto pending = app.state().pending_verifier.get();
+  ASSERT_TRUE(pending);
+  const std::vector<std::vector<std::string>> cases = {
+      {"/exe", "orvantastudio://Auth?code=1"},             // host compared exactly
+      {"/exe", "orvantastudio://open?code=1"},             // another host
+      {"/exe", "orvantastudio://auth?code=1", "--extra"},  // not a deep link
+      {"/exe", "orvantastudio://auth?state=1"},            // no code: stays pending
+      {"/exe", "orvantastudio://[::1"},                    // does not parse
+  };
+  for (const auto& args : cases) {
+    f.journal.clear();
+    app.on_second_start(args, "/cwd");
+    EXPECT_EQ(f.journal, shown) << args[1];
+    EXPECT_EQ(app.state().pending_verifier.get(), pending) << args[1];
+  }
+  // With --hidden as the only extra argument nothing comes forward either.
+  f.journal.clear();
+  app.on_second_start({"/exe", "--hidden"}, "/cwd");
+  EXPECT_TRUE(f.journal.empty());
+}
+
+TEST(App, ColdStartWithACallbackSignsNobodyIn) {
+  AppFixture f;
+  App app = f.make();
+  app.examine_start_arguments({"/exe", "orvantastudio://auth?code=1"});
+  ASSERT_TRUE(app.setup());
+  f.run_posted();
+  EXPECT_EQ(std::ranges::count_if(f.journal, [](const std::string& line) {
+              return line.starts_with("window.main navigate");
+            }),
+            0);
+  EXPECT_TRUE(f.shell.last_spec->visible);  // a normal start otherwise
+  EXPECT_TRUE(f.opener.opened.empty());
 }
 
 }  // namespace

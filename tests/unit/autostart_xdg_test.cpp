@@ -9,27 +9,12 @@
 #include <sstream>
 
 #include "support/fake_platform.h"
+#include "support/scoped_env.h"
 
 namespace orvanta::linux_shell {
 namespace {
 
-// Points HOME and XDG_CONFIG_HOME into a fresh folder for one test and restores them after.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, std::optional<std::string> value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    if (value) ::setenv(name, value->c_str(), 1);
-    else ::unsetenv(name);
-  }
-  ~ScopedEnv() {
-    if (old_) ::setenv(name_, old_->c_str(), 1);
-    else ::unsetenv(name_);
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
+using testing::ScopedEnv;
 
 std::string read_file(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);
@@ -50,6 +35,8 @@ TEST(XdgAutostartTest, ExecLineQuotesTheProgramByTheDesktopEntryRules) {
       // every backslash, and a literal % becomes %%.
       {R"(/tmp/a"b$c`d\e)", R"(Exec="/tmp/a\\"b\\$c\\`d\\\\e" --hidden)"},
       {"/tmp/100%/app", R"(Exec="/tmp/100%%/app" --hidden)"},
+      // Line breaks take the file's escapes, so the path cannot end the line early.
+      {"/tmp/a\nb\tc\rd", R"(Exec="/tmp/a\nb\tc\rd" --hidden)"},
   };
   for (const auto& [program, exec] : cases) {
     const std::string text = entry_for(program).entry_text();
@@ -93,6 +80,10 @@ TEST(XdgAutostartTest, HiddenEntriesCountAsOff) {
       {"[Desktop Entry]\nHidden=false\n", true},
       {"# Hidden=true\n[Desktop Entry]\nExec=x\n", true},
       {"[Desktop Entry]\nExec=x\n[Desktop Action quit]\nHidden=true\n", true},
+      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
+      {"[Desktop Entry]\nX-GNOME-Autostart-enabled = false\n", false},
+      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", true},
+      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=False\n", true},  // booleans are lower case
   };
   for (const auto& [content, enabled] : cases) {
     testing::FakeFolders dir;
@@ -125,6 +116,10 @@ TEST(XdgAutostartTest, FailuresAreReported) {
   EXPECT_FALSE(autostart.is_enabled().has_value());
   EXPECT_FALSE(autostart.enable().has_value());
   EXPECT_FALSE(entry_for("").enable().has_value());
+  // A path no desktop entry can hold is refused rather than written broken.
+  for (const char* path : {"/tmp/a\x01b", "/tmp/\xff", "/tmp/a\x7f"}) {
+    EXPECT_FALSE(entry_for(path).enable().has_value()) << path;
+  }
 }
 
 }  // namespace

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "signin/deep_link.h"
+#include "instance/handover_frame.h"
+#include "instance/instance_names.h"
 
 namespace orvanta {
 namespace {
@@ -13,6 +15,7 @@ TEST(Handover, BytesOnTheWire) {
   const Handover h{"/home/u", {"/opt/orvanta/orvanta-studio", "--hidden", ""}};
   EXPECT_EQ(encode_handover(h), "/home/u\0/opt/orvanta/orvanta-studio\0--hidden\0"s);
   EXPECT_EQ(encode_handover({"", {}}), "");
+  EXPECT_EQ(encode_handover({"C:\\w", {"C:\\a.exe", "\xff"}}), "C:\\w\0C:\\a.exe\0\xEF\xBF\xBD"s);
 }
 
 TEST(Handover, Decoding) {
@@ -26,11 +29,13 @@ TEST(Handover, Decoding) {
       {"current form", 1543, "/w\0/exe\0orvantastudio://auth?code=1"s,
        Handover{"/w", {"/exe", "orvantastudio://auth?code=1"}}},
       {"empty argument kept", 1543, "/w\0/exe\0\0x"s, Handover{"/w", {"/exe", "", "x"}}},
+      {"trailing empty argument", 1543, "/w\0/exe\0"s, Handover{"/w", {"/exe", ""}}},
       {"working folder unknown", 1543, "\0/exe"s, Handover{"", {"/exe"}}},
       {"folder only", 1543, "/w", Handover{"/w", {}}},
+      {"nothing at all", 1543, "", Handover{"", {}}},
       {"invalid UTF-8 replaced", 1543, "/w\0\xff"s, Handover{"/w", {"\xEF\xBF\xBD"}}},
       {"legacy form", 1542, "/w|/exe|--hidden\0ignored"s, Handover{"/w", {"/exe", "--hidden"}}},
-      {"unknown kind", 7, "/w\0/exe"s, std::nullopt},
+      {"another kind", 7, "/w\0/exe"s, std::nullopt},
   };
   for (const auto& c : cases) {
     auto got = decode_handover(c.kind, c.data);
@@ -49,21 +54,101 @@ TEST(Handover, RoundTrip) {
   EXPECT_EQ(back->args, h.args);
 }
 
-TEST(DeepLink, Recognition) {
-  using Args = std::vector<std::string>;
-  EXPECT_TRUE(find_deep_link(Args{"/exe", "orvantastudio://auth?code=1"}));
-  EXPECT_TRUE(find_deep_link(Args{"/exe", "ORVANTASTUDIO://auth?code=1"}));
-  EXPECT_FALSE(find_deep_link(Args{"/exe", "orvantastudio://auth?code=1", "--hidden"}));
-  EXPECT_FALSE(find_deep_link(Args{"/exe"}));
-  EXPECT_FALSE(find_deep_link(Args{"/exe", "https://auth/"}));
-  EXPECT_FALSE(find_deep_link(Args{"/exe", "not a url"}));
+TEST(HandoverFrame, TheDataTravelUnchangedBesideTheToken) {
+  const HandoverFrame frame{1543, "/w\0/exe\0orvantastudio://auth?code=1"s, "launcher-42_TIME1234"};
+  const std::string bytes = encode_frame(frame);
+  EXPECT_EQ(bytes.substr(0, 12), "\x07\x06\0\0\x23\0\0\0\x14\0\0\0"s);
+  EXPECT_EQ(bytes.substr(12, frame.data.size()), frame.data);
 
-  EXPECT_EQ(sign_in_callbacks(R"(["orvantastudio://auth?code=1"])").size(), 1u);
-  EXPECT_EQ(sign_in_callbacks(R"(["orvantastudio://Auth?code=1"])").size(), 0u);
-  EXPECT_EQ(sign_in_callbacks(R"(["orvantastudio://other?code=1"])").size(), 0u);
-  EXPECT_EQ(sign_in_callbacks(R"(["orvantastudio://auth?code=1", 5])").size(), 0u);
-  EXPECT_EQ(sign_in_callbacks(R"(["orvantastudio://auth?code=1", "nope"])").size(), 0u);
-  EXPECT_EQ(sign_in_callbacks("{}").size(), 0u);
+  // Arriving piece by piece: incomplete until the last byte.
+  for (std::size_t n = 0; n < bytes.size(); ++n) {
+    ASSERT_EQ(read_frame(std::string_view(bytes).substr(0, n)).status, FrameStatus::incomplete) << n;
+  }
+  const FrameRead read = read_frame(bytes);
+  ASSERT_EQ(read.status, FrameStatus::complete);
+  EXPECT_EQ(read.frame.kind, 1543u);
+  EXPECT_EQ(read.frame.data, frame.data);
+  EXPECT_EQ(read.frame.activation_token, frame.activation_token);
+}
+
+TEST(HandoverFrame, OversizedOrOverlongIsRefused) {
+  const auto header = [](std::uint32_t data, std::uint32_t token) {
+    HandoverFrame f{1543, std::string(data, 'x'), std::string(token, 't')};
+    return encode_frame(f).substr(0, frame_header_bytes);
+  };
+  // The header alone decides: nothing beyond it has to be read.
+  EXPECT_EQ(read_frame(header(max_frame_data_bytes + 1, 0)).status, FrameStatus::refused);
+  EXPECT_EQ(read_frame(header(0, max_activation_token_bytes + 1)).status, FrameStatus::refused);
+  EXPECT_EQ(read_frame("\x07\x06\0\0\xff\xff\xff\xff\0\0\0\0"s).status, FrameStatus::refused);
+  EXPECT_EQ(read_frame(header(max_frame_data_bytes, 0)).status, FrameStatus::incomplete);
+  // More bytes than announced.
+  EXPECT_EQ(read_frame(encode_frame({1543, "/w", ""}) + "x").status, FrameStatus::refused);
+}
+
+TEST(InstanceNames, FromTheIdentifier) {
+  const InstanceNames names = instance_names("art.velkaro.studio");
+  EXPECT_EQ(names.lock, "art.velkaro.studio-sim");
+  EXPECT_EQ(names.window_class, "art.velkaro.studio-sic");
+  EXPECT_EQ(names.window_title, "art.velkaro.studio-siw");
+}
+
+TEST(DeepLink, Recognition) {
+  const std::vector<std::string> schemes{"orvantastudio"};
+  struct Case {
+    std::vector<std::string> args;
+    std::optional<std::string> link;  // the URL as notified
+    std::size_t sign_in_callbacks;
+  };
+  const Case cases[] = {
+      {{"/exe", "orvantastudio://auth?code=1"}, "orvantastudio://auth?code=1", 1},
+      {{"/exe", "ORVANTASTUDIO://auth?code=1"}, "orvantastudio://auth?code=1", 1},
+      {{"/exe", "orvantastudio://Auth?code=1"}, "orvantastudio://Auth?code=1", 0},
+      {{"/exe", "orvantastudio://open/settings"}, "orvantastudio://open/settings", 0},
+      {{"/exe", "orvantastudio://auth?code=1", "--hidden"}, std::nullopt, 0},
+      {{"/exe"}, std::nullopt, 0},
+      {{}, std::nullopt, 0},
+      {{"/exe", "https://auth/?code=1"}, std::nullopt, 0},
+      {{"/exe", "not a url"}, std::nullopt, 0},
+      {{"/exe", "orvantastudio://au th"}, std::nullopt, 0},
+  };
+  for (const auto& c : cases) {
+    DeepLinkIntake intake(schemes);
+    std::vector<std::string> payloads;
+    intake.subscribe([&](std::string_view payload) { payloads.emplace_back(payload); });
+    intake.examine(c.args);
+    const std::string name = c.args.size() > 1 ? c.args[1] : "(none)";
+    if (!c.link) {
+      EXPECT_TRUE(payloads.empty()) << name;
+      EXPECT_FALSE(intake.current_url()) << name;
+      continue;
+    }
+    ASSERT_EQ(payloads.size(), 1u) << name;
+    EXPECT_EQ(payloads[0], "[\"" + *c.link + "\"]") << name;
+    EXPECT_EQ(intake.current_url()->href(), *c.link) << name;
+    EXPECT_EQ(sign_in_callbacks(payloads[0]).size(), c.sign_in_callbacks) << name;
+  }
+}
+
+TEST(DeepLink, NobodyListensToAColdStart) {
+  DeepLinkIntake intake({"orvantastudio"});
+  intake.examine({"/exe", "orvantastudio://auth?code=1"});  // the process's own arguments
+  EXPECT_TRUE(intake.current_url());
+  int heard = 0;
+  intake.subscribe([&](std::string_view) { ++heard; });
+  EXPECT_EQ(heard, 0);
+  intake.examine({"/exe", "orvantastudio://auth?code=2"});  // a second start's
+  EXPECT_EQ(heard, 1);
+}
+
+TEST(DeepLink, MalformedPayloadsAreIgnoredWhole) {
+  for (const char* payload : {R"(["orvantastudio://auth?code=1", 5])",
+                              R"(["orvantastudio://auth?code=1", "nope"])", "{}", "", "[",
+                              "\"orvantastudio://auth?code=1\""}) {
+    EXPECT_TRUE(sign_in_callbacks(payload).empty()) << payload;
+  }
+  EXPECT_EQ(sign_in_callbacks(R"(["orvantastudio://auth?code=1","orvantastudio://x","orvantastudio://auth?code=2"])")
+                .size(),
+            2u);
 }
 
 }  // namespace

@@ -109,5 +109,30 @@ TEST(LinkPolicy, OpenExternal) {
   }
 }
 
+TEST(LinkPolicy, TestBuildsAccountsStandIn) {
+  using enum NavigationAction;
+  const LinkPolicy with_stand_in(*url::Url::parse("https://dash.example"),
+                                 url::Url::parse("https://127.0.0.1:8445"));
+  const std::vector<NavCase> cases = {
+      {google_signin, cancel, Then::begin_sign_in, ""},
+      {"https://127.0.0.1:8445/o/oauth2/v2/auth?client_id=1&redirect_uri="
+       "https%3A%2F%2Fdash.example%2Fapi%2Fauth%2Fcallback%2Fgoogle",
+       cancel, Then::begin_sign_in, ""},
+      {"https://127.0.0.1:8445/o/oauth2/v2/auth", proceed, Then::nothing, ""},
+      {"https://127.0.0.1:8446/o?redirect_uri=https://dash.example/api/auth/callback/google", cancel,
+       Then::open_externally, "https://127.0.0.1:8446/o?redirect_uri=https://dash.example/api/auth/callback/google"},
+      {"http://127.0.0.1:8445/o?redirect_uri=https://dash.example/api/auth/callback/google", cancel,
+       Then::open_externally, "http://127.0.0.1:8445/o?redirect_uri=https://dash.example/api/auth/callback/google"},
+  };
+  for (const auto& c : cases) {
+    const auto outcome = with_stand_in.on_navigation(c.address);
+    EXPECT_EQ(outcome.action, c.action) << c.address;
+    EXPECT_EQ(outcome.decision.then, c.then) << c.address;
+    EXPECT_EQ(outcome.decision.address, c.opened) << c.address;
+  }
+  // Without the stand-in (a release build) the same address is just a foreign one.
+  EXPECT_EQ(policy.on_navigation(cases[1].address).decision.then, Then::open_externally);
+}
+
 }  // namespace
 }  // namespace orvanta

@@ -18,8 +18,10 @@ std::string_view trim(std::string_view s) {
   return s.substr(begin, s.find_last_not_of(" \t") - begin + 1);
 }
 
-// True when the [Desktop Entry] group says Hidden=true. Other groups (actions) do not count.
-bool is_hidden_entry(std::istream& in) {
+// True when the [Desktop Entry] group says Hidden=true (the entry is deleted) or GNOME's
+// X-GNOME-Autostart-enabled=false (switched off in the session settings). Other groups
+// (actions) do not count.
+bool is_switched_off(std::istream& in) {
   bool in_main_group = false;
   for (std::string line; std::getline(in, line);) {
     const std::string_view text = trim(line);
@@ -30,7 +32,10 @@ bool is_hidden_entry(std::istream& in) {
     }
     const auto eq = text.find('=');
     if (!in_main_group || eq == std::string_view::npos) continue;
-    if (trim(text.substr(0, eq)) == "Hidden" && trim(text.substr(eq + 1)) == "true") return true;
+    const std::string_view key = trim(text.substr(0, eq));
+    const std::string_view value = trim(text.substr(eq + 1));
+    if (key == "Hidden" && value == "true") return true;
+    if (key == "X-GNOME-Autostart-enabled" && value == "false") return true;
   }
   return false;
 }
@@ -87,11 +92,11 @@ Result<bool> XdgAutostart::is_enabled() {
   if (ec) return fail("autostart", "cannot examine " + path->string() + ": " + ec.message());
   std::ifstream in(*path);
   if (!in) return fail("autostart", "cannot read " + path->string());
-  return !is_hidden_entry(in);
+  return !is_switched_off(in);
 }
 
 Status XdgAutostart::enable() {
-  if (program_.empty() || program_.string().find('\0') != std::string::npos) {
+  if (program_.empty() || !fits_desktop_entry(program_.string())) {
     return fail("autostart", "no usable program path");
   }
   auto path = entry_path();

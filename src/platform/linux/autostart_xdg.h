@@ -22,7 +22,8 @@ class XdgAutostart final : public Autostart {
   static Result<std::unique_ptr<XdgAutostart>> for_running_program(
       std::string identifier, std::string product_name, std::vector<std::string> arguments);
 
-  // On when the entry exists and is not marked Hidden=true (the autostart spec's "deleted").
+  // On when the entry exists, is not marked Hidden=true (the autostart spec's "deleted") and
+  // does not say X-GNOME-Autostart-enabled=false (switched off in GNOME's settings).
   Result<bool> is_enabled() override;
   Status enable() override;
   Status disable() override;

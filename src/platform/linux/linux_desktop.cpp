@@ -11,6 +11,7 @@
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/notifier_fdo.h"
 #include "platform/linux/opener_gio.h"
+#include "platform/linux/random_sodium.h"
 #include "platform/linux/scheme_registry_xdg.h"
 #include "platform/linux/snapshot_probe.h"
 #include "platform/linux/web_context.h"
@@ -28,6 +29,8 @@ std::string LinuxDesktop::working_dir() {
 
 Status LinuxDesktop::start_toolkit() {
   choose_renderer();
+  // The main window's class is the identifier, as the desktop entries' StartupWMClass says.
+  gdk_set_program_class(std::string(names::identifier).c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("display", "cannot open the display");
   return {};
 }
@@ -55,11 +58,14 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   notifier_ = std::make_unique<FdoNotifier>(
       FdoNotifier::Attribution{options.product_name, options.identifier, options.identifier},
       bus_.get());
-  schemes_ = std::make_unique<XdgSchemeRegistry>(options.identifier);
+  schemes_ = std::make_unique<XdgSchemeRegistry>(options.identifier, options.product_name,
+                                                 options.identifier);
+  random_ = std::make_unique<SodiumRandom>();
+  instance_.set_activation_host(shell_.get());
   if constexpr (build::test_hooks) {
     probe_ = std::make_unique<SnapshotProbe>(*data_dir, [this] { return shell_->main_window(); });
   }
-  return Services{*shell_, folders_, *opener_, *notifier_, *autostart_, *schemes_};
+  return Services{*shell_, folders_, *opener_, *notifier_, *autostart_, *schemes_, *random_};
 }
 
 void LinuxDesktop::attach(AppEvents& events) { shell_->attach(events); }
@@ -68,6 +74,7 @@ int LinuxDesktop::run() { return shell_->run(); }
 
 void LinuxDesktop::detach() {
   instance_.stop_listening();
+  instance_.set_activation_host(nullptr);
   probe_.reset();
   if (shell_) shell_->detach();
 }

@@ -20,6 +20,7 @@ class FdoNotifier;
 class XdgAutostart;
 class XdgSchemeRegistry;
 class SnapshotProbe;
+class SodiumRandom;
 
 class LinuxDesktop final : public Desktop {
  public:
@@ -43,6 +44,7 @@ class LinuxDesktop final : public Desktop {
   std::unique_ptr<FdoNotifier> notifier_;
   std::unique_ptr<XdgAutostart> autostart_;
   std::unique_ptr<XdgSchemeRegistry> schemes_;
+  std::unique_ptr<SodiumRandom> random_;
   std::unique_ptr<SnapshotProbe> probe_;
 };
 

@@ -5,6 +5,7 @@
 #include "platform/linux/edge.h"
 #include "platform/linux/icon.h"
 #include "platform/linux/web_context.h"
+#include "platform/linux/window_activation.h"
 
 namespace orvanta::linux_shell {
 
@@ -106,6 +107,11 @@ std::string LinuxShell::label_of_page(guint64 page_id) {
     if (webkit_web_view_get_page_id(window->web_view()) == page_id) return label;
   }
   return {};
+}
+
+void LinuxShell::end_activation() {
+  // No window came forward (a hidden start): the launcher still learns the start is over.
+  finish_unused_token(std::exchange(activation_token_, {}));
 }
 
 WebWindow* LinuxShell::main_window() {

@@ -6,6 +6,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/linux/gobject_ptr.h"
@@ -13,10 +14,11 @@
 #include "platform/linux/tray_indicator.h"
 #include "platform/linux/web_window.h"
 #include "platform/window_shell.h"
+#include "platform/linux/single_instance.h"
 
 namespace orvanta::linux_shell {
 
-class LinuxShell final : public WindowShell, public WindowHost {
+class LinuxShell final : public WindowShell, public WindowHost, public ActivationHost {
  public:
   // `bus` is the session bus (may be null); it outlives the shell.
   LinuxShell(std::string identifier, GObjectPtr<WebKitWebContext> context, GDBusConnection* bus);
@@ -46,6 +48,12 @@ class LinuxShell final : public WindowShell, public WindowHost {
   void on_window_destroyed(WebWindow* window) override;
   Status set_launcher_count(std::uint32_t count) override;
   std::string label_of_page(guint64 page_id) override;
+  std::string take_activation_token() override { return std::exchange(activation_token_, {}); }
+
+  // ActivationHost: a second start's token is at hand while the application handles its
+  // hand-over, for bringing the window forward.
+  void begin_activation(std::string token) override { activation_token_ = std::move(token); }
+  void end_activation() override;
 
   // Runs the loop until exit() or until the last window is gone; answers the exit status.
   int run();
@@ -67,6 +75,7 @@ class LinuxShell final : public WindowShell, public WindowHost {
   int exit_code_ = 0;
   // Posted tasks hold this and run only while it says the application is attached.
   std::shared_ptr<std::atomic<bool>> attached_ = std::make_shared<std::atomic<bool>>(false);
+  std::string activation_token_;
 };
 
 }  // namespace orvanta::linux_shell

@@ -1,32 +1,68 @@
 #include "platform/linux/scheme_registry_xdg.h"
 
-#include <gio/gdesktopappinfo.h>
-#include <glib.h>
+#include <fstream>
+#include <sstream>
 
 #include "base/atomic_file.h"
 #include "platform/linux/desktop_entry.h"
-#include "platform/linux/gobject_ptr.h"
+#include "platform/linux/folders_xdg.h"
+#include "platform/linux/scheme_entry.h"
 
 namespace orvanta::linux_shell {
+namespace {
+
+// The file's content, or "" when it does not exist yet.
+Result<std::string> read_text(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) {
+    if (ec) return fail("scheme", "cannot examine " + path.string() + ": " + ec.message());
+    return std::string();
+  }
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream text;
+  if (!in || !(text << in.rdbuf())) return fail("scheme", "cannot read " + path.string());
+  return text.str();
+}
+
+// Writes only a change, so an unchanged registration leaves the files (and whatever watches
+// them) alone.
+Status write_if_changed(const std::filesystem::path& path, const std::string& content) {
+  auto current = read_text(path);
+  if (current && *current == content) return {};
+  return write_file_atomically(path, content);
+}
+
+Result<std::filesystem::path> base_dir(const char* variable, const char* below_home) {
+  if (auto dir = xdg_env_dir(variable)) return *dir;
+  if (auto home = xdg_env_dir("HOME")) return *home / below_home;
+  return fail("no-home", std::string("neither ") + variable + " nor HOME is set");
+}
+
+}  // namespace
 
 Status XdgSchemeRegistry::register_scheme(const std::string& scheme) {
-  auto exe = running_executable();
-  if (!exe) return std::unexpected(exe.error());
-  const std::filesystem::path file = std::filesystem::path(g_get_user_data_dir()) / "applications" /
-                                     (identifier_ + ".desktop");
-  const std::string entry = "[Desktop Entry]\nType=Application\nName=Orvanta Studio\nExec=" +
-                            exec_argument(exe->string()) + " %u\nNoDisplay=true\nMimeType=" +
-                            "x-scheme-handler/" + scheme + ";\n";
-  if (auto written = write_file_atomically(file, entry); !written) return written;
-  GObjectPtr<GDesktopAppInfo> info(g_desktop_app_info_new_from_filename(file.c_str()));
-  if (!info) return fail("scheme", "the handler entry does not load");
-  const std::string type = "x-scheme-handler/" + scheme;
-  GError* raw = nullptr;
-  if (!g_app_info_set_as_default_for_type(G_APP_INFO(info.get()), type.c_str(), &raw)) {
-    GErrorPtr error(raw);
-    return fail("scheme", error ? error->message : "cannot set the default handler");
+  auto program = running_executable();
+  if (!program) return std::unexpected(program.error());
+  if (!fits_desktop_entry(program->string())) {
+    return fail("scheme", "the program path cannot be written in a desktop entry");
   }
-  return {};
+  auto data = base_dir("XDG_DATA_HOME", ".local/share");
+  auto config = base_dir("XDG_CONFIG_HOME", ".config");
+  if (!data) return std::unexpected(data.error());
+  if (!config) return std::unexpected(config.error());
+
+  const std::string desktop_id = identifier_ + ".desktop";
+  const std::string entry = scheme_handler_entry(
+      {product_name_, program->string(), identifier_, wm_class_, scheme});
+  if (auto written = write_if_changed(*data / "applications" / desktop_id, entry); !written) {
+    return written;
+  }
+
+  const auto mimeapps_path = *config / "mimeapps.list";
+  auto mimeapps = read_text(mimeapps_path);
+  if (!mimeapps) return std::unexpected(mimeapps.error());
+  return write_if_changed(mimeapps_path,
+                          with_default_handler(*mimeapps, "x-scheme-handler/" + scheme, desktop_id));
 }
 
 }  // namespace orvanta::linux_shell

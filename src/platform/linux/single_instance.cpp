@@ -14,27 +14,19 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include "build_config.h"
 #include "instance/handover.h"
+#include "instance/handover_frame.h"
+#include "instance/instance_names.h"
 #include "platform/linux/edge.h"
+#include "platform/linux/handover_journal.h"
+#include "platform/linux/window_activation.h"
 
 namespace orvanta::linux_shell {
 namespace {
 
-constexpr int max_looks = 40;
-constexpr auto look_interval = std::chrono::milliseconds(25);
-constexpr int send_timeout_seconds = 10;
-constexpr std::size_t max_message_bytes = 1 << 20;
-constexpr std::size_t header_bytes = 8;  // kind and length, little-endian 32-bit each
-
-void put_u32(std::string& out, std::uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<char>((v >> (8 * i)) & 0xFF));
-}
-
-std::uint32_t get_u32(const char* p) {
-  std::uint32_t v = 0;
-  for (int i = 3; i >= 0; --i) v = (v << 8) | static_cast<std::uint8_t>(p[i]);
-  return v;
-}
+constexpr int send_timeout_seconds =
+    std::chrono::duration_cast<std::chrono::seconds>(handover_reply_timeout).count();
 
 // The socket is reached through the open data folder, so however long the folder's path is,
 // the address stays short enough for sun_path.
@@ -64,13 +56,10 @@ Result<UniqueFd> open_private_dir(const std::filesystem::path& dir) {
 
 // The second start: find the first instance, send, wait for its acknowledgement.
 void hand_over(int dir_fd, const std::string& name, const Handover& mine) {
-  std::string message;
-  const std::string data = encode_handover(mine);
-  put_u32(message, handover_kind);
-  put_u32(message, static_cast<std::uint32_t>(data.size()));
-  message += data;
+  const std::string message =
+      encode_frame({handover_kind, encode_handover(mine), activation_token_from_environment()});
   const auto addr = socket_address(dir_fd, name);
-  for (int look = 0; look < max_looks; ++look) {
+  for (int look = 0; look < handover_looks; ++look) {
     UniqueFd fd(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0));
     if (!fd) return;
     if (::connect(fd.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
@@ -87,7 +76,7 @@ void hand_over(int dir_fd, const std::string& name, const Handover& mine) {
       if (sent == message.size()) (void)::recv(fd.get(), &ack, 1, 0);
       return;
     }
-    std::this_thread::sleep_for(look_interval);
+    std::this_thread::sleep_for(handover_look_interval);
   }
 }
 
@@ -107,9 +96,9 @@ Result<SingleInstance::Role> UnixSingleInstance::acquire(std::string_view identi
   if (!dir) return std::unexpected(dir.error());
   auto dir_fd = open_private_dir(*dir);
   if (!dir_fd) return std::unexpected(dir_fd.error());
-  const std::string id(identifier);
-  const std::string lock_name = id + "-sim.lock";
-  socket_name_ = id + "-sic.sock";
+  const InstanceNames names = instance_names(identifier);
+  const std::string lock_name = names.lock + ".lock";
+  socket_name_ = names.window_class + ".sock";
 
   UniqueFd lock(::openat(dir_fd->get(), lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock) return fail("single-instance", "cannot open " + (*dir / lock_name).string());
@@ -124,10 +113,11 @@ Result<SingleInstance::Role> UnixSingleInstance::acquire(std::string_view identi
   const auto addr = socket_address(dir_fd->get(), socket_name_);
   // The folder is private, and the socket is made private before anyone may connect.
   if (!listener || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::fchmodat(dir_fd->get(), socket_name_.c_str(), 0600, 0) != 0 || ::listen(listener.get(), 64) != 0) {
+      ::fchmodat(dir_fd->get(), socket_name_.c_str(), 0600, 0) != 0 || ::listen(listener.get(), SOMAXCONN) != 0) {
     return fail("single-instance", "cannot listen on " + (*dir / socket_name_).string());
   }
   dir_fd_ = std::move(*dir_fd);
+  data_dir_ = *dir;
   lock_fd_ = std::move(lock);
   listen_fd_ = std::move(listener);
   return Role::first;
@@ -186,23 +176,12 @@ gboolean UnixSingleInstance::on_readable(gint fd, GIOCondition, gpointer data) {
     return G_SOURCE_REMOVE;
   }
   connection->buffer.append(chunk, static_cast<std::size_t>(n));
-  const auto& buffer = connection->buffer;
-  if (buffer.size() >= header_bytes) {
-    // The header says how much follows: an oversized or overlong message is dropped at once,
-    // without reading the rest of it.
-    const std::uint32_t length = get_u32(buffer.data() + 4);
-    if (length > max_message_bytes || buffer.size() > header_bytes + length) {
-      connection->read_source.forget();
-      connection->owner->finish(connection, false);
-      return G_SOURCE_REMOVE;
-    }
-    if (buffer.size() == header_bytes + length) {
-      connection->read_source.forget();
-      connection->owner->finish(connection, true);
-      return G_SOURCE_REMOVE;
-    }
-  }
-  return G_SOURCE_CONTINUE;
+  // An oversized message is refused from its header, long before it could all arrive.
+  const FrameStatus status = read_frame(connection->buffer).status;
+  if (status == FrameStatus::incomplete) return G_SOURCE_CONTINUE;
+  connection->read_source.forget();
+  connection->owner->finish(connection, status == FrameStatus::complete);
+  return G_SOURCE_REMOVE;
 }
 
 gboolean UnixSingleInstance::on_stalled(gpointer data) {
@@ -219,12 +198,17 @@ void UnixSingleInstance::finish(Connection* connection, bool deliver) {
   std::unique_ptr<Connection> owned = std::move(*it);
   connections_.erase(it);
   if (!deliver) return;
-  const auto& buffer = owned->buffer;
-  auto handover = decode_handover(get_u32(buffer.data()), std::string_view(buffer).substr(header_bytes));
-  if (handover && on_handover_) at_edge("hand-over", [&] { on_handover_(std::move(*handover)); });
+  FrameRead read = read_frame(owned->buffer);
+  auto handover = decode_handover(read.frame.kind, read.frame.data);
+  if (handover && on_handover_) {
+    if constexpr (build::test_hooks) record_handover(data_dir_, *handover);
+    if (activation_host_) activation_host_->begin_activation(std::move(read.frame.activation_token));
+    at_edge("hand-over", [&] { on_handover_(std::move(*handover)); });
+    if (activation_host_) activation_host_->end_activation();
+  }
   // Every well-formed message is answered, whatever its kind, once it has been dealt with: a
   // second start that got its answer knows the first instance acted on it.
-  const char ack = 1;
+  const char ack = handover_answer;
   (void)::send(owned->fd.get(), &ack, 1, MSG_NOSIGNAL);
 }
 

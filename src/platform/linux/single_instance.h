@@ -1,8 +1,8 @@
 // One instance per profile: a lock file and a local socket in the per-user data folder, the
 // folder that also holds the web profile. Two starts that would share a profile therefore share
 // the lock, whatever else their environments say, and nothing another user can create in a
-// shared folder stands in the way. A second start hands its working folder and arguments over
-// the socket and exits.
+// shared folder stands in the way. A second start hands its working folder, arguments and
+// activation token over the socket and exits.
 #pragma once
 
 #include <glib.h>
@@ -19,9 +19,21 @@
 
 namespace orvanta::linux_shell {
 
+// Where a hand-over's activation token goes while the application handles it: the window
+// brought forward presents it, so desktops with focus-stealing prevention give it the focus.
+class ActivationHost {
+ public:
+  virtual ~ActivationHost() = default;
+  virtual void begin_activation(std::string token) = 0;
+  // The hand-over has been handled; a token nobody used ends the launcher's busy feedback.
+  virtual void end_activation() = 0;
+};
+
 class UnixSingleInstance final : public SingleInstance {
  public:
   explicit UnixSingleInstance(Folders& folders);
+  // From now on each hand-over's token goes to `host` around the application's handling.
+  void set_activation_host(ActivationHost* host) { activation_host_ = host; }
   ~UnixSingleInstance() override;
 
   Result<Role> acquire(std::string_view identifier, const Handover& mine) override;
@@ -37,6 +49,8 @@ class UnixSingleInstance final : public SingleInstance {
   void finish(Connection* connection, bool deliver);
 
   Folders& folders_;
+  ActivationHost* activation_host_ = nullptr;
+  std::filesystem::path data_dir_;
   UniqueFd dir_fd_;  // the data folder, so a long path still fits a socket address
   UniqueFd lock_fd_;
   UniqueFd listen_fd_;

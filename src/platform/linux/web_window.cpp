@@ -9,6 +9,7 @@
 #include "platform/linux/icon.h"
 #include "platform/linux/navigation_gate.h"
 #include "platform/linux/stamped_message.h"
+#include "platform/linux/window_activation.h"
 
 namespace orvanta::embedded {
 std::span<const unsigned char> bridge_shim_js();
@@ -173,7 +174,7 @@ Status WebWindow::hide() {
 }
 
 Status WebWindow::focus() {
-  gtk_window_present(window_);
+  present_with_token(window_, host_.take_activation_token());
   return {};
 }
 

@@ -29,6 +29,8 @@ class WindowHost {
   virtual Status set_launcher_count(std::uint32_t count) = 0;
   // The label of the window whose web view has this page id, or "" when there is none.
   virtual std::string label_of_page(guint64 page_id) = 0;
+  // The activation token of the second start being handled, once; "" otherwise.
+  virtual std::string take_activation_token() = 0;
 };
 
 class WebWindow final : public Window {

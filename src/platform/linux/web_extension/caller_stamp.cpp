@@ -21,7 +21,6 @@
 #include "base/app_origin.h"
 #include "base/names.h"
 #include "base/settings.h"
-#include "build_config.h"
 #include "links/link_policy.h"
 #include "platform/linux/gobject_ptr.h"
 #include "platform/linux/navigation_messages.h"
@@ -91,12 +90,12 @@ extern "C" G_MODULE_EXPORT void webkit_web_extension_initialize_with_user_data(
   WebKitScriptWorld* world = webkit_script_world_new_with_name(bridge_world.c_str());
   g_signal_connect(world, "window-object-cleared", G_CALLBACK(on_window_object_cleared), nullptr);
 
-  // The dashboard origin is compiled in; a build whose origin does not parse never starts the
+  // The settings are compiled in; a build whose settings do not hold never starts the
   // application, so a failure here only leaves the guard off.
-  auto origin = orvanta::parse_production_url(orvanta::build::production_url);
+  auto settings = orvanta::build_settings();
   auto* value = const_cast<GVariant*>(data);
-  if (origin && value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT64)) {
-    guard = new Guard{orvanta::LinkPolicy(*origin), g_variant_get_uint64(value)};
+  if (settings && value && g_variant_is_of_type(value, G_VARIANT_TYPE_UINT64)) {
+    guard = new Guard{orvanta::LinkPolicy::for_settings(*settings), g_variant_get_uint64(value)};
   }
   g_signal_connect(extension, "page-created", G_CALLBACK(on_page_created), nullptr);
 }

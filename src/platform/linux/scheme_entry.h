@@ -1,0 +1,28 @@
+// The texts behind our URL-scheme registration on a freedesktop desktop: the desktop entry
+// that names the running program as the scheme's handler, and the user's mimeapps.list with
+// that entry made the scheme's default. Pure text work, so the rules are tested without a
+// desktop.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace orvanta::linux_shell {
+
+struct SchemeHandler {
+  std::string name;       // the product name
+  std::string program;    // absolute path of the executable
+  std::string icon;       // icon name
+  std::string wm_class;   // the class of the main window, so desktops match window and entry
+  std::string scheme;
+};
+
+// The whole desktop entry. The caller checks `program` with fits_desktop_entry first.
+std::string scheme_handler_entry(const SchemeHandler& handler);
+
+// `mimeapps` (the current file, possibly empty) with "<mime_type>=<desktop_id>" as the only
+// value for that type in [Default Applications]; every other line stays as it was.
+std::string with_default_handler(std::string_view mimeapps, std::string_view mime_type,
+                                 std::string_view desktop_id);
+
+}  // namespace orvanta::linux_shell

@@ -1,0 +1,58 @@
+#include "signin/desktop_sign_in.h"
+
+#include "base/main_window.h"
+#include "signin/pkce.h"
+
+namespace orvanta {
+namespace {
+
+// The path applied to the origin as a reference (any path, query and fragment of the base
+// are replaced), then the pairs appended as a form-encoded query.
+std::optional<std::string> address_on(const url::Url& origin, std::string_view path,
+                                      const url::FormPairs& pairs) {
+  auto base = url::Url::parse(path, &origin);
+  if (!base) return std::nullopt;
+  return base->href() + "?" + url::serialize_form(pairs);
+}
+
+}  // namespace
+
+std::optional<std::string> sign_in_address(const url::Url& origin, std::string_view challenge) {
+  return address_on(origin, sign_in_path, {{"challenge", std::string(challenge)}});
+}
+
+std::optional<std::string> exchange_address(const url::Url& origin, std::string_view code,
+                                            std::string_view verifier) {
+  return address_on(origin, exchange_path,
+                    {{"code", std::string(code)}, {"verifier", std::string(verifier)}});
+}
+
+std::optional<std::string> callback_code(const url::Url& callback) {
+  auto query = callback.query();
+  if (!query) return std::nullopt;
+  return url::form_get(*query, "code");
+}
+
+void DesktopSignIn::begin() {
+  auto verifier = make_verifier(random_);
+  if (!verifier) return;  // no secure randomness: nothing starts
+  const std::string challenge = s256_challenge(*verifier);
+  shell_.pending_verifier.set(std::move(*verifier));
+  auto address = sign_in_address(shell_.dashboard_origin, challenge);
+  if (!address) return;
+  (void)opener_.open(*address);  // a missing browser is not reported; a retry starts over
+}
+
+void DesktopSignIn::complete(const url::Url& callback) {
+  auto code = callback_code(callback);
+  if (!code) return;
+  auto verifier = shell_.pending_verifier.with(
+      [](std::optional<std::string>& pending) { return std::exchange(pending, std::nullopt); });
+  if (!verifier) return;
+  auto address = exchange_address(shell_.dashboard_origin, *code, *verifier);
+  if (!address) return;
+  if (Window* main = window_shell_.find_window(main_window_label)) (void)main->navigate(*address);
+  show_main_window(window_shell_);
+}
+
+}  // namespace orvanta

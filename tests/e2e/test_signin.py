@@ -1,0 +1,156 @@
+"""The desktop sign-in for real: the dashboard's Google button in the app's window, the sign-in
+address in the (recording) system opener, the test playing the person's browser, the browser's
+return through our URL scheme as a second start, and the signed-in dashboard in the window.
+Also the single instance under a crowd of second starts."""
+
+import http.client
+import re
+import subprocess
+import time
+import urllib.parse
+
+from harness import ORIGIN, tls_context, wait_for
+
+SIGN_IN_ADDRESS = re.compile(re.escape(ORIGIN) + r"/desktop/signin\?challenge=[A-Za-z0-9_-]{43}")
+USER = "سارة العتيبي"
+
+
+def play_browser(address):
+    """What the person's browser does with the sign-in address: it shows the page, the person
+    presses "sign in", and the dashboard sends the browser on to our scheme. Answers that last
+    address, the one the browser hands to the system."""
+    parts = urllib.parse.urlsplit(address)
+    conn = http.client.HTTPSConnection(parts.hostname, parts.port, context=tls_context(), timeout=10)
+    try:
+        conn.request("GET", f"{parts.path}?{parts.query}")
+        page = conn.getresponse()
+        body = page.read().decode()
+        assert page.status == 200 and 'id="desktop-signin"' in body, body
+        form = dict(re.findall(r'<input type="hidden" name="([^"]+)" value="([^"]*)">', body))
+        conn.request("POST", "/desktop/signin", body=urllib.parse.urlencode(form),
+                     headers={"Content-Type": "application/x-www-form-urlencoded"})
+        answer = conn.getresponse()
+        answer.read()
+        assert answer.status == 303
+        return answer.getheader("Location")
+    finally:
+        conn.close()
+
+
+def painted_after_exchange(dashboard):
+    log = dashboard.requests()
+    start = next((i for i, p in enumerate(log) if p.startswith("/api/auth/desktop/exchange?")), None)
+    return start is not None and any(p.startswith("/__painted") for p in log[start:])
+
+
+def exchanges(dashboard):
+    return dashboard.get_json("/__signins")["exchanges"]
+
+
+def signed_in_pages(dashboard):
+    return dashboard.get_json("/__signins")["pages"]
+
+
+def test_google_sign_in_runs_in_the_browser_and_completes_in_the_window(home, dashboard, tmp_path):
+    home.click_element("google-signin")
+    opened = wait_for(lambda: home.profile.opened(), timeout=10, what="the sign-in address")
+    assert len(opened) == 1 and SIGN_IN_ADDRESS.fullmatch(opened[0]), opened
+    assert not any(p.startswith("/api/auth/callback/google") for p in dashboard.requests())
+
+    callback = play_browser(opened[0])
+    assert callback.startswith("orvantastudio://auth?code=")
+
+    # The browser hands the address to the system, which starts the program again for it.
+    handed = subprocess.run(["xdg-open", callback], env=home.run_env(), timeout=30)
+    assert handed.returncode == 0
+    wait_for(lambda: [a[1:] for a in home.handovers()] == [[callback]], timeout=10,
+             what="the hand-over of the callback")
+    wait_for(lambda: ["/", USER] in signed_in_pages(dashboard), timeout=20,
+             what="the signed-in dashboard in the window")
+    assert [e["outcome"] for e in exchanges(dashboard)] == ["signed-in"]
+    assert home.window_state() == "viewable"
+    wait_for(lambda: painted_after_exchange(dashboard), timeout=20, what="the signed-in page's paint")
+    home.snapshot(tmp_path / "signed-in.png")
+
+    # The same callback once more (a replay): the app has nothing pending and goes nowhere.
+    replay = home.start(callback)
+    assert replay.wait(timeout=30) == 0
+    wait_for(lambda: len(home.handovers()) == 2, timeout=10, what="the replay's hand-over")
+    time.sleep(1.0)  # a navigation, had there been one, reaches the dashboard well within this
+    assert len(exchanges(dashboard)) == 1
+
+    # Nor would the dashboard take the spent code again, verifier and all.
+    exchange = next(p for p in dashboard.requests() if p.startswith("/api/auth/desktop/exchange?"))
+    conn = http.client.HTTPSConnection("127.0.0.1", int(ORIGIN.rsplit(":", 1)[1]),
+                                       context=tls_context(), timeout=10)
+    conn.request("GET", exchange)
+    assert conn.getresponse().status == 400
+    conn.close()
+
+
+def test_a_wrong_verifier_signs_nobody_in(dashboard):
+    dashboard.reset()
+    # The challenge of one verifier, the exchange with another.
+    challenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"
+    callback = play_browser(f"{ORIGIN}/desktop/signin?challenge={challenge}")
+    code = urllib.parse.parse_qs(urllib.parse.urlsplit(callback).query)["code"][0]
+    conn = http.client.HTTPSConnection("127.0.0.1", int(ORIGIN.rsplit(":", 1)[1]),
+                                       context=tls_context(), timeout=10)
+    for verifier in ["not-the-verifier", "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"]:
+        conn.request("GET", "/api/auth/desktop/exchange?" +
+                     urllib.parse.urlencode({"code": code, "verifier": verifier}))
+        answer = conn.getresponse()
+        answer.read()
+        assert answer.status == 400 and answer.getheader("Set-Cookie") is None
+    conn.close()
+    # The first try spent the code: the right verifier (RFC 7636's own pair) came too late.
+    assert [e["outcome"] for e in exchanges(dashboard)] == ["wrong-verifier", "unknown-or-used"]
+
+
+def test_a_cold_start_with_a_callback_signs_nobody_in(new_app, dashboard):
+    dashboard.reset()
+    callback = play_browser(f"{ORIGIN}/desktop/signin?challenge=" + "A" * 43)
+    app = new_app()
+    proc = app.start(callback)
+    wait_for(lambda: app.last_page() or proc.poll() is not None, timeout=60,
+             what="the dashboard page to remember itself")
+    assert proc.poll() is None, app.log_tail()
+    assert app.window_state() == "viewable"
+    assert exchanges(dashboard) == []
+    assert not any("/api/auth/desktop/exchange" in p for p in dashboard.requests())
+
+
+def test_fifty_second_starts_at_once_reach_the_one_instance(new_app):
+    app = new_app()
+    first = app.start("--hidden")
+    wait_for(lambda: app.last_page() or first.poll() is not None, timeout=60,
+             what="the first instance to be running")
+    assert first.poll() is None, app.log_tail()
+
+    seconds = [app.start(f"orvantastudio://crowd?n={n}") for n in range(50)]
+    codes = [p.wait(timeout=60) for p in seconds]
+    assert codes == [0] * 50
+    wait_for(lambda: len(app.handovers()) == 50, timeout=20,
+             what=f"all 50 hand-overs (got {len(app.handovers())})")
+    assert sorted(args[1] for args in app.handovers()) == sorted(
+        f"orvantastudio://crowd?n={n}" for n in range(50))
+    assert first.poll() is None
+    # One instance, one main window; the crowd brought it forward.
+    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
+    assert app.visible_windows() == 1
+
+
+def test_a_second_start_hands_its_startup_id_to_the_window(new_app):
+    """The launcher's startup id of a second start is what the running window presents itself
+    with, so a desktop with focus-stealing prevention lets it come forward."""
+    app = new_app()
+    first = app.start()
+    wait_for(lambda: app.last_page() or first.poll() is not None, timeout=60,
+             what="the first instance to be running")
+    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
+    token = "launcher-e2e-7_TIME4242"
+    second = app.start(env={"DESKTOP_STARTUP_ID": token})
+    assert second.wait(timeout=30) == 0
+    wait_for(lambda: app.window_property("_NET_STARTUP_ID") ==
+             f'_NET_STARTUP_ID(UTF8_STRING) = "{token}"', timeout=10,
+             what="the window to carry the second start's startup id")
