@@ -39,6 +39,10 @@ Status App::setup() {
   auto tray = AppTray::create(*state_, services_.shell, services_.autostart);
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
+
+  update_ = std::make_unique<update::UpdateTask>(*state_, services_.shell, update::update_settings(settings_),
+                                                 services_.updates);
+  update_->start();
   return {};
 }
 

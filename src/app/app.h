@@ -24,6 +24,7 @@
 #include "platform/opener.h"
 #include "platform/scheme_registry.h"
 #include "platform/window_shell.h"
+#include "update/update_task.h"
 
 namespace orvanta {
 
@@ -34,6 +35,7 @@ struct Services {
   Notifier& notifier;
   Autostart& autostart;
   SchemeRegistry& schemes;
+  update::UpdateServices updates;
 };
 
 
@@ -87,6 +89,8 @@ class App final : public AppEvents, private PageCommands {
   std::unique_ptr<Badge> badge_;
   std::unique_ptr<Notices> notices_;
   OpenLimiter opens_;
+  // Last: its thread stops before anything it reaches is destroyed.
+  std::unique_ptr<update::UpdateTask> update_;
 };
 
 }  // namespace orvanta

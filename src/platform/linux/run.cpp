@@ -9,7 +9,10 @@
 #include "build_config.h"
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/dialogs_gtk.h"
 #include "platform/linux/folders_xdg.h"
+#include "platform/linux/http_client_curl.h"
+#include "platform/linux/installer_deb.h"
 #include "platform/linux/notifier_fdo.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/opener_gio.h"
@@ -17,6 +20,7 @@
 #include "platform/linux/single_instance.h"
 #include "platform/linux/snapshot_probe.h"
 #include "platform/linux/web_context.h"
+#include "update/steady_clock.h"
 
 namespace orvanta::linux_shell {
 namespace {
@@ -34,6 +38,10 @@ std::string start_failure_text(const Error& error) {
 
 int run(const AppSettings& settings, bool start_hidden, const std::vector<std::string>& args) {
   const std::string identifier(settings.identifier);
+  // First, so it goes last: a started update installs only once the single-instance lock and
+  // everything else of this process are gone, and the restarted application starts afresh.
+  auto installer = DebInstaller::for_running_program();
+  if (!installer) return fatal(start_failure_text(installer.error()));
   std::unique_ptr<SingleInstance> instance;
   auto role = SingleInstance::acquire(identifier, Handover{current_dir(), args}, instance);
   if (!role) return fatal(start_failure_text(role.error()));
@@ -61,7 +69,13 @@ int run(const AppSettings& settings, bool start_hidden, const std::vector<std::s
                                                      {"--hidden"});
   if (!autostart) return fatal(start_failure_text(autostart.error()));
   XdgSchemeRegistry schemes(identifier);
-  App app(settings, Services{shell, folders, opener, notifier, **autostart, schemes}, start_hidden);
+  GtkDialogs dialogs;
+  auto http = make_http_client();
+  update::SteadyClock clock;
+  update::UpdateServices updates{*http, dialogs, **installer, clock,
+                                 std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end())};
+  App app(settings, Services{shell, folders, opener, notifier, **autostart, schemes, std::move(updates)},
+          start_hidden);
   shell.attach(app);
   instance->listen([&app](Handover handover) {
     app.on_second_start(handover.args, handover.working_dir);
