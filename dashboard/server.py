@@ -10,7 +10,8 @@ the tests:
   another origin): the target of foreign links and the source of a cross-origin iframe;
 - /__report, /__reports, /__log and /__reset for end-to-end tests (see TEST ENDPOINTS below);
 - /__attention..., answered by dashboard/attention.py: notices and unread counts on demand;
-- /desktop-updates/..., answered by dashboard/updates.py when that module is present.
+- /desktop-updates/..., answered by dashboard/updates.py when that module is present, and
+  /__updates, which switches what it announces (see updates.py).
 
 Python standard library only. Run:
   python3 dashboard/server.py --port 8443 --cert build/dashboard-cert/cert.pem \\
@@ -116,6 +117,10 @@ not_found = page("not-found.html", status=404)
 #                                      JSON array of strings; requests to the foreign origin are
 #                                      written as full addresses. /__ paths are not logged.
 # GET /__reset                         empties both lists.
+# GET /__updates[?announce=newer|current|none|VERSION]
+#                                      what the update manifest offers (updates.py); update
+#                                      requests are listed there, not in /__log, since the app
+#                                      checks on a timer and would interleave with page loads.
 
 def record_report(handler):
     query = parse_qs(urlsplit(handler.path).query)
@@ -153,9 +158,9 @@ def send_json(handler, value):
 _updates = {}
 
 
-def updates(handler):
-    """Hands /desktop-updates/... to dashboard/updates.py, loaded once by path (not from
-    sys.path, so no other module named "updates" can answer)."""
+def updates_module():
+    """dashboard/updates.py, loaded once by path (not from sys.path, so no other module named
+    "updates" can answer), or None when it is not there."""
     if "module" not in _updates:
         source = HERE / "updates.py"
         module = None
@@ -164,9 +169,21 @@ def updates(handler):
             module = importlib.util.module_from_spec(module_spec)
             module_spec.loader.exec_module(module)
         _updates["module"] = module
-    module = _updates["module"]
+    return _updates["module"]
+
+
+def updates(handler):
+    """Hands /desktop-updates/... to dashboard/updates.py."""
+    module = updates_module()
     if module is None or not module.handle_request(handler):
         not_found(handler)
+
+
+def updates_control(handler):
+    module = updates_module()
+    if module is None:
+        return not_found(handler)
+    module.control(handler)
 
 
 # --- Notices and counts on demand (tests) ---------------------------------------------------
@@ -205,6 +222,7 @@ MAIN_ROUTES = {
     "/__reports": show_reports,
     "/__log": show_log,
     "/__reset": reset,
+    "/__updates": updates_control,
     "/__painted": record_beacon,
     "/__bench": record_beacon,
     "/bench/bridge": page("bench-bridge.html", headers=ISOLATED),
@@ -230,7 +248,7 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         path = urlsplit(self.path).path
         server = self.server
-        if not path.startswith("/__"):
+        if not path.startswith(("/__", "/desktop-updates/")):
             prefix = "" if server.site == "main" else server.origin
             server.recorder.request(prefix + self.path)
         route = server.routes.get(path)
@@ -289,6 +307,9 @@ def parse_args(argv):
     parser.add_argument("--cert", type=Path, default=root / "build/dashboard-cert/cert.pem")
     parser.add_argument("--key", type=Path, default=root / "build/dashboard-cert/key.pem")
     parser.add_argument("--verbose", action="store_true", help="log every request")
+    parser.add_argument("--announce-update", action="store_true",
+                        help="announce a newer version of the app from the start (default: "
+                             "the version it is built as, which is no update)")
     args = parser.parse_args(argv)
     if args.foreign_port is None:
         args.foreign_port = args.port + 1
@@ -322,6 +343,12 @@ def main(argv=None):
                 return fail(f"port {port} on {args.host} is already in use; stop whatever "
                             f"holds it (an earlier dashboard?) or choose another port")
             return fail(f"cannot listen on {args.host}:{port}: {error.strerror}")
+
+    if args.announce_update:
+        module = updates_module()
+        if module is None:
+            return fail("--announce-update needs dashboard/updates.py")
+        module.announce(module.NEWER)
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     main_site, foreign_site = sites
