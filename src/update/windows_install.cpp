@@ -54,12 +54,15 @@ std::string windows_argument_tail(const std::vector<std::string>& arguments) {
 std::string WindowsCommand::command_line() const {
   // The program name is read by simpler rules (no escapes; a path holds no quotes), so quoting
   // it whole is enough.
-  return "\"" + file + "\"" + (parameters.empty() ? "" : " " + parameters);
+  std::string line;
+  line.append("\"").append(file).append("\"");
+  if (!parameters.empty()) line.append(" ").append(parameters);
+  return line;
 }
 
 WindowsCommand nsis_install_command(std::string_view installer, const std::vector<std::string>& app_args) {
   std::string parameters = "/P /UPDATE /R /ARGS";
-  if (!app_args.empty()) parameters += " " + windows_argument_tail(app_args);
+  if (!app_args.empty()) parameters.append(" ").append(windows_argument_tail(app_args));
   return {std::string(installer), std::move(parameters)};
 }
 
@@ -72,9 +75,10 @@ WindowsCommand msi_install_command(std::string_view windows_dir, std::string_vie
     value.push_back(c);
     if (c == '"') value.push_back('"');
   }
-  std::string parameters = "/i " + quote_windows_argument(package, true) +
-                           " /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"" + value + "\"";
-  return {dir + "\\System32\\msiexec.exe", std::move(parameters)};
+  std::string parameters;
+  parameters.append("/i ").append(quote_windows_argument(package, true));
+  parameters.append(" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"").append(value).append("\"");
+  return {dir.append("\\System32\\msiexec.exe"), std::move(parameters)};
 }
 
 }  // namespace orvanta::update
