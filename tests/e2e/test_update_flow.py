@@ -90,12 +90,17 @@ def test_question_accept_install_and_restart(new_app, newer_version_announced):
                       timeout=60, what="the restart question")
     assert app.window_state() == "unmapped"  # asked over the desktop, the window stays hidden
 
+    # A screenshot for people to look at (kept in the build folder); taken again until the
+    # dialog has drawn itself (more than a couple of colours).
     shot = BUILD / "e2e-restart-question.png"
-    wait_for(lambda: subprocess.run(["import", "-display", app.display, "-window", str(dialog), str(shot)],
-                                    capture_output=True).returncode == 0,
-             timeout=10, what="a screenshot of the question")
-    colours = subprocess.run(["identify", "-format", "%k", str(shot)], capture_output=True, text=True)
-    assert int(colours.stdout) > 2, "the question's screenshot is blank"
+
+    def drawn():
+        taken = subprocess.run(["import", "-display", app.display, "-window", str(dialog), str(shot)],
+                               capture_output=True)
+        colours = subprocess.run(["identify", "-format", "%k", str(shot)], capture_output=True, text=True)
+        return taken.returncode == 0 and colours.stdout.isdigit() and int(colours.stdout) > 2
+
+    wait_for(drawn, timeout=15, what="a screenshot of the drawn question")
 
     # The question is answered as a person would with the keyboard: Return takes the default
     # button, "إعادة التشغيل الآن".
