@@ -40,6 +40,24 @@ else()
   set(ORVANTA_TEST_HOOKS_VALUE false)
 endif()
 
+# The update schedule: 20 s after start, then every 6 hours. A test build may shorten both, so
+# end-to-end tests see a check within seconds; any other build refuses to.
+set(ORVANTA_UPDATE_FIRST_CHECK_VALUE 20)
+set(ORVANTA_UPDATE_INTERVAL_VALUE 21600)
+foreach(part FIRST_CHECK INTERVAL)
+  set(value "${ORVANTA_TEST_UPDATE_${part}}")
+  if(value STREQUAL "")
+    continue()
+  endif()
+  if(NOT ORVANTA_TEST_HOOKS)
+    message(FATAL_ERROR "ORVANTA_TEST_UPDATE_${part} is for test builds only (ORVANTA_TEST_HOOKS=ON)")
+  endif()
+  if(NOT value MATCHES "^[1-9][0-9]*$")
+    message(FATAL_ERROR "ORVANTA_TEST_UPDATE_${part} must be a whole number of seconds, got '${value}'")
+  endif()
+  set(ORVANTA_UPDATE_${part}_VALUE ${value})
+endforeach()
+
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_config.h.in
                ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
 add_custom_target(orvanta_build_config)

@@ -12,7 +12,8 @@ the tests:
   in the browser and from the desktop application (dashboard/auth.py);
 - /__report, /__reports, /__log and /__reset for end-to-end tests (see TEST ENDPOINTS below);
 - /__attention..., answered by dashboard/attention.py: notices and unread counts on demand;
-- /desktop-updates/..., answered by dashboard/updates.py when that module is present.
+- /desktop-updates/..., answered by dashboard/updates.py when that module is present, and
+  /__updates, which switches what it announces (see updates.py).
 
 Python standard library only. Run:
   python3 dashboard/server.py --port 8443 --cert build/dashboard-cert/cert.pem \\
@@ -128,6 +129,10 @@ def out_to_foreign(handler):
 #                                      JSON array of strings; requests to the foreign origin are
 #                                      written as full addresses. /__ paths are not logged.
 # GET /__reset                         empties both lists.
+# GET /__updates[?announce=newer|current|none|VERSION]
+#                                      what the update manifest offers (updates.py); update
+#                                      requests are listed there, not in /__log, since the app
+#                                      checks on a timer and would interleave with page loads.
 
 def record_report(handler):
     query = parse_qs(urlsplit(handler.path).query)
@@ -180,9 +185,9 @@ AUTH = load_module("orvanta_dashboard_auth", "auth.py")
 _updates = {}
 
 
-def updates(handler):
-    """Hands /desktop-updates/... to dashboard/updates.py, loaded once by path (not from
-    sys.path, so no other module named "updates" can answer)."""
+def updates_module():
+    """dashboard/updates.py, loaded once by path (not from sys.path, so no other module named
+    "updates" can answer), or None when it is not there."""
     if "module" not in _updates:
         source = HERE / "updates.py"
         module = None
@@ -191,9 +196,21 @@ def updates(handler):
             module = importlib.util.module_from_spec(module_spec)
             module_spec.loader.exec_module(module)
         _updates["module"] = module
-    module = _updates["module"]
+    return _updates["module"]
+
+
+def updates(handler):
+    """Hands /desktop-updates/... to dashboard/updates.py."""
+    module = updates_module()
     if module is None or not module.handle_request(handler):
         not_found(handler)
+
+
+def updates_control(handler):
+    module = updates_module()
+    if module is None:
+        return not_found(handler)
+    module.control(handler)
 
 
 # --- Notices and counts on demand (tests) ---------------------------------------------------
@@ -234,6 +251,7 @@ MAIN_ROUTES = {
     "/__reports": show_reports,
     "/__log": show_log,
     "/__reset": reset,
+    "/__updates": updates_control,
     "/__painted": record_beacon,
     "/__bench": record_beacon,
     "/bench/bridge": page("bench-bridge.html", headers=ISOLATED),
@@ -266,7 +284,7 @@ class Handler(BaseHTTPRequestHandler):
     def do_GET(self):
         path = urlsplit(self.path).path
         server = self.server
-        if not path.startswith("/__"):
+        if not path.startswith(("/__", "/desktop-updates/")):
             prefix = "" if server.site == "main" else server.origin
             server.recorder.request(prefix + self.path)
         route = server.routes.get(path)
@@ -336,6 +354,9 @@ def parse_args(argv):
     parser.add_argument("--cert", type=Path, default=root / "build/dashboard-cert/cert.pem")
     parser.add_argument("--key", type=Path, default=root / "build/dashboard-cert/key.pem")
     parser.add_argument("--verbose", action="store_true", help="log every request")
+    parser.add_argument("--announce-update", action="store_true",
+                        help="announce a newer version of the app from the start (default: "
+                             "the version it is built as, which is no update)")
     args = parser.parse_args(argv)
     if args.foreign_port is None:
         args.foreign_port = args.port + 1
@@ -373,6 +394,12 @@ def main(argv=None):
                 return fail(f"port {port} on {args.host} is already in use; stop whatever "
                             f"holds it (an earlier dashboard?) or choose another port")
             return fail(f"cannot listen on {args.host}:{port}: {error.strerror}")
+
+    if args.announce_update:
+        module = updates_module()
+        if module is None:
+            return fail("--announce-update needs dashboard/updates.py")
+        module.announce(module.NEWER)
 
     signal.signal(signal.SIGTERM, lambda *_: sys.exit(0))
     main_site, *others = sites

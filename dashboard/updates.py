@@ -5,13 +5,16 @@ using the throw-away key pair a test build makes at configure time (build/update
 test build of the app, which has that key's public half compiled in, accepts it.
 
 The dashboard calls handle_request(handler) for every GET whose path starts with
-/desktop-updates/. announce() changes what the manifest offers, for tests of the app's
-update flow.
+/desktop-updates/, and control(handler) for /__updates. By default the manifest offers the
+version the app in this tree is built as, which is no update: apps started by tests and by
+scripts/run stay quiet. announce() (or GET /__updates?announce=newer) makes it offer a newer
+version, so the app asks its restart question.
 """
 
 import base64
 import json
 import os
+import re
 import shutil
 import subprocess
 import tempfile
@@ -19,7 +22,7 @@ import threading
 import time
 from datetime import datetime, timezone
 from pathlib import Path
-from urllib.parse import urlsplit
+from urllib.parse import parse_qs, urlsplit
 
 PREFIX = "/desktop-updates/"
 TARGET_KEYS = ("linux-x86_64-deb", "linux-x86_64", "windows-x86_64-nsis", "windows-x86_64")
@@ -28,9 +31,21 @@ _REPO = Path(__file__).resolve().parent.parent
 # The key folder of the build the app under test came from; a test harness may point elsewhere.
 KEY_DIR = Path(os.environ.get("ORVANTA_UPDATE_KEY_DIR", _REPO / "build" / "update-key"))
 
+
+
+def _project_version():
+    text = (_REPO / "CMakeLists.txt").read_text(encoding="utf-8")
+    return re.search(r"project\(orvanta_studio VERSION ([0-9]+\.[0-9]+\.[0-9]+)", text).group(1)
+
+
+CURRENT = _project_version()  # the version the app in this tree is built as
+_major, _minor, _ = CURRENT.split(".")
+NEWER = f"{_major}.{int(_minor) + 1}.0"
+
 _lock = threading.Lock()
-_announced = "0.2.0"  # None: answer 204, no update
+_announced = CURRENT  # None: answer 204, no update
 _signed = {}  # version -> (package name, package bytes, signature string)
+_requests = []  # every path asked for under /desktop-updates/, in arrival order
 
 
 def announce(version):
@@ -38,6 +53,11 @@ def announce(version):
     global _announced
     with _lock:
         _announced = version
+
+
+def requests():
+    with _lock:
+        return list(_requests)
 
 
 def _package_name(version):
@@ -100,6 +120,7 @@ def handle_request(handler):
         return False
     with _lock:
         version = _announced
+        _requests.append(path)
     if path == PREFIX + "latest.json":
         if version is None:
             _send(handler, 204)
@@ -116,3 +137,16 @@ def handle_request(handler):
             return True
     _send(handler, 404, b"not found\n", "text/plain; charset=utf-8")
     return True
+
+
+def control(handler):
+    """GET /__updates[?announce=newer|current|none|VERSION]: changes what the manifest offers
+    (when asked to) and answers {"announced", "current", "newer", "requests"}."""
+    query = parse_qs(urlsplit(handler.path).query)
+    if "announce" in query:
+        wanted = query["announce"][0]
+        announce({"newer": NEWER, "current": CURRENT, "none": None}.get(wanted, wanted))
+    with _lock:
+        state = {"announced": _announced, "current": CURRENT, "newer": NEWER,
+                 "requests": list(_requests)}
+    _send(handler, 200, json.dumps(state).encode(), "application/json")

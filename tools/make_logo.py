@@ -8,6 +8,9 @@ bytes, so the committed PNG can be checked against it (`make_logo.py --check`).
 
 Shapes are drawn from signed distances with one pixel of anti-aliasing; at 512 px that edge is
 invisible, and the page shows the image at 96x96 where the browser's downscaling smooths it.
+`--size N` draws the same mark at N x N pixels (the desktop icons of the Linux package), each
+pixel sampled at its own place in the 512-unit drawing, so small icons stay sharp instead of
+being shrunk from the large one.
 """
 
 import argparse
@@ -76,15 +79,18 @@ def over(top, top_alpha, bottom, bottom_alpha):
     return colour, alpha
 
 
-def render():
+def render(size=SIZE):
+    # Drawing units per output pixel; distances are divided by it so the anti-aliased edge
+    # stays one output pixel wide at every size.
+    unit = SIZE / size
     rows = bytearray()
-    for py in range(SIZE):
+    for py in range(size):
         rows.append(0)  # PNG filter type "None" for this row
-        y = py + 0.5
-        for px in range(SIZE):
-            x = px + 0.5
-            ring_a = coverage(ring_distance(x, y))
-            moon_a = coverage(moon_distance(x, y))
+        y = (py + 0.5) * unit
+        for px in range(size):
+            x = (px + 0.5) * unit
+            ring_a = coverage(ring_distance(x, y) / unit)
+            moon_a = coverage(moon_distance(x, y) / unit)
             if ring_a == 0 and moon_a == 0:
                 rows += b"\0\0\0\0"
                 continue
@@ -93,11 +99,11 @@ def render():
     return bytes(rows)
 
 
-def png(raw):
+def png(raw, size=SIZE):
     def chunk(kind, data):
         return (struct.pack(">I", len(data)) + kind + data
                 + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF))
-    header = struct.pack(">IIBBBBB", SIZE, SIZE, 8, 6, 0, 0, 0)  # 8-bit RGBA, no interlace
+    header = struct.pack(">IIBBBBB", size, size, 8, 6, 0, 0, 0)  # 8-bit RGBA, no interlace
     return (b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", header)
             + chunk(b"IDAT", zlib.compress(raw, 9)) + chunk(b"IEND", b""))
 
@@ -108,8 +114,11 @@ def main():
     parser.add_argument("--out", type=Path, default=default_out)
     parser.add_argument("--check", action="store_true",
                         help="exit 1 when the file differs from what this script draws")
+    parser.add_argument("--size", type=int, default=SIZE, help="width and height in pixels")
     args = parser.parse_args()
-    data = png(render())
+    if args.size < 1:
+        parser.error("--size must be at least 1")
+    data = png(render(args.size), args.size)
     if args.check:
         same = args.out.is_file() and args.out.read_bytes() == data
         print(f"{args.out}: {'up to date' if same else 'differs from the generator'}")

@@ -22,6 +22,8 @@ App::~App() = default;
 
 void App::examine_start_arguments(const std::vector<std::string>& args) {
   deep_links_.examine(args);
+  // An installed update starts the application again with the same arguments.
+  restart_args_.assign(args.begin() + (args.empty() ? 0 : 1), args.end());
 }
 
 Status App::setup() {
@@ -48,6 +50,12 @@ Status App::setup() {
   auto tray = AppTray::create(*state_, services_.shell, services_.autostart);
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
+
+  update_ = std::make_unique<update::UpdateTask>(
+      *state_, services_.shell, update::update_settings(settings_),
+      update::UpdateServices{services_.http, services_.dialogs, services_.installer,
+                             services_.clock, restart_args_});
+  update_->start();
   return {};
 }
 

@@ -21,6 +21,7 @@
 #include "signin/desktop_sign_in.h"
 #include "tray/app_tray.h"
 #include "tray/close_to_tray.h"
+#include "update/update_task.h"
 
 namespace orvanta {
 
@@ -81,6 +82,9 @@ class App final : public AppEvents, private PageCommands {
   std::unique_ptr<Badge> badge_;
   std::unique_ptr<Notices> notices_;
   OpenLimiter opens_;
+  // Last: its thread stops before anything it reaches is destroyed.
+  std::vector<std::string> restart_args_;
+  std::unique_ptr<update::UpdateTask> update_;
 };
 
 }  // namespace orvanta

@@ -11,6 +11,7 @@
 #include <string>
 #include <utility>
 
+#include "base/available_update.h"
 #include "url/url.h"
 
 namespace orvanta {
@@ -49,6 +50,8 @@ struct Shell {
   const url::Url dashboard_origin;
   Guarded<std::optional<std::string>> last_page;
   Guarded<std::map<std::string, std::filesystem::path>> download_destinations;
+  // Filled by the update task before it asks; emptied by the install step.
+  Guarded<std::optional<update::PendingUpdate>> pending_update;
   Guarded<std::optional<std::string>> pending_verifier;
   Guarded<std::uint32_t> badge_count;
   std::atomic<bool> quitting{false};

@@ -8,8 +8,12 @@
 
 #include "platform/app_events.h"
 #include "platform/autostart.h"
+#include "platform/clock.h"
+#include "platform/dialogs.h"
 #include "platform/error.h"
 #include "platform/folders.h"
+#include "platform/http_client.h"
+#include "platform/installer.h"
 #include "platform/notifier.h"
 #include "platform/opener.h"
 #include "platform/random.h"
@@ -28,6 +32,12 @@ struct Services {
   Autostart& autostart;
   SchemeRegistry& schemes;
   Random& random;
+  // The update task's: HTTP and the clock on its own thread, dialogs and the installer on the
+  // loop thread.
+  HttpClient& http;
+  Dialogs& dialogs;
+  Installer& installer;
+  Clock& clock;
 };
 
 // The fixed values a shell needs to build its services.

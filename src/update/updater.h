@@ -15,6 +15,7 @@
 
 #include "platform/error.h"
 #include "platform/http_client.h"
+#include "base/available_update.h"
 #include "update/update_target.h"
 
 namespace orvanta {
@@ -41,16 +42,6 @@ struct UpdateSettings {
 
 // The update settings of this build: its endpoint, key, version and target.
 UpdateSettings update_settings(const AppSettings& app);
-
-struct AvailableUpdate {
-  std::string version;          // canonical form, "1.4.0" for a manifest's "v1.4.0"
-  std::string current_version;  // canonical form
-  std::string url;              // the package address
-  std::string signature;        // base64 of the package's minisign signature file
-  std::string target_key;       // the platform entry chosen; empty for the top-level entry
-  std::optional<std::string> notes;
-  std::optional<std::string> pub_date;
-};
 
 // No value: the manifest offers nothing newer than the running version.
 using CheckResult = Result<std::optional<AvailableUpdate>>;

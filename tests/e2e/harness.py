@@ -201,11 +201,11 @@ class App:
     def log_path(self):
         return self.profile.root / "app.log"
 
-    def start(self, *args, env=None):
-        """Starts the app with `args`; `env` adds to the profile's environment."""
+    def start(self, *args, env=None, program=APP):
+        """Starts the app with `args`; `env` adds to or replaces variables of the profile's."""
         # Output goes to a file, never to an unread pipe that could fill up and stall the app.
         with open(self.log_path, "ab") as out:
-            proc = subprocess.Popen([str(APP), *args],
+            proc = subprocess.Popen([str(program), *args],
                                     env={**self.profile.env(self.display, self.bus), **(env or {})},
                                     stdout=out, stderr=subprocess.STDOUT)
         self.procs.append(proc)

@@ -256,4 +256,4 @@ def test_demo_dashboard_package_passes_with_the_compiled_in_key(server):
         result = release("check", "--manifest", server.origin + "/desktop-updates/latest.json", "--current", "0.1.6")
         assert result.stdout.splitlines() == ["no update"]
     finally:
-        demo_updates.announce("0.2.0")
+        demo_updates.announce(demo_updates.CURRENT)

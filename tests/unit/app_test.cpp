@@ -6,7 +6,10 @@
 #include <fstream>
 
 #include "signin/pkce.h"
+#include "support/fake_http_client.h"
 #include "support/fake_platform.h"
+#include "support/fake_update.h"
+#include "support/minisign_signer.h"
 
 namespace orvanta {
 namespace {
@@ -20,7 +23,10 @@ struct AppFixture {
     settings.deep_link_scheme = "orvantastudio";
   }
   App make(bool hidden = false) {
-    return App(settings, Services{shell, folders, opener, notifier, autostart, schemes, random}, hidden,
+    return App(settings,
+               Services{shell, folders, opener, notifier, autostart, schemes, random, http, dialogs,
+                        installer, clock},
+               hidden,
                [this] { return now; });
   }
   // The dashboard's Google button in the main window.
@@ -44,6 +50,10 @@ struct AppFixture {
   FakeAutostart autostart;
   FakeSchemeRegistry schemes;
   FakeRandom random;
+  FakeHttpClient http;
+  FakeDialogs dialogs;
+  FakeInstaller installer;
+  FakeClock clock;
   std::chrono::steady_clock::time_point now{};
 };
 
@@ -229,6 +239,36 @@ TEST(App, ColdStartWithACallbackSignsNobodyIn) {
             0);
   EXPECT_TRUE(f.shell.last_spec->visible);  // a normal start otherwise
   EXPECT_TRUE(f.opener.opened.empty());
+}
+
+TEST(App, UpdateTaskStartsLastAndAsksOverAHiddenWindow) {
+  AppFixture f;
+  MinisignSigner signer;
+  f.settings.version = "0.1.6";
+  f.settings.update_endpoint = "https://dash.example/desktop-updates/latest.json";
+  f.settings.update_pubkey = signer.public_key_setting();
+  const std::string package = "package bytes";
+  const std::string package_url = "https://dash.example/desktop-updates/o.deb";
+  f.http.answers[f.settings.update_endpoint] =
+      answer(200, R"({"version":"0.2.0","url":")" + package_url + R"(","signature":")" +
+                      signer.sign(std::vector<std::uint8_t>(package.begin(), package.end()), "version:0.2.0") +
+                      R"("})");
+  f.http.answers[package_url] = answer(200, package);
+
+  App app = f.make(true);
+  ASSERT_TRUE(app.setup());
+  ASSERT_TRUE(f.clock.await_sleep(1));
+  EXPECT_EQ(f.clock.sleeps().front(), update::build_schedule().first_check);
+  EXPECT_TRUE(f.http.requests.empty());
+  // The tray exists before the task's first check.
+  EXPECT_EQ(f.journal.back(), "shell.create_tray main");
+
+  f.clock.advance(f.clock.sleeps().front());
+  ASSERT_TRUE(f.clock.await_sleep(2));
+  for (auto& task : std::exchange(f.shell.posted, {})) task();
+  ASSERT_EQ(f.dialogs.asked.size(), 1u);
+  EXPECT_FALSE(f.shell.main()->visible);
+  EXPECT_EQ(std::ranges::count(f.journal, std::string("window.main show")), 0);
 }
 
 }  // namespace

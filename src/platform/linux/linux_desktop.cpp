@@ -6,8 +6,12 @@
 
 #include "base/names.h"
 #include "build_config.h"
+#include "update/steady_clock.h"
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/dialogs_gtk.h"
+#include "platform/linux/http_client_curl.h"
+#include "platform/linux/installer_deb.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/notifier_fdo.h"
 #include "platform/linux/opener_gio.h"
@@ -47,6 +51,9 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   auto autostart = XdgAutostart::for_running_program(options.identifier, options.product_name,
                                                      options.autostart_args);
   if (!autostart) return std::unexpected(autostart.error());
+  auto installer = DebInstaller::for_running_program();
+  if (!installer) return std::unexpected(installer.error());
+  installer_ = std::move(*installer);
 
   // Notifications, the launcher count, the tray's activations and the file manager all talk
   // over the session bus. One connection is made here, before the loop runs, and shared; a
@@ -61,11 +68,15 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   schemes_ = std::make_unique<XdgSchemeRegistry>(options.identifier, options.product_name,
                                                  options.identifier);
   random_ = std::make_unique<SodiumRandom>();
+  dialogs_ = std::make_unique<GtkDialogs>();
+  http_ = make_http_client();
+  clock_ = std::make_unique<update::SteadyClock>();
   instance_.set_activation_host(shell_.get());
   if constexpr (build::test_hooks) {
     probe_ = std::make_unique<SnapshotProbe>(*data_dir, [this] { return shell_->main_window(); });
   }
-  return Services{*shell_, folders_, *opener_, *notifier_, *autostart_, *schemes_, *random_};
+  return Services{*shell_, folders_,  *opener_, *notifier_, *autostart_, *schemes_,
+                  *random_, *http_,   *dialogs_, *installer_, *clock_};
 }
 
 void LinuxDesktop::attach(AppEvents& events) { shell_->attach(events); }

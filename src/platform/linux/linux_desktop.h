@@ -21,6 +21,8 @@ class XdgAutostart;
 class XdgSchemeRegistry;
 class SnapshotProbe;
 class SodiumRandom;
+class DebInstaller;
+class GtkDialogs;
 
 class LinuxDesktop final : public Desktop {
  public:
@@ -36,6 +38,9 @@ class LinuxDesktop final : public Desktop {
   void detach() override;
 
  private:
+  // First, so it goes last: a started update installs only once the single-instance lock and
+  // everything else of this process are gone, and the restarted application starts afresh.
+  std::unique_ptr<DebInstaller> installer_;
   XdgFolders folders_;
   UnixSingleInstance instance_{folders_};
   GObjectPtr<GDBusConnection> bus_;  // the one session-bus connection, made once
@@ -45,6 +50,9 @@ class LinuxDesktop final : public Desktop {
   std::unique_ptr<XdgAutostart> autostart_;
   std::unique_ptr<XdgSchemeRegistry> schemes_;
   std::unique_ptr<SodiumRandom> random_;
+  std::unique_ptr<GtkDialogs> dialogs_;
+  std::unique_ptr<HttpClient> http_;
+  std::unique_ptr<Clock> clock_;
   std::unique_ptr<SnapshotProbe> probe_;
 };
 

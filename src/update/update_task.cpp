@@ -1,0 +1,81 @@
+#include "update/update_task.h"
+
+#include <exception>
+#include <utility>
+
+#include "build_config.h"
+#include "update/restart_question.h"
+
+namespace orvanta::update {
+
+UpdateSchedule build_schedule() {
+  return {std::chrono::seconds(build::update_first_check_seconds),
+          std::chrono::seconds(build::update_interval_seconds)};
+}
+
+UpdateTask::UpdateTask(Shell& state, WindowShell& shell, UpdateSettings settings,
+                       UpdateServices services, UpdateSchedule schedule)
+    : state_(state),
+      shell_(shell),
+      settings_(std::move(settings)),
+      services_(std::move(services)),
+      schedule_(schedule),
+      self_(std::make_shared<UpdateTask*>(this)) {}
+
+UpdateTask::~UpdateTask() {
+  thread_.request_stop();
+  if (thread_.joinable()) thread_.join();
+}
+
+void UpdateTask::start() {
+  thread_ = std::jthread([this](std::stop_token stop) { run(std::move(stop)); });
+}
+
+void UpdateTask::run(std::stop_token stop) {
+  if (!services_.clock.wait_for(schedule_.first_check, stop)) return;
+  for (;;) {
+    // The thread's entry: nothing may escape it (an escaping exception would end the process),
+    // and a cycle that failed in any way is simply over.
+    try {
+      cycle(stop);
+    } catch (...) {
+    }
+    if (!services_.clock.wait_for(schedule_.interval, stop)) return;
+  }
+}
+
+void UpdateTask::cycle(std::stop_token stop) {
+  auto found = check(settings_, services_.http, stop);
+  if (!found || !*found) return;
+  auto package = download(settings_, **found, services_.http, stop);
+  if (!package) return;
+  std::string version = (*found)->version;
+  // Replaces any earlier find: every open question acts on the latest one.
+  state_.pending_update.set(PendingUpdate{std::move(**found), std::move(*package)});
+  shell_.post([self = std::weak_ptr(self_), version = std::move(version)] {
+    if (auto task = self.lock()) (*task)->ask(version);
+  });
+}
+
+void UpdateTask::ask(const std::string& version) {
+  // Not waiting for the answer: the next cycle may ask again while this question is open.
+  (void)services_.dialogs.ask(restart_question(version), [self = std::weak_ptr(self_)](bool accepted) {
+    if (!accepted) return;
+    if (auto task = self.lock()) (*task)->install();
+  });
+}
+
+void UpdateTask::install() {
+  auto taken = state_.pending_update.with([](std::optional<PendingUpdate>& slot) {
+    return std::exchange(slot, std::nullopt);
+  });
+  if (!taken) return;  // an earlier acceptance took it
+  // From here on a close request closes the window, even if the installation fails.
+  state_.quitting.exchange(true);
+  // Nothing is installed that was not verified in this very step.
+  if (!verify(settings_, taken->update, taken->package)) return;
+  if (!services_.installer.install(taken->package, services_.restart_args)) return;
+  shell_.exit(0);
+}
+
+}  // namespace orvanta::update
