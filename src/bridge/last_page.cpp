@@ -4,7 +4,6 @@
 #include <fstream>
 #include <iterator>
 
-#include "base/atomic_file.h"
 #include "base/text.h"
 
 namespace orvanta {
@@ -51,10 +50,17 @@ void LastPageStore::remember_page(const std::string& url) {
     return true;
   });
   if (!changed) return;
-  auto dir = folders_.data_dir();
-  if (!dir) return;
-  // Written through a temporary file and a rename, so a crash never leaves half an address.
-  (void)write_file_atomically(*dir / last_page_file, url);
+  if (!writer_) {
+    auto dir = folders_.data_dir();
+    if (!dir) return;
+    // Written through a temporary file and a rename, so a crash never leaves half an address.
+    writer_ = std::make_unique<BackgroundWriter>(*dir / last_page_file);
+  }
+  writer_->write(url);
+}
+
+void LastPageStore::flush() {
+  if (writer_) writer_->flush();
 }
 
 std::string LastPageStore::start_url() const {

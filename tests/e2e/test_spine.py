@@ -100,3 +100,18 @@ def test_malformed_hand_over_messages_are_ignored(new_app):
         assert s.recv(1) == b"\x01"
     wait_for(lambda: app.window_state() == "viewable", what="the window after a valid hand-over")
     assert first.poll() is None
+
+
+def test_one_instance_per_profile_whatever_the_runtime_folder(new_app, tmp_path):
+    app = new_app()
+    first = app.start("--hidden")
+    wait_for(app.last_page, timeout=60, what="the instance to be up")
+    # A start from another session's environment (another runtime folder, or none) uses the
+    # same profile, so it must find the running instance rather than start a second one.
+    other = tmp_path / "other-runtime"
+    other.mkdir(mode=0o700)
+    for runtime in (str(other), ""):
+        second = app.start(env={"XDG_RUNTIME_DIR": runtime})
+        assert second.wait(timeout=15) == 0
+    wait_for(lambda: app.window_state() == "viewable", what="the window after the hand-over")
+    assert first.poll() is None

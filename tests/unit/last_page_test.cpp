@@ -97,19 +97,23 @@ TEST(LastPage, RememberWritesOnlyRememberablePagesOnce) {
   store.remember_page("https://dash.example/login");
   store.remember_page("not a url");
   store.remember_page("https://evil.example/x");
+  store.flush();
   EXPECT_FALSE(std::filesystem::exists(file));
   EXPECT_EQ(shell.last_page.get(), std::nullopt);
 
   store.remember_page("https://dash.example:443/p?q=1");
+  store.flush();
   EXPECT_EQ(read(file), "https://dash.example:443/p?q=1");  // as received, not parsed
   EXPECT_EQ(store.start_url(), "https://dash.example/p?q=1");
 
   // The same address again writes nothing: prove it by changing the file behind its back.
   write(file, "sentinel");
   store.remember_page("https://dash.example:443/p?q=1");
+  store.flush();
   EXPECT_EQ(read(file), "sentinel");
 
   store.remember_page("https://dash.example/q");
+  store.flush();
   EXPECT_EQ(read(file), "https://dash.example/q");
   // No temporary files are left beside it.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(file.parent_path()),
@@ -137,7 +141,22 @@ TEST(LastPage, CorruptFileStaysUntilAPageIsRemembered) {
   EXPECT_EQ(store.start_url(), "https://dash.example/");
   EXPECT_EQ(read(file), "https://dash.example/login");
   store.remember_page("https://dash.example/home");
+  store.flush();
   EXPECT_EQ(read(file), "https://dash.example/home");
+}
+
+TEST(LastPage, WritesOffTheCallerLatestFirstAndAllByTheEnd) {
+  FakeFolders folders;
+  const auto file = *folders.data_dir() / "last-page.txt";
+  Shell shell(origin, std::nullopt);
+  {
+    LastPageStore store(shell, folders);
+    // A page that navigates as fast as it can: the caller never waits for the disk, and the
+    // store, once gone (as at exit), has written the last address.
+    for (int i = 0; i < 1000; ++i) store.remember_page("https://dash.example/p" + std::to_string(i));
+    EXPECT_EQ(shell.last_page.get(), "https://dash.example/p999");
+  }
+  EXPECT_EQ(read(file), "https://dash.example/p999");
 }
 
 }  // namespace

@@ -99,36 +99,44 @@ Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
     headers.reset(grown);
   }
 
-  curl_easy_setopt(h, CURLOPT_URL, request.url.c_str());
-  curl_easy_setopt(h, CURLOPT_HTTPHEADER, headers.get());
-  curl_easy_setopt(h, CURLOPT_PROTOCOLS_STR, "https");
-  curl_easy_setopt(h, CURLOPT_FOLLOWLOCATION, 0L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYPEER, 1L);
-  curl_easy_setopt(h, CURLOPT_SSL_VERIFYHOST, 2L);
-  curl_easy_setopt(h, CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
-  curl_easy_setopt(h, CURLOPT_NOSIGNAL, 1L);
-  curl_easy_setopt(h, CURLOPT_ERRORBUFFER, error_text);
-  curl_easy_setopt(h, CURLOPT_CONNECTTIMEOUT_MS,
-                   static_cast<long>(std::chrono::milliseconds(request.connect_timeout).count()));
-  if (request.total_timeout.count() > 0)
-    curl_easy_setopt(h, CURLOPT_TIMEOUT_MS,
-                     static_cast<long>(std::chrono::milliseconds(request.total_timeout).count()));
+  // Every option is checked: a transfer whose protocol, verification or limits could not be
+  // set is not made at all.
+  CURLcode set = CURLE_OK;
+  auto option = [&](CURLoption which, auto value) {
+    if (set == CURLE_OK) set = curl_easy_setopt(h, which, value);
+  };
+  option(CURLOPT_URL, request.url.c_str());
+  option(CURLOPT_HTTPHEADER, headers.get());
+  option(CURLOPT_PROTOCOLS_STR, "https");
+  option(CURLOPT_FOLLOWLOCATION, 0L);
+  option(CURLOPT_SSL_VERIFYPEER, 1L);
+  option(CURLOPT_SSL_VERIFYHOST, 2L);
+  option(CURLOPT_SSLVERSION, static_cast<long>(CURL_SSLVERSION_TLSv1_2));
+  option(CURLOPT_NOSIGNAL, 1L);
+  option(CURLOPT_ERRORBUFFER, error_text);
+  option(CURLOPT_CONNECTTIMEOUT_MS,
+         static_cast<long>(std::chrono::milliseconds(request.connect_timeout).count()));
+  if (request.total_timeout.count() > 0) {
+    option(CURLOPT_TIMEOUT_MS,
+           static_cast<long>(std::chrono::milliseconds(request.total_timeout).count()));
+  }
   // A declared length over the cap is refused before the body is read.
-  curl_easy_setopt(h, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
-  curl_easy_setopt(h, CURLOPT_WRITEFUNCTION, on_body);
-  curl_easy_setopt(h, CURLOPT_WRITEDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_HEADERFUNCTION, on_header);
-  curl_easy_setopt(h, CURLOPT_HEADERDATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_XFERINFOFUNCTION, on_progress);
-  curl_easy_setopt(h, CURLOPT_XFERINFODATA, &transfer);
-  curl_easy_setopt(h, CURLOPT_NOPROGRESS, 0L);
+  option(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes));
+  option(CURLOPT_WRITEFUNCTION, on_body);
+  option(CURLOPT_WRITEDATA, &transfer);
+  option(CURLOPT_HEADERFUNCTION, on_header);
+  option(CURLOPT_HEADERDATA, &transfer);
+  option(CURLOPT_XFERINFOFUNCTION, on_progress);
+  option(CURLOPT_XFERINFODATA, &transfer);
+  option(CURLOPT_NOPROGRESS, 0L);
 
+  curl_blob blob{extra_bundle_.data(), extra_bundle_.size(), CURL_BLOB_NOCOPY};
   if (extra_) {
     auto url = url::Url::parse(request.url);
-    if (url && url->hostname() == extra_->host) {
-      curl_blob blob{extra_bundle_.data(), extra_bundle_.size(), CURL_BLOB_NOCOPY};
-      curl_easy_setopt(h, CURLOPT_CAINFO_BLOB, &blob);
-    }
+    if (url && url->hostname() == extra_->host) option(CURLOPT_CAINFO_BLOB, &blob);
+  }
+  if (set != CURLE_OK) {
+    return fail("network", std::string("could not set up the transfer: ") + curl_easy_strerror(set));
   }
 
   CURLcode rc = curl_easy_perform(h);

@@ -1,0 +1,154 @@
+// The start sequence with a desktop of fakes: what runs, in which order, and what a failure at
+// each step means for the exit status.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "app/startup.h"
+#include "support/fake_http_client.h"
+#include "support/fake_platform.h"
+#include "support/fake_update.h"
+
+namespace orvanta {
+namespace {
+
+using namespace testing;
+
+class FakeSingleInstance final : public SingleInstance {
+ public:
+  explicit FakeSingleInstance(Journal& journal) : journal_(journal) {}
+  Result<Role> acquire(std::string_view identifier, const Handover& mine) override {
+    journal_.push_back("acquire " + std::string(identifier) + " " + mine.working_dir);
+    handed = mine;
+    if (fails) return fail("single-instance", "no lock");
+    return role;
+  }
+  void listen(std::function<void(Handover)> on_handover) override {
+    journal_.push_back("listen");
+    deliver = std::move(on_handover);
+  }
+  Role role = Role::first;
+  bool fails = false;
+  Handover handed;
+  std::function<void(Handover)> deliver;
+
+ private:
+  Journal& journal_;
+};
+
+class FakeDesktop final : public Desktop {
+ public:
+  FakeDesktop()
+      : instance(journal), shell(journal), opener(journal), notifier(journal), autostart(journal),
+        schemes(journal) {}
+  std::string working_dir() override { return "/cwd"; }
+  SingleInstance& single_instance() override { return instance; }
+  Status start_toolkit() override {
+    journal.push_back("start_toolkit");
+    if (toolkit_fails) return fail("display", "cannot open the display");
+    return {};
+  }
+  Result<Services> start_services(const DesktopOptions& options) override {
+    journal.push_back("start_services " + options.identifier + " " + options.autostart_args.at(0));
+    return Services{shell, folders, opener, notifier, autostart, schemes, random, http, dialogs,
+                    installer, clock};
+  }
+  void attach(AppEvents& app) override {
+    journal.push_back("attach");
+    events = &app;
+  }
+  int run() override {
+    journal.push_back("run");
+    // While the loop runs, a second start's hand-over reaches the application.
+    if (instance.deliver) instance.deliver(Handover{"/elsewhere", {"/exe"}});
+    return 0;
+  }
+  void detach() override {
+    journal.push_back("detach");
+    events = nullptr;
+  }
+
+  Journal journal;
+  FakeSingleInstance instance;
+  FakeWindowShell shell;
+  FakeFolders folders;
+  FakeOpener opener;
+  FakeNotifier notifier;
+  FakeAutostart autostart;
+  FakeSchemeRegistry schemes;
+  FakeRandom random;
+  FakeHttpClient http;
+  FakeDialogs dialogs;
+  FakeInstaller installer;
+  FakeClock clock;
+  AppEvents* events = nullptr;
+  bool toolkit_fails = false;
+};
+
+// The journal's steps of the desktop itself, without what the application did through them.
+Journal desktop_steps(const Journal& journal) {
+  Journal steps;
+  for (const auto& line : journal) {
+    for (const char* step : {"acquire", "listen", "start_toolkit", "start_services", "attach", "run",
+                             "detach"}) {
+      if (line.starts_with(step)) steps.push_back(line.substr(0, line.find(' ')));
+    }
+  }
+  return steps;
+}
+
+TEST(StartSequence, FirstStartRunsEveryStepInOrderAndDetachesLast) {
+  FakeDesktop desktop;
+  const std::vector<std::string> args{"/exe", "--hidden"};
+  EXPECT_EQ(run_application(desktop, args), 0);
+  EXPECT_EQ(desktop_steps(desktop.journal),
+            (Journal{"acquire", "start_toolkit", "start_services", "attach", "listen", "run",
+                     "detach"}));
+  EXPECT_EQ(desktop.instance.handed.working_dir, "/cwd");
+  EXPECT_EQ(desktop.instance.handed.args, args);
+  // The hand-over during the loop reached the application: it showed the window.
+  EXPECT_NE(std::ranges::find(desktop.journal, "window.main show"), desktop.journal.end());
+  // A hidden start created the window invisible, with the tray.
+  EXPECT_FALSE(desktop.shell.last_spec->visible);
+  EXPECT_TRUE(desktop.shell.tray);
+  EXPECT_EQ(desktop.events, nullptr);
+}
+
+TEST(StartSequence, EndsEarlyAtEachFailure) {
+  struct Case {
+    const char* name;
+    void (*arrange)(FakeDesktop&);
+    int status;
+    Journal steps;
+  };
+  const Case cases[] = {
+      {"a second start hands over and ends with 0",
+       [](FakeDesktop& d) { d.instance.role = SingleInstance::Role::second; }, 0, {"acquire"}},
+      {"no lock", [](FakeDesktop& d) { d.instance.fails = true; }, fatal_exit_status, {"acquire"}},
+      {"no display", [](FakeDesktop& d) { d.toolkit_fails = true; }, fatal_exit_status,
+       {"acquire", "start_toolkit"}},
+      {"the main window cannot be made",
+       [](FakeDesktop& d) { d.shell.fail_create_window = true; }, fatal_exit_status,
+       {"acquire", "start_toolkit", "start_services", "attach", "listen", "detach"}},
+      {"the tray cannot be made", [](FakeDesktop& d) { d.shell.fail_create_tray = true; },
+       fatal_exit_status, {"acquire", "start_toolkit", "start_services", "attach", "listen", "detach"}},
+  };
+  for (const auto& c : cases) {
+    FakeDesktop desktop;
+    c.arrange(desktop);
+    ::testing::internal::CaptureStderr();
+    EXPECT_EQ(run_application(desktop, {"/exe"}), c.status) << c.name;
+    const std::string errors = ::testing::internal::GetCapturedStderr();
+    EXPECT_EQ(desktop_steps(desktop.journal), c.steps) << c.name;
+    if (c.status == fatal_exit_status) {
+      EXPECT_TRUE(errors.starts_with(std::string(start_failure) + ": ")) << c.name << ": " << errors;
+    } else {
+      EXPECT_TRUE(errors.empty()) << c.name;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace orvanta
