@@ -3,7 +3,7 @@
 #include <algorithm>
 
 #include "base/text.h"
-#include "autostart/command_line.h"
+#include "base/windows_command_line.h"
 
 namespace orvanta {
 namespace {

@@ -16,6 +16,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/windows_command_line.h"
+
 namespace orvanta::update {
 
 enum class WindowsPackageKind { nsis, msi };
@@ -23,9 +25,6 @@ enum class WindowsPackageKind { nsis, msi };
 // An MSI package by its compound-file signature, an NSIS installer by its executable header.
 std::optional<WindowsPackageKind> windows_package_kind(std::span<const std::uint8_t> package);
 
-// One argument as the Windows command-line rules read it back. Left bare only when it needs no
-// quoting and `always_quote` is false; an empty argument becomes "".
-std::string quote_windows_argument(std::string_view argument, bool always_quote = false);
 
 // The arguments quoted one by one, joined by spaces. Each is quoted even when it needs no
 // quoting, so none can pass for a switch of the program that reads the line first (an NSIS

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "autostart/command_line.h"
+#include "base/windows_command_line.h"
 #include "support/fake_registry.h"
 
 namespace orvanta {
