@@ -40,11 +40,33 @@
       function (error) { return 'rejected: ' + (error && error.message !== undefined ? error.message : String(error)); });
   }
 
+  // A request written straight onto the bridge's event, with arguments nested far too deep to
+  // be passed on: it must still get its one answer.
+  function deepAttempt() {
+    if (!window.__orvantaIpc) return Promise.resolve('absent');
+    return new Promise(function (resolve) {
+      var id = 987654321;
+      var timer = setTimeout(function () { resolve('no answer'); }, 10000);
+      document.addEventListener('orvanta-ipc-reply', function onReply(event) {
+        var answer = JSON.parse(String(event.detail));
+        if (answer.id !== id) return;
+        document.removeEventListener('orvanta-ipc-reply', onReply);
+        clearTimeout(timer);
+        resolve(answer.ok ? 'resolved' : 'rejected: ' + answer.error);
+      });
+      var depth = 100000;
+      var detail = '{"id":' + id + ',"cmd":"notify","args":' + '['.repeat(depth) + ']'.repeat(depth) + '}';
+      document.dispatchEvent(new CustomEvent('orvanta-ipc-request', { detail: detail }));
+    });
+  }
+
   // One after the other, each report delivered before the next attempt, so the reports arrive
   // in the order of the list above.
   attempts.reduce(function (previous, entry) {
     return previous.then(function () {
       return attempt(entry[0], entry[1]).then(function (result) { return report(entry[0], result); });
     });
-  }, Promise.resolve());
+  }, Promise.resolve()).then(function () {
+    return deepAttempt().then(function (result) { return report('deep', result); });
+  });
 })();

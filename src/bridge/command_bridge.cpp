@@ -90,6 +90,69 @@ std::optional<Notice> to_notice(const json& value, std::string& why) {
 }
 
 
+bool is_hex(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
+}
+
+// The \uXXXX escape at `i` (which points at the backslash), or nothing.
+std::optional<unsigned> escape_at(std::string_view text, std::size_t i) {
+  if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return std::nullopt;
+  unsigned value = 0;
+  for (std::size_t k = i + 2; k < i + 6; ++k) {
+    if (!is_hex(text[k])) return std::nullopt;
+    const char c = text[k];
+    value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (c | 0x20) - 'a' + 10);
+  }
+  return value;
+}
+
+// JavaScript strings may hold lone surrogates (a title cut in the middle of an emoji), which
+// JSON.stringify writes as \uD83D escapes that no JSON reader turns into text. Each lone one
+// becomes U+FFFD, as any other text that is not valid Unicode does; pairs stay as they are.
+std::string replace_lone_surrogates(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  bool in_string = false;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (!in_string) {
+      if (c == '"') in_string = true;
+      out.push_back(c);
+      continue;
+    }
+    if (c == '"') {
+      in_string = false;
+      out.push_back(c);
+      continue;
+    }
+    if (c != '\\' || i + 1 >= text.size()) {
+      out.push_back(c);
+      continue;
+    }
+    auto unit = escape_at(text, i);
+    if (!unit) {  // any other escape: copied with the character it escapes
+      out.append(text.substr(i, 2));
+      ++i;
+      continue;
+    }
+    if (*unit >= 0xD800 && *unit <= 0xDBFF) {
+      auto next = escape_at(text, i + 6);
+      if (next && *next >= 0xDC00 && *next <= 0xDFFF) {
+        out.append(text.substr(i, 12));
+        i += 11;
+        continue;
+      }
+    }
+    if (*unit >= 0xD800 && *unit <= 0xDFFF) {
+      out.append("\\uFFFD");
+    } else {
+      out.append(text.substr(i, 6));
+    }
+    i += 5;
+  }
+  return out;
+}
+
 // A command's url argument: a string under "url".
 std::optional<std::string> url_arg(const json& args, std::string_view command, PageAnswer& error) {
   auto url = args.find("url");
@@ -183,7 +246,7 @@ CallerKind CommandBridge::classify(const PageCaller& caller) const {
 
 PageAnswer CommandBridge::handle(const PageCaller& caller, std::string_view message) {
   if (message.size() > max_message_bytes) return not_allowed("");
-  json parsed = json::parse(message, nullptr, /*allow_exceptions=*/false);
+  json parsed = json::parse(replace_lone_surrogates(message), nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return not_allowed("");
   auto cmd_it = parsed.find("cmd");
   if (cmd_it == parsed.end() || !cmd_it->is_string()) return not_allowed("");

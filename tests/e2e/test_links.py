@@ -49,9 +49,10 @@ def test_same_origin_popup_opens_without_commands(home, dashboard):
     results = wait_for(lambda: {r["cmd"]: r["result"] for r in dashboard.reports()
                                 if r["frame"] == "popup"} or None, timeout=20,
                        what="the pop-up to try its commands")
-    wait_for(lambda: len({r["cmd"] for r in dashboard.reports() if r["frame"] == "popup"}) == 5,
-             timeout=20, what="all five attempts")
+    wait_for(lambda: len({r["cmd"] for r in dashboard.reports() if r["frame"] == "popup"}) == 6,
+             timeout=30, what="all five attempts and the deep request")
     results = {r["cmd"]: r["result"] for r in dashboard.reports() if r["frame"] == "popup"}
+    assert results.pop("deep").startswith("rejected: invalid args for command `notify`")
     for command, result in results.items():
         assert result == f"rejected: Command {command} not allowed by ACL"
     assert home.profile.opened() == []

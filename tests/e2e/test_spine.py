@@ -67,10 +67,14 @@ def test_hostile_frames_and_popups_get_no_command(new_app, dashboard):
     # A frame of another origin, and one of the dashboard's own origin: neither is the top-level
     # document of the main window, so neither gets anything.
     for frame in ("foreign", "main"):
-        results = wait_for(lambda: len(frame_results(frame)) == len(COMMANDS) and frame_results(frame),
+        results = wait_for(lambda: len(frame_results(frame)) >= len(COMMANDS) and frame_results(frame),
                            timeout=60, what=f"the {frame} frame to try every command")
         for command in COMMANDS:
             assert results[command] == "rejected: " + ACL.format(command), (frame, command)
+        # A request too deep to pass on is still answered, once, with an error.
+        deep = wait_for(lambda: frame_results(frame).get("deep"), timeout=30,
+                        what=f"the {frame} frame's deep request")
+        assert deep.startswith("rejected: "), (frame, deep)
 
 
 def test_malformed_hand_over_messages_are_ignored(new_app):

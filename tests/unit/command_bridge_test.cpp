@@ -105,6 +105,13 @@ TEST(CommandBridge, ScopeDispatchAndConversion) {
       {"notice object with extra key", dashboard,
        R"({"cmd":"notify","args":{"notice":{"title":"T","body":"B","icon":"x"}}})", true, "null",
        "notify T|B"},
+      // Lone surrogates (text cut inside an emoji) become U+FFFD; a pair stays a character.
+      {"lone high surrogate in a title", dashboard,
+       R"({"cmd":"notify","args":{"notice":{"title":"cut \ud83d","body":"\ude00 x"}}})", true,
+       "null", "notify cut \xEF\xBF\xBD|\xEF\xBF\xBD x"},
+      {"surrogate pair kept", dashboard,
+       R"({"cmd":"notify","args":{"notice":{"title":"\ud83d\ude00","body":"\\ud83d"}}})", true,
+       "null", "notify \xF0\x9F\x98\x80|\\ud83d"},
       {"notice without body", dashboard, R"({"cmd":"notify","args":{"notice":{"title":"T"}}})", true,
        "null", "notify T|<null>"},
       {"notice with null body", dashboard,

@@ -53,7 +53,14 @@
     try { request = JSON.parse(String(event.detail)); } catch (e) { return; }
     if (!request || typeof request.id !== 'number') return;
     var message;
-    try { message = JSON.stringify({ cmd: request.cmd, args: request.args }); } catch (e) { return; }
+    try {
+      message = JSON.stringify({ cmd: request.cmd, args: request.args });
+    } catch (e) {
+      // Arguments too deep (or otherwise impossible) to encode: still one answer per call.
+      var name = typeof request.cmd === 'string' ? request.cmd : '';
+      reply(request.id, false, 'invalid args for command `' + name + '`: cannot be encoded');
+      return;
+    }
     // One string: page id, main-frame flag and address on the first three lines (an address
     // never holds a raw line break), the command after them. One string keeps the application's
     // side to a single value per call.
