@@ -48,7 +48,8 @@ struct Shell {
 
   const url::Url dashboard_origin;
   Guarded<std::optional<std::string>> last_page;
-  Guarded<std::map<std::string, std::filesystem::path>> download_destinations;
+  // Keyed by the download's address; the same address may be downloading more than once.
+  Guarded<std::multimap<std::string, std::filesystem::path>> download_destinations;
   Guarded<std::optional<std::string>> pending_verifier;
   Guarded<std::uint32_t> badge_count;
   std::atomic<bool> quitting{false};
