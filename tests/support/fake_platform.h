@@ -60,6 +60,8 @@ class FakePlacement final : public WindowPlacement {
   std::vector<MonitorArea> monitor_list{{0, 0, 1920, 1080}};
   std::vector<std::string> calls;
   std::string fail_on;  // the call (its first word) that fails; "" for none
+  // When set, the changes (not the questions) also go to this journal, for tests of order.
+  Journal* journal = nullptr;
 
  private:
   template <class T>
@@ -71,6 +73,7 @@ class FakePlacement final : public WindowPlacement {
   template <class Fn>
   Status change(const std::string& call, Fn&& apply) {
     calls.push_back(call);
+    if (journal) journal->push_back("placement " + call);
     if (call.substr(0, call.find(' ')) == fail_on) return std::unexpected(fake_error());
     apply();
     return {};
@@ -165,6 +168,7 @@ class FakeWindowShell final : public WindowShell {
     auto& slot = windows[spec.label];
     slot = std::make_unique<FakeWindow>(journal_, spec.label);
     slot->visible = spec.visible;
+    if (journal_placement) slot->geometry.journal = &journal_;
     return slot.get();
   }
   Result<Tray*> create_tray(const TraySpec& spec) override {
@@ -201,6 +205,7 @@ class FakeWindowShell final : public WindowShell {
   std::function<void(int)> on_exit;
   bool fail_create_window = false;
   bool fail_create_tray = false;
+  bool journal_placement = false;  // created windows journal their placement changes
 
  private:
   Journal& journal_;
