@@ -75,7 +75,13 @@ Status GeometryStore::restore(Window& window) {
   RestoringMark mark(restoring_);
   auto saved = record(window.label());
   // A record equal to the default one is what a window that was never measured leaves.
-  if (saved && *saved != WindowGeometry{}) return apply(window.placement(), *saved);
+  if (saved && *saved != WindowGeometry{}) {
+    if (saved->maximized) {
+      std::lock_guard lock(records_mutex_);
+      at_maximised_place_.insert(std::string(window.label()));
+    }
+    return apply(window.placement(), *saved);
+  }
   return record_current_state(window);
 }
 
@@ -123,16 +129,27 @@ Status GeometryStore::record_current_state(Window& window) {
 }
 
 void GeometryStore::on_moved(Window& window, ScreenPoint position) {
-  if (restoring_.load() || !followed(window.label())) return;
-  if (window.placement().is_minimised().value_or(false)) return;
-  // Moves while maximised count too: the move into the maximised place leaves the place before
-  // it in prev_x/prev_y.
-  change_record(window.label(), [&](WindowGeometry& record) {
+  const auto label = window.label();
+  if (restoring_.load() || !followed(label)) return;
+  auto& placement = window.placement();
+  if (placement.is_minimised().value_or(false)) return;
+  const bool maximised = placement.is_maximised().value_or(false);
+  std::lock_guard lock(records_mutex_);
+  auto& record = records_[std::string(label)];
+  // The move into the maximised place leaves the place before it in prev_x/prev_y; once there,
+  // only x/y follow the window.
+  const bool was_at_maximised_place = at_maximised_place_.contains(label);
+  if (!(maximised && was_at_maximised_place)) {
     record.prev_x = record.x;
     record.prev_y = record.y;
-    record.x = position.x;
-    record.y = position.y;
-  });
+  }
+  record.x = position.x;
+  record.y = position.y;
+  if (maximised) {
+    at_maximised_place_.insert(std::string(label));
+  } else if (was_at_maximised_place) {
+    at_maximised_place_.erase(at_maximised_place_.find(label));
+  }
 }
 
 void GeometryStore::on_resized(Window& window, PixelSize size) {

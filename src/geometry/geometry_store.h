@@ -58,6 +58,10 @@ class GeometryStore {
   mutable std::mutex records_mutex_;
   GeometryRecords records_;
   std::set<std::string, std::less<>> followed_;
+  // Windows whose recorded x/y is a maximised place, so prev_x/prev_y holds the place before
+  // maximising. Further moves while maximised (the system putting a restored window up, or the
+  // user sending it to another monitor) must not push that place out.
+  std::set<std::string, std::less<>> at_maximised_place_;
   // Set while a restore runs: the moves and resizes it causes itself are not recorded. A flag
   // rather than a mutex, since a shell may report those moves on this same thread from inside
   // the restore, where a second lock of the mutex would be undefined.

@@ -280,6 +280,28 @@ TEST(GeometryStore, MaximisedAtExitComesBackMaximisedOverItsOldPlace) {
                                       "set_fullscreen false"}));
 }
 
+// Moves while maximised keep the place the window had before it was maximised: also when the
+// system puts a restored maximised window up, or the user sends it to another monitor.
+TEST(GeometryStore, MovesWhileMaximisedKeepThePlaceBeforeIt) {
+  Fixture f;
+  WindowGeometry maximised = normal;
+  maximised.maximized = true, maximised.x = 0, maximised.y = 0;
+  maximised.prev_x = 240, maximised.prev_y = 160;
+  f.save_record(maximised);
+  f.start();
+  f.placement().maximised = true;
+  f.store.on_moved(f.window, {0, 0});     // the window comes up maximised
+  f.store.on_moved(f.window, {1920, 0});  // and goes to the second monitor
+  EXPECT_EQ(f.store.record("main"), (WindowGeometry{.width = 1000, .height = 700, .x = 1920, .y = 0,
+                                                    .prev_x = 240, .prev_y = 160, .maximized = true}));
+  f.placement().maximised = false;
+  f.store.on_moved(f.window, {240, 160});  // un-maximised
+  f.placement().maximised = true;
+  f.store.on_moved(f.window, {0, 0});  // maximised again from there
+  EXPECT_EQ(f.store.record("main"), (WindowGeometry{.width = 1000, .height = 700, .x = 0, .y = 0,
+                                                    .prev_x = 240, .prev_y = 160, .maximized = true}));
+}
+
 TEST(GeometryStore, SaveWritesEveryRecordOrNothing) {
   Fixture f;
   const std::string kept = R"({"main": [1, 1, 0, 0, 0, 0, false, true, true, false],

@@ -9,11 +9,13 @@
 #include "build_config.h"
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/desktop_entry.h"
+#include "platform/linux/downloads_webkit.h"
 #include "platform/linux/folders_xdg.h"
 #include "platform/linux/notifier_fdo.h"
 #include "platform/linux/linux_shell.h"
 #include "platform/linux/opener_gio.h"
 #include "platform/linux/scheme_registry_xdg.h"
+#include "platform/linux/session_end.h"
 #include "platform/linux/single_instance.h"
 #include "platform/linux/snapshot_probe.h"
 #include "platform/linux/web_context.h"
@@ -63,6 +65,8 @@ int run(const AppSettings& settings, bool start_hidden, const std::vector<std::s
   XdgSchemeRegistry schemes(identifier);
   App app(settings, Services{shell, folders, opener, notifier, **autostart, schemes}, start_hidden);
   shell.attach(app);
+  WebKitDownloads downloads(*context, app);
+  SessionEndSignals session_end(app);
   instance->listen([&app](Handover handover) {
     app.on_second_start(handover.args, handover.working_dir);
   });
