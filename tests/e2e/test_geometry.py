@@ -1,0 +1,164 @@
+"""The window comes back where the user left it: the real app under a real window manager
+(openbox on its own Xvfb; placing and maximising are a window manager's work), moved, resized
+and maximised through the window manager as a user would, ended as a desktop session ends it
+(SIGTERM, SIGINT), and started again. These runs need no dashboard: the loader page is enough."""
+
+import json
+import os
+import re
+import signal
+import subprocess
+import time
+
+import pytest
+
+import harness
+from harness import main_window_id, wait_for
+
+
+@pytest.fixture(scope="module")
+def desktop():
+    """A display with a window manager, and a session bus, for this module alone."""
+    display = harness.Display()
+    bus = harness.SessionBus()
+    wm = subprocess.Popen(["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": display.name},
+                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    wait_for(lambda: _wm_running(display.name), timeout=15, what="the window manager")
+    yield display.name, bus.address
+    wm.terminate()
+    wm.wait(timeout=10)
+    bus.close()
+    display.close()
+
+
+def _wm_running(display):
+    r = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"],
+                       capture_output=True, text=True)
+    return "window id" in r.stdout
+
+
+class Window:
+    """The app's main window as the window manager sees it."""
+
+    def __init__(self, app):
+        self.app = app
+        self.display = app.display
+
+    def id(self):
+        return main_window_id(self.display)
+
+    def wmctrl(self, *args):
+        """wmctrl on this window: ("-e", ...), ("-b", ...) change it, ("-c",) asks it to close."""
+        target = ["-c", hex(self.id())] if args == ("-c",) else ["-r", hex(self.id()), *args]
+        subprocess.run(["wmctrl", "-i", *target], env={**os.environ, "DISPLAY": self.display},
+                       check=True)
+
+    def geometry(self):
+        """(x, y, width, height) of the client area on the screen, or None without a window."""
+        window = self.id()
+        if window is None:
+            return None
+        r = subprocess.run(["xwininfo", "-display", self.display, "-id", hex(window)],
+                           capture_output=True, text=True)
+        if r.returncode != 0:
+            return None
+        fields = dict(re.findall(r"^\s*(Absolute upper-left [XY]|Width|Height):\s*(-?\d+)", r.stdout, re.M))
+        return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
+                                              "Width", "Height"))
+
+    def maximised(self):
+        window = self.id()
+        if window is None:
+            return False
+        r = subprocess.run(["xprop", "-display", self.display, "-id", hex(window), "_NET_WM_STATE"],
+                           capture_output=True, text=True)
+        return "_NET_WM_STATE_MAXIMIZED_HORZ" in r.stdout and "_NET_WM_STATE_MAXIMIZED_VERT" in r.stdout
+
+    def settled(self, check):
+        """Waits until `check(geometry)` holds for the window, then answers the geometry."""
+        def current():
+            geometry = self.geometry()
+            return geometry if geometry and check(geometry) else None
+        return wait_for(current, timeout=15, what="the window to settle")
+
+
+@pytest.fixture
+def start(desktop, tmp_path):
+    """Starts the app in one profile (again and again); every run is stopped at the end."""
+    display, bus = desktop
+    app = harness.App(harness.Profile(tmp_path / "profile"), display, bus)
+
+    def run(*args):
+        proc = app.start(*args)
+        return proc, Window(app)
+
+    yield run
+    app.stop()
+
+
+def end(proc, how):
+    proc.send_signal(how)
+    assert proc.wait(timeout=20) == 0
+
+
+def saved_record(window):
+    text = (window.app.profile.data_dir / ".window-state.json").read_text()
+    return json.loads(text)["main"]
+
+
+def test_moved_and_resized_comes_back_there(start):
+    proc, window = start()
+    wait_for(lambda: window.app.window_state() == "viewable", timeout=30, what="the window")
+    window.wmctrl("-e", "0,150,100,1000,700")
+    moved = window.settled(lambda g: g[2:] == (1000, 700) and g[0] < 300)
+
+    # Closed to the tray and brought back by a second start: still there.
+    window.wmctrl("-c")
+    wait_for(lambda: window.app.window_state() == "unmapped", timeout=10, what="the window to hide")
+    assert start()[0].wait(timeout=15) == 0
+    assert window.settled(lambda g: True) == moved
+
+    end(proc, signal.SIGTERM)  # the end of the session saves the geometry
+    assert saved_record(window)["width"] == 1000 and not saved_record(window)["maximized"]
+    proc, window = start()
+    wait_for(lambda: window.app.window_state() == "viewable", timeout=30, what="the window")
+    assert window.settled(lambda g: g == moved) == moved
+    end(proc, signal.SIGTERM)
+
+    # A hidden start restores the window without showing it; shown later, it is in place.
+    proc, window = start("--hidden")
+    wait_for(lambda: window.id() is not None, timeout=30, what="the hidden window")
+    time.sleep(1)
+    assert window.app.window_state() == "unmapped"
+    assert start()[0].wait(timeout=15) == 0
+    wait_for(lambda: window.app.window_state() == "viewable", timeout=10, what="the window to show")
+    assert window.settled(lambda g: g == moved) == moved
+
+
+def test_maximised_comes_back_maximised_over_its_old_place(start):
+    proc, window = start()
+    wait_for(lambda: window.app.window_state() == "viewable", timeout=30, what="the window")
+    window.wmctrl("-e", "0,200,150,1100,720")
+    normal = window.settled(lambda g: g[2:] == (1100, 720))
+    window.wmctrl("-b", "add,maximized_vert,maximized_horz")
+    wait_for(window.maximised, timeout=10, what="the window to maximise")
+    # Closed to the tray, then ended while hidden. The close also tells when the app has taken
+    # in the maximising: X delivers the window manager's events in order.
+    window.wmctrl("-c")
+    wait_for(lambda: window.app.window_state() == "unmapped", timeout=10, what="the window to hide")
+    end(proc, signal.SIGINT)
+    assert saved_record(window)["maximized"]
+
+    # Twice: a maximised start that ends maximised must keep the old place too.
+    for _ in range(2):
+        proc, window = start()
+        wait_for(lambda: window.app.window_state() == "viewable", timeout=30, what="the window")
+        wait_for(window.maximised, timeout=10, what="the window to come back maximised")
+        window.wmctrl("-c")
+        wait_for(lambda: window.app.window_state() == "unmapped", timeout=10, what="the hiding")
+        end(proc, signal.SIGTERM)
+    proc, window = start()
+    wait_for(window.maximised, timeout=30, what="the window to come back maximised")
+    window.wmctrl("-b", "remove,maximized_vert,maximized_horz")
+    assert window.settled(lambda g: g == normal) == normal
+    end(proc, signal.SIGTERM)
