@@ -1,7 +1,7 @@
 """The window comes back where the user left it: the real app under a real window manager
 (openbox on its own Xvfb; placing and maximising are a window manager's work), moved, resized
 and maximised through the window manager as a user would, ended as a desktop session ends it
-(SIGTERM, SIGINT), and started again. These runs need no dashboard: the loader page is enough."""
+(SIGTERM, SIGINT), and started again."""
 
 import json
 import os
@@ -17,17 +17,17 @@ from harness import main_window_id, wait_for
 
 
 @pytest.fixture(scope="module")
-def desktop():
-    """A display with a window manager, and a session bus, for this module alone."""
+def desktop(session):
+    """A display with a window manager for this module alone, on the test session's bus. (A
+    second bus would start a second accessibility-bus launcher, whose exit removes the socket the
+    first one still hands out.)"""
     display = harness.Display()
-    bus = harness.SessionBus()
     wm = subprocess.Popen(["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": display.name},
                           stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: _wm_running(display.name), timeout=15, what="the window manager")
-    yield display.name, bus.address
+    wait_for(lambda: _wm_running(display.name), timeout=30, what="the window manager")
+    yield display.name, session.bus.address
     wm.terminate()
     wm.wait(timeout=10)
-    bus.close()
     display.close()
 
 
@@ -43,9 +43,15 @@ class Window:
     def __init__(self, app):
         self.app = app
         self.display = app.display
+        self._id = None
 
     def id(self):
-        return main_window_id(self.display)
+        # Found once and kept: a tree walk of the display can miss a window while others come
+        # and go, and the window keeps its id while the app runs.
+        if self._id is None:
+            self._id = wait_for(lambda: main_window_id(self.display), timeout=30,
+                                what="the main window")
+        return self._id
 
     def wmctrl(self, *args):
         """wmctrl on this window: ("-e", ...), ("-b", ...) change it, ("-c",) asks it to close."""
@@ -54,11 +60,8 @@ class Window:
                        check=True)
 
     def geometry(self):
-        """(x, y, width, height) of the client area on the screen, or None without a window."""
-        window = self.id()
-        if window is None:
-            return None
-        r = subprocess.run(["xwininfo", "-display", self.display, "-id", hex(window)],
+        """(x, y, width, height) of the client area on the screen, or None when X cannot say."""
+        r = subprocess.run(["xwininfo", "-display", self.display, "-id", hex(self.id())],
                            capture_output=True, text=True)
         if r.returncode != 0:
             return None
@@ -67,19 +70,32 @@ class Window:
                                               "Width", "Height"))
 
     def maximised(self):
-        window = self.id()
-        if window is None:
-            return False
-        r = subprocess.run(["xprop", "-display", self.display, "-id", hex(window), "_NET_WM_STATE"],
+        r = subprocess.run(["xprop", "-display", self.display, "-id", hex(self.id()), "_NET_WM_STATE"],
                            capture_output=True, text=True)
         return "_NET_WM_STATE_MAXIMIZED_HORZ" in r.stdout and "_NET_WM_STATE_MAXIMIZED_VERT" in r.stdout
+
+    def hide_and_show(self, start):
+        """Closes the window to the tray and brings it back with a second start."""
+        self.wmctrl("-c")
+        wait_for(lambda: self.app.window_state() == "unmapped", timeout=10, what="the hiding")
+        assert start()[0].wait(timeout=15) == 0
+        self.shown()
+
+    def shown(self):
+        """Waits until the window is on screen. (Its state hints are set before that, so they
+        say nothing about whether the window manager has taken it on yet.)"""
+        wait_for(lambda: self.app.window_state() == "viewable", timeout=30, what="the window")
 
     def settled(self, check):
         """Waits until `check(geometry)` holds for the window, then answers the geometry."""
         def current():
             geometry = self.geometry()
             return geometry if geometry and check(geometry) else None
-        return wait_for(current, timeout=15, what="the window to settle")
+        try:
+            return wait_for(current, timeout=15, what="the window to settle")
+        except TimeoutError:
+            raise AssertionError(f"the window stayed at {self.geometry()}, maximised: "
+                                 f"{self.maximised()}, record: {saved_record(self)}") from None
 
 
 @pytest.fixture
@@ -108,42 +124,43 @@ def saved_record(window):
 
 def test_moved_and_resized_comes_back_there(start):
     proc, window = start()
-    wait_for(lambda: window.app.window_state() == "viewable", timeout=30, what="the window")
+    window.shown()
     window.wmctrl("-e", "0,150,100,1000,700")
     moved = window.settled(lambda g: g[2:] == (1000, 700) and g[0] < 300)
 
     # Closed to the tray and brought back by a second start: still there.
-    window.wmctrl("-c")
-    wait_for(lambda: window.app.window_state() == "unmapped", timeout=10, what="the window to hide")
-    assert start()[0].wait(timeout=15) == 0
-    assert window.settled(lambda g: True) == moved
+    window.hide_and_show(start)
+    assert window.settled(lambda g: g == moved) == moved
 
     end(proc, signal.SIGTERM)  # the end of the session saves the geometry
     assert saved_record(window)["width"] == 1000 and not saved_record(window)["maximized"]
     proc, window = start()
-    wait_for(lambda: window.app.window_state() == "viewable", timeout=30, what="the window")
+    window.shown()
     assert window.settled(lambda g: g == moved) == moved
     end(proc, signal.SIGTERM)
 
     # A hidden start restores the window without showing it; shown later, it is in place.
     proc, window = start("--hidden")
-    wait_for(lambda: window.id() is not None, timeout=30, what="the hidden window")
+    window.id()  # the hidden window exists
     time.sleep(1)
     assert window.app.window_state() == "unmapped"
     assert start()[0].wait(timeout=15) == 0
-    wait_for(lambda: window.app.window_state() == "viewable", timeout=10, what="the window to show")
+    window.shown()
     assert window.settled(lambda g: g == moved) == moved
 
 
 def test_maximised_comes_back_maximised_over_its_old_place(start):
     proc, window = start()
-    wait_for(lambda: window.app.window_state() == "viewable", timeout=30, what="the window")
+    window.shown()
     window.wmctrl("-e", "0,200,150,1100,720")
     normal = window.settled(lambda g: g[2:] == (1100, 720))
+    # Each close to the tray marks a point by which the app has taken in what came before: X
+    # delivers the window manager's events in order. (Live questions to X can already see a
+    # later state, so steps taken at a robot's pace would otherwise blur together.)
+    window.hide_and_show(start)
     window.wmctrl("-b", "add,maximized_vert,maximized_horz")
     wait_for(window.maximised, timeout=10, what="the window to maximise")
-    # Closed to the tray, then ended while hidden. The close also tells when the app has taken
-    # in the maximising: X delivers the window manager's events in order.
+    # Closed to the tray, then ended while hidden.
     window.wmctrl("-c")
     wait_for(lambda: window.app.window_state() == "unmapped", timeout=10, what="the window to hide")
     end(proc, signal.SIGINT)
@@ -152,13 +169,14 @@ def test_maximised_comes_back_maximised_over_its_old_place(start):
     # Twice: a maximised start that ends maximised must keep the old place too.
     for _ in range(2):
         proc, window = start()
-        wait_for(lambda: window.app.window_state() == "viewable", timeout=30, what="the window")
+        window.shown()
         wait_for(window.maximised, timeout=10, what="the window to come back maximised")
         window.wmctrl("-c")
         wait_for(lambda: window.app.window_state() == "unmapped", timeout=10, what="the hiding")
         end(proc, signal.SIGTERM)
     proc, window = start()
-    wait_for(window.maximised, timeout=30, what="the window to come back maximised")
+    window.shown()
+    wait_for(window.maximised, timeout=10, what="the window to come back maximised")
     window.wmctrl("-b", "remove,maximized_vert,maximized_horz")
     assert window.settled(lambda g: g == normal) == normal
     end(proc, signal.SIGTERM)

@@ -18,15 +18,12 @@ std::unexpected<Error> gone() { return fail("window", "the window is gone"); }
 GtkPlacement::GtkPlacement(GtkWindow* window, Listener listener)
     : window_(window), listener_(std::move(listener)) {
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
-  g_signal_connect(window_, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
 }
 
 GtkPlacement::~GtkPlacement() { detach(); }
 
 void GtkPlacement::detach() {
-  if (report_source_) g_source_remove(report_source_);
-  report_source_ = 0;
   if (window_) g_signal_handlers_disconnect_by_data(window_, this);
   window_ = nullptr;
 }
@@ -185,22 +182,6 @@ void GtkPlacement::before_show() {
   }
 }
 
-void GtkPlacement::report_later() {
-  // A window manager changes a window's place, size and state in separate events, in no fixed
-  // order; the report waits until the events that came together are all handled, so a move into
-  // the maximised place is reported with the maximised state already known.
-  if (report_source_) return;
-  report_source_ = g_idle_add_full(
-      G_PRIORITY_DEFAULT_IDLE,
-      +[](gpointer data) -> gboolean {
-        auto* self = static_cast<GtkPlacement*>(data);
-        self->report_source_ = 0;
-        at_edge("window geometry", [self] { self->report_changes(); });
-        return G_SOURCE_REMOVE;
-      },
-      this, nullptr);
-}
-
 void GtkPlacement::report_changes() {
   if (!window_ || !mapped()) return;
   // GTK sends a configure event for every change, and sometimes for none: only real changes
@@ -221,12 +202,11 @@ void GtkPlacement::report_changes() {
 }
 
 gboolean GtkPlacement::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
-  static_cast<GtkPlacement*>(data)->report_later();
-  return FALSE;
-}
-
-gboolean GtkPlacement::on_window_state(GtkWidget*, GdkEvent*, gpointer data) {
-  static_cast<GtkPlacement*>(data)->report_later();
+  // Reported as they come: window managers announce a new maximised or full-screen state before
+  // the configure event that follows from it, so the state asked for here is the one that goes
+  // with this size and place.
+  auto* self = static_cast<GtkPlacement*>(data);
+  at_edge("window geometry", [self] { self->report_changes(); });
   return FALSE;
 }
 

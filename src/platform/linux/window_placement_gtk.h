@@ -60,9 +60,7 @@ class GtkPlacement final : public WindowPlacement {
   };
 
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
-  static gboolean on_window_state(GtkWidget*, GdkEvent*, gpointer self);
   static void on_map(GtkWidget*, gpointer self);
-  void report_later();
   void report_changes();
 
   bool mapped() const;
@@ -80,7 +78,6 @@ class GtkPlacement final : public WindowPlacement {
   // The last place and size the window had while neither maximised, minimised nor full-screen.
   std::optional<ScreenPoint> normal_position_;
   std::optional<PixelSize> normal_size_;
-  guint report_source_ = 0;
 };
 
 }  // namespace orvanta::linux_shell
