@@ -30,7 +30,7 @@ import sys
 import threading
 from http.server import BaseHTTPRequestHandler, ThreadingHTTPServer
 from pathlib import Path
-from urllib.parse import parse_qs, urlsplit
+from urllib.parse import parse_qs, quote, unquote, urlsplit
 
 HERE = Path(__file__).resolve().parent
 PAGES = HERE / "pages"
@@ -230,8 +230,21 @@ def attention(handler):
         not_found(handler)
 
 
+# --- Downloads -------------------------------------------------------------------------------
+# GET /download/NAME  an export offered as an attachment named NAME (percent-decoded), the way a
+#                     dashboard offers a generated file; its content is EXPORT_CSV.
+
+EXPORT_CSV = "رقم الطلب,العميل,المبلغ\n#1043,ليلى أحمد,320.00\n#1042,خالد الشمري,1150.00\n".encode("utf-8")
+
+
+def download(handler):
+    name = unquote(urlsplit(handler.path).path[len("/download/"):]) or "export.csv"
+    disposition = f"attachment; filename*=UTF-8''{quote(name, safe='')}"
+    send(handler, 200, EXPORT_CSV, "text/csv; charset=utf-8", {"Content-Disposition": disposition})
+
+
 # --- Routes --------------------------------------------------------------------------------
-# Exact paths first, then prefixes in order. Later additions belong here: downloads.
+# Exact paths first, then prefixes in order.
 
 home = page("home.html")
 MAIN_ROUTES = {
@@ -262,6 +275,7 @@ MAIN_PREFIXES = [
     ("/v1/", page("report.html")),
     ("/desktop-updates/", updates),
     ("/__attention", attention),
+    ("/download/", download),
 ]
 FOREIGN_ROUTES = {
     "/": page("foreign.html"),

@@ -27,6 +27,8 @@ void App::examine_start_arguments(const std::vector<std::string>& args) {
 }
 
 Status App::setup() {
+  geometry_ = std::make_unique<GeometryStore>(services_.folders);
+  geometry_->load();
   auto remembered = load_last_page(services_.folders);
   state_ = std::make_unique<Shell>(settings_.production_url, std::move(remembered));
   last_page_ = std::make_unique<LastPageStore>(*state_, services_.folders);
@@ -41,8 +43,15 @@ Status App::setup() {
 
   switch_autostart_on_first_start(services_.folders, services_.autostart);
 
-  auto window = services_.shell.create_main_window(main_window_spec(start_hidden_));
+  // The window is put in its place before it is first shown; a hidden start restores it too.
+  auto spec = main_window_spec(start_hidden_);
+  const bool show = spec.visible;
+  spec.visible = false;
+  auto window = services_.shell.create_main_window(spec);
   if (!window) return std::unexpected(window.error());
+  geometry_->on_window_created(**window);
+  if (show) (void)(*window)->show();
+  downloads_ = std::make_unique<DownloadRouter>(*state_, services_.folders);
   close_to_tray_ = std::make_unique<CloseToTray>(*state_, services_.shell, services_.notifier,
                                                  services_.folders);
   badge_ = std::make_unique<Badge>(*state_, services_.shell);
@@ -120,7 +129,28 @@ void App::on_deep_link(std::string_view payload) {
 }
 
 bool App::on_close_requested(std::string_view label) {
+  // The geometry is taken first, while the window is still shown where the user left it.
+  if (Window* window = services_.shell.find_window(label); window && geometry_) {
+    geometry_->on_close_requested(*window);
+  }
   return close_to_tray_ && close_to_tray_->on_close_requested(label);
+}
+
+void App::on_window_moved(std::string_view label, ScreenPoint position) {
+  if (Window* window = services_.shell.find_window(label); window && geometry_) {
+    geometry_->on_moved(*window, position);
+  }
+}
+
+void App::on_window_resized(std::string_view label, PixelSize size) {
+  if (Window* window = services_.shell.find_window(label); window && geometry_) {
+    geometry_->on_resized(*window, size);
+  }
+}
+
+void App::on_end_requested() {
+  // The end of the desktop session quits exactly as the tray's quit item does.
+  on_tray_menu(tray_item::quit);
 }
 
 void App::on_tray_menu(std::string_view item_id) {
@@ -131,15 +161,23 @@ void App::on_tray_event(const TrayEvent& event) {
   if (tray_) tray_->on_event(event);
 }
 
-std::optional<std::filesystem::path> App::on_download_started(const std::string&,
-                                                              const std::filesystem::path&) {
-  return std::nullopt;
+std::optional<std::filesystem::path> App::on_download_started(
+    const std::string& url, const std::filesystem::path& proposed) {
+  return downloads_ ? downloads_->on_started(url, proposed) : std::nullopt;
 }
 
-void App::on_download_finished(const std::string&, const std::optional<std::filesystem::path>&,
-                               bool) {}
+void App::on_download_finished(const std::string& url,
+                               const std::optional<std::filesystem::path>& final_path,
+                               bool success) {
+  if (!downloads_) return;
+  auto file = downloads_->on_finished(url, final_path, success);
+  if (!file) return;
+  services_.shell.post([this, file = std::move(*file)] { (void)services_.opener.reveal(file); });
+}
 
-void App::on_exit() {}
+void App::on_exit() {
+  if (geometry_) (void)geometry_->save(services_.shell);
+}
 
 std::string App::start_url() { return last_page_->start_url(); }
 

@@ -15,6 +15,8 @@
 #include "bridge/last_page.h"
 #include "links/link_policy.h"
 #include "links/open_limiter.h"
+#include "downloads/download_router.h"
+#include "geometry/geometry_store.h"
 #include "platform/app_events.h"
 #include "platform/desktop.h"
 #include "signin/deep_link.h"
@@ -47,6 +49,9 @@ class App final : public AppEvents, private PageCommands {
   PageAnswer on_page_message(const PageCaller& caller, std::string_view message) override;
   void on_second_start(const std::vector<std::string>& args, const std::string& cwd) override;
   bool on_close_requested(std::string_view label) override;
+  void on_window_moved(std::string_view label, ScreenPoint position) override;
+  void on_window_resized(std::string_view label, PixelSize size) override;
+  void on_end_requested() override;
   void on_tray_menu(std::string_view item_id) override;
   void on_tray_event(const TrayEvent& event) override;
   std::optional<std::filesystem::path> on_download_started(
@@ -81,6 +86,8 @@ class App final : public AppEvents, private PageCommands {
   std::unique_ptr<AppTray> tray_;
   std::unique_ptr<Badge> badge_;
   std::unique_ptr<Notices> notices_;
+  std::unique_ptr<DownloadRouter> downloads_;
+  std::unique_ptr<GeometryStore> geometry_;
   OpenLimiter opens_;
   // Last: its thread stops before anything it reaches is destroyed.
   std::vector<std::string> restart_args_;

@@ -49,7 +49,8 @@ struct Shell {
 
   const url::Url dashboard_origin;
   Guarded<std::optional<std::string>> last_page;
-  Guarded<std::map<std::string, std::filesystem::path>> download_destinations;
+  // Keyed by the download's address; the same address may be downloading more than once.
+  Guarded<std::multimap<std::string, std::filesystem::path>> download_destinations;
   // Filled by the update task before it asks; emptied by the install step.
   Guarded<std::optional<update::PendingUpdate>> pending_update;
   Guarded<std::optional<std::string>> pending_verifier;

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include "platform/window_placement.h"
+
 namespace orvanta {
 
 enum class NavigationAction { proceed, cancel };
@@ -52,6 +54,11 @@ class AppEvents {
   virtual void on_second_start(const std::vector<std::string>& args, const std::string& cwd) = 0;
   // A close request of a window; true means the close is cancelled.
   virtual bool on_close_requested(std::string_view label) = 0;
+  // A window's frame moved to a new place, or its client area took a new size (physical pixels).
+  virtual void on_window_moved(std::string_view label, ScreenPoint position) = 0;
+  virtual void on_window_resized(std::string_view label, PixelSize size) = 0;
+  // The desktop session asks the application to end (logout, SIGTERM, SIGINT).
+  virtual void on_end_requested() = 0;
   virtual void on_tray_menu(std::string_view item_id) = 0;
   virtual void on_tray_event(const TrayEvent& event) = 0;
   // A download starts: answer the destination, or nothing to keep the web view's own.

@@ -6,6 +6,7 @@
 
 #include "platform/error.h"
 #include "platform/image.h"
+#include "platform/window_placement.h"
 
 namespace orvanta {
 
@@ -28,6 +29,9 @@ class Window {
 
   // Asks the window's web view to load `url`; the navigation handler still decides.
   virtual Status navigate(const std::string& url) = 0;
+
+  // Size, place and state, for the geometry kept across starts.
+  virtual WindowPlacement& placement() = 0;
 };
 
 }  // namespace orvanta

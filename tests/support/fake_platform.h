@@ -24,6 +24,62 @@ using Journal = std::vector<std::string>;
 
 inline Error fake_error() { return Error{"fake", "fake failure"}; }
 
+// A window's geometry as a window system would hold it. Its calls go to its own list rather
+// than the shared journal, so tests of other features need not list them.
+class FakePlacement final : public WindowPlacement {
+ public:
+  Result<PixelSize> inner_size() override { return ask("inner_size", size); }
+  Result<ScreenPoint> outer_position() override { return ask("outer_position", position); }
+  Result<bool> is_maximised() override { return ask("is_maximised", maximised); }
+  Result<bool> is_minimised() override { return ask("is_minimised", minimised); }
+  Result<bool> is_decorated() override { return ask("is_decorated", decorated); }
+  Result<bool> is_fullscreen() override { return ask("is_fullscreen", fullscreen); }
+  Status set_decorated(bool on) override {
+    return change("set_decorated " + std::string(on ? "true" : "false"), [&] { decorated = on; });
+  }
+  Status set_outer_position(ScreenPoint p) override {
+    return change("set_outer_position " + std::to_string(p.x) + "," + std::to_string(p.y),
+                  [&] { position = p; });
+  }
+  Status set_inner_size(PixelSize s) override {
+    return change("set_inner_size " + std::to_string(s.width) + "x" + std::to_string(s.height),
+                  [&] { size = s; });
+  }
+  Status maximise() override { return change("maximise", [&] { maximised = true; }); }
+  Status set_fullscreen(bool on) override {
+    return change("set_fullscreen " + std::string(on ? "true" : "false"), [&] { fullscreen = on; });
+  }
+  Result<std::vector<MonitorArea>> monitors() override { return ask("monitors", monitor_list); }
+
+  PixelSize size{1320, 840};
+  ScreenPoint position{300, 120};
+  bool maximised = false;
+  bool minimised = false;
+  bool decorated = true;
+  bool fullscreen = false;
+  std::vector<MonitorArea> monitor_list{{0, 0, 1920, 1080}};
+  std::vector<std::string> calls;
+  std::string fail_on;  // the call (its first word) that fails; "" for none
+  // When set, the changes (not the questions) also go to this journal, for tests of order.
+  Journal* journal = nullptr;
+
+ private:
+  template <class T>
+  Result<T> ask(const std::string& call, const T& value) {
+    calls.push_back(call);
+    if (call == fail_on) return std::unexpected(fake_error());
+    return value;
+  }
+  template <class Fn>
+  Status change(const std::string& call, Fn&& apply) {
+    calls.push_back(call);
+    if (journal) journal->push_back("placement " + call);
+    if (call.substr(0, call.find(' ')) == fail_on) return std::unexpected(fake_error());
+    apply();
+    return {};
+  }
+};
+
 class FakeWindow final : public Window {
  public:
   FakeWindow(Journal& journal, std::string label) : journal_(journal), label_(std::move(label)) {}
@@ -44,7 +100,9 @@ class FakeWindow final : public Window {
                   fail_badge);
   }
   Status navigate(const std::string& url) override { return record("navigate " + url, false); }
+  WindowPlacement& placement() override { return geometry; }
 
+  FakePlacement geometry;
   bool focused = false;
   bool focus_query_fails = false;
   bool visible = true;
@@ -112,6 +170,7 @@ class FakeWindowShell final : public WindowShell {
     auto& slot = windows[spec.label];
     slot = std::make_unique<FakeWindow>(journal_, spec.label);
     slot->visible = spec.visible;
+    if (journal_placement) slot->geometry.journal = &journal_;
     return slot.get();
   }
   Result<Tray*> create_tray(const TraySpec& spec) override {
@@ -148,6 +207,7 @@ class FakeWindowShell final : public WindowShell {
   std::function<void(int)> on_exit;
   bool fail_create_window = false;
   bool fail_create_tray = false;
+  bool journal_placement = false;  // created windows journal their placement changes
 
  private:
   Journal& journal_;

@@ -237,7 +237,7 @@ TEST(App, ColdStartWithACallbackSignsNobodyIn) {
               return line.starts_with("window.main navigate");
             }),
             0);
-  EXPECT_TRUE(f.shell.last_spec->visible);  // a normal start otherwise
+  EXPECT_TRUE(f.shell.main()->visible);  // a normal start otherwise
   EXPECT_TRUE(f.opener.opened.empty());
 }
 
@@ -269,6 +269,80 @@ TEST(App, UpdateTaskStartsLastAndAsksOverAHiddenWindow) {
   ASSERT_EQ(f.dialogs.asked.size(), 1u);
   EXPECT_FALSE(f.shell.main()->visible);
   EXPECT_EQ(std::ranges::count(f.journal, std::string("window.main show")), 0);
+}
+
+TEST(App, TheWindowIsPlacedBeforeItIsShown) {
+  for (bool hidden : {false, true}) {
+    AppFixture f;
+    f.shell.journal_placement = true;
+    std::filesystem::create_directories(*f.folders.data_dir());
+    std::ofstream(*f.folders.data_dir() / ".window-state.json")
+        << R"({"main": [1000, 700, 100, 80, 0, 0, false, true, true, false]})";
+    App app = f.make(hidden);
+    ASSERT_TRUE(app.setup());
+    EXPECT_FALSE(f.shell.last_spec->visible);
+    Journal window_calls;
+    std::ranges::copy_if(f.journal, std::back_inserter(window_calls), [](const std::string& line) {
+      return line.starts_with("placement") || line.starts_with("window.main");
+    });
+    Journal expected{"placement set_decorated true", "placement set_outer_position 100,80",
+                     "placement set_inner_size 1000x700", "placement set_fullscreen false"};
+    if (!hidden) expected.push_back("window.main show");
+    EXPECT_EQ(window_calls, expected) << (hidden ? "hidden start" : "plain start");
+  }
+}
+
+TEST(App, CloseRequestsAndTheExitTakeTheGeometry) {
+  AppFixture f;
+  App app = f.make();
+  ASSERT_TRUE(app.setup());
+  FakePlacement& placement = f.shell.main()->geometry;
+  placement.calls.clear();
+  // Also a close that only hides the window asks it where it is.
+  EXPECT_TRUE(app.on_close_requested("main"));
+  EXPECT_NE(std::ranges::find(placement.calls, "outer_position"), placement.calls.end());
+
+  app.on_window_moved("main", {40, 50});
+  placement.position = {40, 50};
+  app.on_window_moved("nowhere", {1, 1});  // no such window: nothing happens
+  app.on_exit();
+  std::ifstream in(*f.folders.data_dir() / ".window-state.json");
+  const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+  EXPECT_NE(saved.find("\"x\": 40,\n    \"y\": 50,\n    \"prev_x\": 300,"), std::string::npos) << saved;
+}
+
+TEST(App, TheEndOfTheSessionQuitsAsTheTrayDoes) {
+  AppFixture f;
+  App app = f.make();
+  ASSERT_TRUE(app.setup());
+  bool quitting_at_exit = false;
+  f.shell.on_exit = [&](int) { quitting_at_exit = app.state().quitting.load(); };
+  f.journal.clear();
+  app.on_end_requested();
+  EXPECT_EQ(f.journal, Journal{"shell.exit 0"});
+  EXPECT_TRUE(quitting_at_exit);
+  // The window may now close for real.
+  EXPECT_FALSE(app.on_close_requested("main"));
+}
+
+TEST(App, DownloadsAreShownAfterTheHandlerReturned) {
+  AppFixture f;
+  App app = f.make();
+  ASSERT_TRUE(app.setup());
+  const std::string url = "https://dash.example/api/export";
+  auto destination = app.on_download_started(url, "orders.csv");
+  ASSERT_TRUE(destination);
+  EXPECT_EQ(*destination, *f.folders.downloads_dir() / "orders.csv");
+  f.journal.clear();
+  app.on_download_finished(url, destination, true);
+  EXPECT_TRUE(f.journal.empty());
+  f.run_posted();
+  EXPECT_EQ(f.journal, Journal{"reveal " + destination->string()});
+
+  app.on_download_started(url, "orders.csv");
+  app.on_download_finished(url, std::nullopt, false);
+  f.run_posted();
+  EXPECT_EQ(f.journal.size(), 1u);  // a failed download shows nothing
 }
 
 }  // namespace

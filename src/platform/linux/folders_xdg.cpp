@@ -1,7 +1,11 @@
 #include "platform/linux/folders_xdg.h"
 
 #include <cstdlib>
+#include <fstream>
+#include <iterator>
 #include <optional>
+
+#include "platform/linux/user_dirs.h"
 
 namespace orvanta::linux_shell {
 namespace {
@@ -27,9 +31,16 @@ Result<std::filesystem::path> XdgFolders::data_dir() {
 }
 
 Result<std::filesystem::path> XdgFolders::downloads_dir() {
-  if (auto d = xdg_env_dir("XDG_DOWNLOAD_DIR")) return *d;
   auto h = home();
   if (!h) return std::unexpected(h.error());
+  // Read again for every download: the user may rename the folder while we run, and GLib's own
+  // lookup keeps the first answer for the life of the process.
+  const auto config = xdg_env_dir("XDG_CONFIG_HOME").value_or(*h / ".config");
+  std::ifstream in(config / "user-dirs.dirs", std::ios::binary);
+  if (in) {
+    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+    if (auto folder = user_dir_from(text, "XDG_DOWNLOAD_DIR", *h)) return *folder;
+  }
   return *h / "Downloads";
 }
 

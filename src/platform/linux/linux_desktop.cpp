@@ -10,6 +10,7 @@
 #include "platform/linux/autostart_xdg.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/dialogs_gtk.h"
+#include "platform/linux/downloads_webkit.h"
 #include "platform/linux/http_client_curl.h"
 #include "platform/linux/installer_deb.h"
 #include "platform/linux/linux_shell.h"
@@ -17,6 +18,7 @@
 #include "platform/linux/opener_gio.h"
 #include "platform/linux/random_sodium.h"
 #include "platform/linux/scheme_registry_xdg.h"
+#include "platform/linux/session_end.h"
 #include "platform/linux/snapshot_probe.h"
 #include "platform/linux/web_context.h"
 
@@ -79,13 +81,19 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
                   *random_, *http_,   *dialogs_, *installer_, *clock_};
 }
 
-void LinuxDesktop::attach(AppEvents& events) { shell_->attach(events); }
+void LinuxDesktop::attach(AppEvents& events) {
+  shell_->attach(events);
+  downloads_ = std::make_unique<WebKitDownloads>(shell_->web_context(), events);
+  session_end_ = std::make_unique<SessionEndSignals>(events);
+}
 
 int LinuxDesktop::run() { return shell_->run(); }
 
 void LinuxDesktop::detach() {
   instance_.stop_listening();
   instance_.set_activation_host(nullptr);
+  session_end_.reset();
+  downloads_.reset();
   probe_.reset();
   if (shell_) shell_->detach();
 }

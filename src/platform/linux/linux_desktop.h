@@ -21,6 +21,8 @@ class XdgAutostart;
 class XdgSchemeRegistry;
 class SnapshotProbe;
 class SodiumRandom;
+class WebKitDownloads;
+class SessionEndSignals;
 class DebInstaller;
 class GtkDialogs;
 
@@ -54,6 +56,9 @@ class LinuxDesktop final : public Desktop {
   std::unique_ptr<HttpClient> http_;
   std::unique_ptr<Clock> clock_;
   std::unique_ptr<SnapshotProbe> probe_;
+  // Routes into the application, made by attach() and gone at detach().
+  std::unique_ptr<WebKitDownloads> downloads_;
+  std::unique_ptr<SessionEndSignals> session_end_;
 };
 
 }  // namespace orvanta::linux_shell

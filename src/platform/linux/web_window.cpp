@@ -148,6 +148,10 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  placement_ = std::make_unique<GtkPlacement>(
+      window_, GtkPlacement::Listener{
+                   [this](ScreenPoint p) { host_.events().on_window_moved(label_, p); },
+                   [this](PixelSize s) { host_.events().on_window_resized(label_, s); }});
 
   if (spec && spec->visible) gtk_widget_show(GTK_WIDGET(window_));
   // A hidden start still realises the window, so the web view loads and runs its pages.
@@ -155,6 +159,7 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
 }
 
 WebWindow::~WebWindow() {
+  if (placement_) placement_->detach();
   if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
   if (!destroyed_ && window_) {
     g_signal_handlers_disconnect_by_data(window_, this);
@@ -164,11 +169,13 @@ WebWindow::~WebWindow() {
 }
 
 Status WebWindow::show() {
+  placement_->before_show();
   gtk_widget_show(GTK_WIDGET(window_));
   return {};
 }
 
 Status WebWindow::hide() {
+  placement_->before_hide();
   gtk_widget_hide(GTK_WIDGET(window_));
   return {};
 }
@@ -295,6 +302,7 @@ gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   self->destroyed_ = true;
+  self->placement_->detach();
   self->host_.on_window_destroyed(self);
 }
 

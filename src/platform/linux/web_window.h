@@ -10,6 +10,7 @@
 
 #include "platform/app_events.h"
 #include "platform/linux/gobject_ptr.h"
+#include "platform/linux/window_placement_gtk.h"
 #include "platform/window.h"
 #include "platform/window_shell.h"
 
@@ -54,6 +55,7 @@ class WebWindow final : public Window {
   Status request_attention() override;
   Status set_taskbar_badge(std::uint32_t count, const RgbaImage* overlay) override;
   Status navigate(const std::string& url) override;
+  WindowPlacement& placement() override { return *placement_; }
 
   WebKitWebView* web_view() const { return web_view_; }
   GtkWindow* gtk_window() const { return window_; }
@@ -81,6 +83,7 @@ class WebWindow final : public Window {
   GtkWindow* window_ = nullptr;        // owned by GTK's toplevel list until destroyed
   WebKitWebView* web_view_ = nullptr;  // owned by the window
   GObjectPtr<WebKitUserContentManager> content_;
+  std::unique_ptr<GtkPlacement> placement_;
   bool destroyed_ = false;
 };
 

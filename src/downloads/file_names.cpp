@@ -1,0 +1,142 @@
+#include "downloads/file_names.h"
+
+#include <array>
+#include <cstdint>
+
+#include "base/text.h"
+#include "url/url.h"
+
+namespace orvanta {
+namespace {
+
+// The numbered names stop being tried here: no folder holds that many files of one name, and a
+// search must end somewhere.
+constexpr unsigned search_limit = 1'000'000;
+
+bool is_forbidden(char32_t c) {
+  switch (c) {
+    case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?':
+    case U'*':
+      return true;
+    default:
+      return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
+  }
+}
+
+// Decodes one character of valid UTF-8 at `i`; answers it and advances `i`.
+char32_t next_code_point(std::string_view s, std::size_t& i) {
+  const auto b0 = static_cast<unsigned char>(s[i]);
+  const std::size_t length = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
+  char32_t c = length == 1 ? b0 : b0 & (0x7F >> length);
+  for (std::size_t k = 1; k < length && i + k < s.size(); ++k) {
+    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
+  }
+  i += length;
+  return c;
+}
+
+char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Windows opens a device for these names, with any extension and ignoring spaces before it.
+bool is_windows_device_name(std::string_view name) {
+  std::string_view base = name.substr(0, name.find('.'));
+  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
+  std::string upper;
+  for (char c : base) upper += ascii_upper(c);
+  static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
+  for (auto device : plain) {
+    if (upper == device) return true;
+  }
+  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
+         upper[3] >= '1' && upper[3] <= '9';
+}
+
+std::string apply_windows_rules(std::string name) {
+  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  if (is_windows_device_name(name)) name.insert(0, "_");
+  return name;
+}
+
+}  // namespace
+
+std::filesystem::path path_from_utf8(std::string_view text) {
+  return std::filesystem::path(
+      std::u8string(reinterpret_cast<const char8_t*>(text.data()), text.size()));
+}
+
+std::optional<std::string> utf8_from_path(const std::filesystem::path& path) {
+  try {
+    const std::u8string raw = path.u8string();
+    std::string text(reinterpret_cast<const char*>(raw.data()), raw.size());
+    if (!is_valid_utf8(text)) return std::nullopt;
+    return text;
+  } catch (...) {
+    // A Windows name with an unpaired surrogate has no UTF-8 form.
+    return std::nullopt;
+  }
+}
+
+std::string candidate_name(const std::filesystem::path& proposed, std::string_view url) {
+  if (auto name = utf8_from_path(proposed.filename())) {
+    // "." and ".." name a folder, never a file to write.
+    if (!name->empty() && *name != "." && *name != "..") return *name;
+  }
+  auto parsed = url::Url::parse(url);
+  if (parsed && !parsed->has_opaque_path()) {
+    const std::string path = parsed->pathname();
+    if (!path.empty()) return to_valid_utf8(path.substr(path.rfind('/') + 1));
+  }
+  return std::string(fallback_file_name);
+}
+
+std::string clean_file_name(std::string_view name, NameRules rules) {
+  const std::string valid = to_valid_utf8(name);
+  std::string cleaned;
+  cleaned.reserve(valid.size());
+  for (std::size_t i = 0; i < valid.size();) {
+    const std::size_t start = i;
+    if (is_forbidden(next_code_point(valid, i))) {
+      cleaned += '_';
+    } else {
+      cleaned.append(valid, start, i - start);
+    }
+  }
+  if (rules == NameRules::windows) cleaned = apply_windows_rules(std::move(cleaned));
+  // Leading and trailing white space stay: only a name with nothing else is replaced.
+  if (trim_unicode_whitespace(cleaned).empty()) return std::string(fallback_file_name);
+  return cleaned;
+}
+
+std::string numbered_name(std::string_view name, unsigned n) {
+  std::string_view stem = name;
+  std::string_view extension;
+  bool has_extension = false;
+  if (name == "." || name == "..") {
+    stem = fallback_file_name;
+  } else if (auto dot = name.rfind('.'); dot != std::string_view::npos && dot != 0) {
+    stem = name.substr(0, dot);
+    extension = name.substr(dot + 1);
+    has_extension = true;
+  }
+  std::string numbered(stem);
+  numbered += " (" + std::to_string(n) + ")";
+  if (has_extension) {
+    numbered += '.';
+    numbered += extension;
+  }
+  return numbered;
+}
+
+std::optional<std::filesystem::path> free_destination(
+    const std::filesystem::path& folder, std::string_view name,
+    const std::function<bool(const std::filesystem::path&)>& taken) {
+  auto plain = folder / path_from_utf8(name);
+  if (!taken(plain)) return plain;
+  for (unsigned n = 1; n <= search_limit; ++n) {
+    auto numbered = folder / path_from_utf8(numbered_name(name, n));
+    if (!taken(numbered)) return numbered;
+  }
+  return std::nullopt;
+}
+
+}  // namespace orvanta

@@ -1,0 +1,71 @@
+// Keeps each window's geometry across starts: loads the file at start, puts a window back where
+// it was when it is created, follows its moves and resizes, takes its state at every close
+// request and writes the file at exit. Runs on the loop thread.
+#pragma once
+
+#include <atomic>
+#include <mutex>
+#include <optional>
+#include <set>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "geometry/geometry_file.h"
+#include "platform/error.h"
+#include "platform/folders.h"
+#include "platform/window.h"
+#include "platform/window_placement.h"
+#include "platform/window_shell.h"
+
+namespace orvanta {
+
+// True when a monitor holds one of the four corners of the rectangle at `top_left` with `size`.
+// A monitor holds a point when left <= x < left + width and top <= y < top + height.
+bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size,
+                         const std::vector<MonitorArea>& monitors);
+
+class GeometryStore {
+ public:
+  explicit GeometryStore(Folders& folders) : folders_(folders) {}
+
+  // Reads the file; a missing or unusable one leaves no records and is not touched.
+  void load();
+  // Restores the window from its record (or records its current state when it has none) and
+  // follows it from now on.
+  void on_window_created(Window& window);
+  void on_moved(Window& window, ScreenPoint position);
+  void on_resized(Window& window, PixelSize size);
+  // Every close request, also one that only hides the window.
+  void on_close_requested(Window& window);
+  // Takes the state of every window that has a record and writes the file; nothing is written
+  // when a window cannot be asked.
+  Status save(WindowShell& shell);
+
+  std::optional<WindowGeometry> record(std::string_view label) const;
+
+ private:
+  Status restore(Window& window);
+  Status apply(WindowPlacement& placement, const WindowGeometry& record);
+  Status record_current_state(Window& window);
+  Status update_from_window(Window& window);
+  bool followed(std::string_view label) const;
+  template <class Fn>
+  void change_record(std::string_view label, Fn&& fn);
+
+  Folders& folders_;
+  // One lock for the records, held for one read or write of a record at a time.
+  mutable std::mutex records_mutex_;
+  GeometryRecords records_;
+  std::set<std::string, std::less<>> followed_;
+  // Windows whose recorded x/y is a maximised place, so prev_x/prev_y holds the place before
+  // maximising. Further moves while maximised (the system putting a restored window up, or the
+  // user sending it to another monitor) must not push that place out.
+  std::set<std::string, std::less<>> at_maximised_place_;
+  // Set while a restore runs: the moves and resizes it causes itself are not recorded. A flag
+  // rather than a mutex, since a shell may report those moves on this same thread from inside
+  // the restore, where a second lock of the mutex would be undefined.
+  std::atomic<bool> restoring_{false};
+};
+
+}  // namespace orvanta

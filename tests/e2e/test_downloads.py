@@ -1,0 +1,65 @@
+"""Downloads in the real app: the dashboard's export lands in the Downloads folder the desktop
+names in user-dirs (a localised one here), under its own name and then a numbered one, and each
+finished file is shown by the desktop's file manager (a stand-in on the test bus)."""
+
+import time
+import urllib.parse
+import urllib.request
+
+import pytest
+
+from file_manager import FileManager
+from harness import ORIGIN, tls_context, wait_for
+
+EXPORT = "orders-2024.csv"
+DOWNLOADS = "التنزيلات"  # the Downloads folder of an Arabic desktop
+
+
+@pytest.fixture
+def file_manager(session):
+    manager = FileManager(session.bus.address)
+    yield manager
+    manager.close()
+
+
+def test_export_twice_gives_the_plain_and_the_numbered_name(new_app, dashboard, file_manager):
+    dashboard.reset()
+    app = new_app()
+    downloads = app.profile.home / DOWNLOADS
+    downloads.mkdir()
+    (app.profile.config_home / "user-dirs.dirs").write_text(
+        f'XDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_DOWNLOAD_DIR="$HOME/{DOWNLOADS}"\n')
+    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
+    app.last_page_file.write_text(ORIGIN + "/?layout")
+    app.start()
+
+    def layout():
+        reports = {r["cmd"]: r["result"] for r in dashboard.reports() if r["frame"] == "layout"}
+        return reports if "done" in reports else None
+
+    found = wait_for(layout, timeout=60, what="the dashboard to lay out")
+    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
+    time.sleep(0.3)
+    wx, wy = app.window_origin()
+    x, y = map(int, found["rect:download-orders"].split(","))
+
+    # Two clicks in a row: the second download starts before the first file is complete.
+    app.click(wx + x, wy + y)
+    app.click(wx + x, wy + y)
+    expected = {EXPORT, "orders-2024 (1).csv"}
+    wait_for(lambda: {p.name for p in downloads.iterdir()} == expected and
+             len(file_manager.shown()) == 2, timeout=30, what="both downloads to finish")
+    body = dashboard_export(dashboard)
+    for name in expected:
+        assert (downloads / name).read_bytes() == body, name
+    shown = sorted(urllib.parse.unquote(urllib.parse.urlsplit(uri).path)
+                   for call in file_manager.shown() for uri in call)
+    assert shown == sorted(str(downloads / name) for name in expected)
+    assert app.profile.opened() == []  # nothing went to the browser or another handler
+    assert not (app.profile.home / "Downloads").exists()
+
+
+def dashboard_export(dashboard):
+    with urllib.request.urlopen(ORIGIN + "/download/" + urllib.parse.quote(EXPORT),
+                                context=tls_context(), timeout=10) as r:
+        return r.read()
