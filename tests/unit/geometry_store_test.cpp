@@ -334,7 +334,7 @@ TEST(GeometryStore, KilledWhileSavingLeavesAFileThatLoads) {
   const WindowGeometry even{.width = 800, .height = 600, .x = 2, .y = 2};
   const WindowGeometry odd{.width = 1024, .height = 768, .x = 1, .y = 1};
   f.save_record(even);
-  for (int round = 0; round < 5; ++round) {
+  for (int round = 0; round < 8; ++round) {
     int pipe_fds[2];
     ASSERT_EQ(::pipe(pipe_fds), 0);
     const pid_t child = ::fork();
@@ -347,7 +347,8 @@ TEST(GeometryStore, KilledWhileSavingLeavesAFileThatLoads) {
         f.placement().size = {next.width, next.height};
         f.placement().position = {next.x, next.y};
         (void)f.store.save(f.shell);
-        if (i == 100 * round) (void)!::write(pipe_fds[1], "s", 1);  // saving is well under way
+        // Killed after a different number of saves each round, so at different moments of one.
+        if (i == 7 * round) (void)!::write(pipe_fds[1], "s", 1);
       }
       ::_exit(0);
     }
