@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <fstream>
 
+#include "base/app_origin.h"
 #include "support/fake_platform.h"
 
 namespace orvanta {
@@ -143,7 +144,7 @@ TEST(App, LoaderGetsTheRememberedPage) {
   std::ofstream(*f.folders.data_dir() / "last-page.txt") << "https://dash.example/projects/42?tab=files\n";
   App app = f.make();
   ASSERT_TRUE(app.setup());
-  const auto answer = app.on_page_message({"main", true, "orvanta://localhost/index.html"},
+  const auto answer = app.on_page_message({"main", true, app_page_url("index.html")},
                                           R"({"cmd":"start_url","args":{}})");
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.payload, R"("https://dash.example/projects/42?tab=files")");
