@@ -116,6 +116,13 @@ not_found = page("not-found.html", status=404)
 #                                      JSON array of strings; requests to the foreign origin are
 #                                      written as full addresses. /__ paths are not logged.
 # GET /__reset                         empties both lists.
+# GET /__redirect?to=T                 answers 302 with Location T, for HTTP clients that must
+#                                      report redirects rather than follow them.
+
+def redirect(handler):
+    target = parse_qs(urlsplit(handler.path).query).get("to", ["/"])[0]
+    send(handler, 302, headers={"Location": target})
+
 
 def record_report(handler):
     query = parse_qs(urlsplit(handler.path).query)
@@ -205,6 +212,7 @@ MAIN_ROUTES = {
     "/__reports": show_reports,
     "/__log": show_log,
     "/__reset": reset,
+    "/__redirect": redirect,
     "/__painted": record_beacon,
     "/__bench": record_beacon,
     "/bench/bridge": page("bench-bridge.html", headers=ISOLATED),

@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The Windows test session, run by ctest as the setup and cleanup of a fixture that every
 # Windows test requires:
-#   session.sh start SESSION_DIR WINESERVER WINEPREFIX DASHBOARD_CERT DASHBOARD_KEY
+#   session.sh start SESSION_DIR WINESERVER WINEPREFIX
 #   session.sh stop  SESSION_DIR WINESERVER WINEPREFIX
 # start brings up one X display (Xvfb) for the windows and the tray, one persistent wineserver
 # so that each test program starts in a fraction of a second instead of paying for a server
 # of its own, and the demo dashboard (HTTPS on 127.0.0.1, free ports) for the HTTP client's
-# tests. The build's wine-run reads the display from SESSION_DIR/display; the adapter tests
-# read the dashboard's port from SESSION_DIR/dashboard-port. stop ends exactly what start
-# began, by the process ids it wrote down.
+# tests. The dashboard's certificate is made here for the name "localhost": wine checks a
+# certificate's host names but not its IP addresses, so the build's certificate for 127.0.0.1
+# cannot pass there. The build's wine-run reads the display from SESSION_DIR/display; the
+# adapter tests read SESSION_DIR/dashboard-port and SESSION_DIR/dashboard-cert.pem. stop ends
+# exactly what start began, by the process ids it wrote down.
 set -euo pipefail
 trap 'echo "session: $BASH_COMMAND failed (line $LINENO)" >&2' ERR
 action=$1 dir=$2 wineserver=$3
@@ -53,8 +55,13 @@ listening() {
 
 case $action in
   start)
-    cert=$5 key=$6
     mkdir -p "$dir"
+    cert=$dir/dashboard-cert.pem key=$dir/dashboard-key.pem
+    if [[ ! -s $cert || ! -s $key ]]; then
+      openssl req -x509 -newkey ec -pkeyopt ec_paramgen_curve:prime256v1 -nodes -days 3650 \
+        -subj "/CN=localhost" -addext "subjectAltName=DNS:localhost" -keyout "$key" -out "$cert" \
+        >/dev/null 2>&1
+    fi
     stop_recorded  # whatever an interrupted earlier run left behind
 
     command -v Xvfb >/dev/null || { echo "session: Xvfb is missing (scripts/deps)" >&2; exit 1; }
@@ -84,14 +91,14 @@ case $action in
     echo $! >"$dir/dashboard.pid"
     await "the dashboard on port $port" listening "$port"
     echo "$port" >"$dir/dashboard-port"
-    echo "session: display :$(cat "$dir/display"), wineserver up, dashboard on 127.0.0.1:$port"
+    echo "session: display :$(cat "$dir/display"), wineserver up, dashboard on https://localhost:$port"
     ;;
   stop)
     stop_recorded
     echo "session: stopped"
     ;;
   *)
-    echo "usage: $0 start|stop SESSION_DIR WINESERVER WINEPREFIX [CERT KEY]" >&2
+    echo "usage: $0 start|stop SESSION_DIR WINESERVER WINEPREFIX" >&2
     exit 2
     ;;
 esac

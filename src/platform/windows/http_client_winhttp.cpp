@@ -6,7 +6,7 @@
 
 #include <algorithm>
 #include <chrono>
-#include <mutex>
+#include <memory>
 
 #include "build_config.h"
 #include "platform/windows/wide_text.h"
@@ -37,9 +37,11 @@ std::string winhttp_text(DWORD error) {
 // What the status callback reports about the request, and the events the caller waits on.
 // The callback runs on WinHTTP's threads; the fields are written before the event is set and
 // read after the wait, which orders them.
+// It lives on the heap and belongs to the request handle: the callback frees it when WinHTTP
+// closes the handle, which may be after get() has returned (a transfer given up for a stop or
+// a time limit finishes closing in the background; wine's does only when the peer lets go).
 struct Exchange {
   UniqueHandle step_done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  UniqueHandle closed{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   UniqueHandle cancel{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   DWORD step = 0;       // the completion that arrived
   DWORD bytes = 0;      // bytes available or read
@@ -55,7 +57,7 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
       if (info) exchange->secure_failure = *static_cast<const DWORD*>(info);
       return;
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
-      SetEvent(exchange->closed.get());
+      delete exchange;  // the last call for the request: nothing refers to it any more
       return;
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
       exchange->bytes = info ? *static_cast<const DWORD*>(info) : 0;
@@ -76,41 +78,40 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
   SetEvent(exchange->step_done.get());
 }
 
-// The open request of one exchange. Closing it ends whatever it is doing; the exchange stays
-// alive until WinHTTP says the handle is gone, since the callback may still be running.
+// The open request of one exchange. Closing it ends whatever it is doing.
 class Request {
  public:
-  Request(HINTERNET handle, Exchange& exchange) : handle_(handle), exchange_(exchange) {}
-  ~Request() {
-    if (!handle_) return;
-    WinHttpCloseHandle(handle_);
-    WaitForSingleObject(exchange_.closed.get(), INFINITE);
-  }
+  explicit Request(HINTERNET handle) : handle_(handle) {}
+  ~Request() { WinHttpCloseHandle(handle_); }
   Request(const Request&) = delete;
   Request& operator=(const Request&) = delete;
   HINTERNET get() const { return handle_; }
 
  private:
   HINTERNET handle_;
-  Exchange& exchange_;
 };
 
-struct Outcome {
-  enum Kind { done, cancelled, timed_out } kind = done;
-};
+enum class Outcome { done, cancelled, stalled, overdue };
 
-// Waits for the step just started: its completion, a stop request or the overall deadline.
-Outcome await_step(Exchange& exchange, std::optional<Clock::time_point> deadline) {
+// Waits for the step just started: its completion, a stop request, the stall limit (no step
+// completes without data arriving, so a step that takes longer means nothing arrived for that
+// long, connecting included) or the overall deadline. WinHTTP's own receive time-out is not
+// relied on: wine's does not cover the TLS handshake.
+Outcome await_step(Exchange& exchange, std::chrono::seconds stall, std::optional<Clock::time_point> deadline) {
   HANDLE events[] = {exchange.step_done.get(), exchange.cancel.get()};
+  std::optional<Clock::time_point> until;
+  Outcome late = Outcome::stalled;
+  if (stall.count() > 0) until = Clock::now() + stall;
+  if (deadline && (!until || *deadline <= *until)) until = deadline, late = Outcome::overdue;
   DWORD timeout = INFINITE;
-  if (deadline) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - Clock::now()).count();
+  if (until) {
+    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
     timeout = static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
   }
   switch (WaitForMultipleObjects(2, events, FALSE, timeout)) {
-    case WAIT_OBJECT_0: return {Outcome::done};
-    case WAIT_OBJECT_0 + 1: return {Outcome::cancelled};
-    default: return {Outcome::timed_out};
+    case WAIT_OBJECT_0: return Outcome::done;
+    case WAIT_OBJECT_0 + 1: return Outcome::cancelled;
+    default: return late;
   }
 }
 
@@ -207,27 +208,31 @@ Result<HttpResponse> WinHttpClient::get(const HttpRequest& request) {
   UniqueInternet connection(WinHttpConnect(session.get(), wide_host.c_str(), port, 0));
   if (!connection) return failed(GetLastError(), "WinHttpConnect");
 
-  Exchange exchange;
-  if (!exchange.step_done || !exchange.closed || !exchange.cancel) return fail("network", "no event objects");
+  auto owned = std::make_unique<Exchange>();
+  if (!owned->step_done || !owned->cancel) return fail("network", "no event objects");
   HINTERNET opened = WinHttpOpenRequest(connection.get(), L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
                                         WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
   if (!opened) return failed(GetLastError(), "WinHttpOpenRequest");
-  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(&exchange);
-  WinHttpSetOption(opened, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context);
-  if (WinHttpSetStatusCallback(opened, on_status, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS |
+  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(owned.get());
+  if (!WinHttpSetOption(opened, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
+      WinHttpSetStatusCallback(opened, on_status, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS |
                                                       WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
                                                       WINHTTP_CALLBACK_FLAG_HANDLES, 0) ==
-      WINHTTP_INVALID_STATUS_CALLBACK) {
+          WINHTTP_INVALID_STATUS_CALLBACK) {
     const DWORD error = GetLastError();
     WinHttpCloseHandle(opened);
     return failed(error, "WinHttpSetStatusCallback");
   }
-  Request handle(opened, exchange);
+  // From here the request handle owns the exchange (see on_status).
+  Exchange& exchange = *owned.release();
+  Request handle(opened);
 
-  // Redirects come back to the caller, which decides where it goes next.
-  DWORD disabled = WINHTTP_DISABLE_REDIRECTS;
+  // Redirects come back to the caller, which decides where it goes next. No connection
+  // outlives its request: one opened under this request's trust must never carry another's
+  // (wine's WinHTTP shares kept-alive connections between sessions).
+  DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
   if (!WinHttpSetOption(handle.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
-    return failed(GetLastError(), "turning redirects off");
+    return failed(GetLastError(), "turning redirects and kept-alive connections off");
   // The test certificate is nobody's root: for its one host the system's answer "unknown
   // authority" (and only that) is set aside here and the certificate checked below instead.
   const bool extra_host = !extra_der_.empty() && host == extra_host_;
@@ -249,11 +254,16 @@ Result<HttpResponse> WinHttpClient::get(const HttpRequest& request) {
   std::stop_callback on_stop(request.stop, [&exchange] { SetEvent(exchange.cancel.get()); });
   auto step = [&](BOOL started, DWORD expected, const char* what) -> Status {
     if (!started) return failed(GetLastError(), what);
-    const Outcome outcome = await_step(exchange, deadline);
-    if (outcome.kind == Outcome::cancelled) return fail("cancelled", "the request was cancelled");
-    if (outcome.kind == Outcome::timed_out)
-      return fail("network", "timed out: " + request.url + " took longer than " +
-                                 std::to_string(request.total_timeout.count()) + " s");
+    switch (await_step(exchange, request.stall_timeout, deadline)) {
+      case Outcome::done: break;
+      case Outcome::cancelled: return fail("cancelled", "the request was cancelled");
+      case Outcome::stalled:
+        return fail("network", "timed out: no data from " + request.url + " for " +
+                                   std::to_string(request.stall_timeout.count()) + " s");
+      case Outcome::overdue:
+        return fail("network", "timed out: " + request.url + " took longer than " +
+                                   std::to_string(request.total_timeout.count()) + " s");
+    }
     if (exchange.step == WINHTTP_CALLBACK_STATUS_REQUEST_ERROR) {
       if (exchange.error == ERROR_WINHTTP_SECURE_FAILURE)
         return fail("network", "TLS with " + host + " failed: the certificate is not trusted (flags " +
