@@ -133,6 +133,13 @@ def out_to_foreign(handler):
 #                                      what the update manifest offers (updates.py); update
 #                                      requests are listed there, not in /__log, since the app
 #                                      checks on a timer and would interleave with page loads.
+# GET /__redirect?to=T                 answers 302 with Location T, for HTTP clients that must
+#                                      report redirects rather than follow them.
+
+def redirect(handler):
+    target = parse_qs(urlsplit(handler.path).query).get("to", ["/"])[0]
+    send(handler, 302, headers={"Location": target})
+
 
 def record_report(handler):
     query = parse_qs(urlsplit(handler.path).query)
@@ -265,6 +272,7 @@ MAIN_ROUTES = {
     "/__log": show_log,
     "/__reset": reset,
     "/__updates": updates_control,
+    "/__redirect": redirect,
     "/__painted": record_beacon,
     "/__bench": record_beacon,
     "/bench/bridge": page("bench-bridge.html", headers=ISOLATED),

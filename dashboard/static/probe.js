@@ -43,7 +43,6 @@
   // A request written straight onto the bridge's event, with arguments nested far too deep to
   // be passed on: it must still get its one answer.
   function deepAttempt() {
-    if (!window.__orvantaIpc) return Promise.resolve('absent');
     return new Promise(function (resolve) {
       var id = 987654321;
       var timer = setTimeout(function () { resolve('no answer'); }, 10000);
@@ -67,6 +66,8 @@
       return attempt(entry[0], entry[1]).then(function (result) { return report(entry[0], result); });
     });
   }, Promise.resolve()).then(function () {
+    // Only where there is a bridge to answer it.
+    if (!window.__orvantaIpc) return undefined;
     return deepAttempt().then(function (result) { return report('deep', result); });
   });
 })();

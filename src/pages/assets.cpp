@@ -1,6 +1,6 @@
 #include "pages/assets.h"
 
-#include <brotli/decode.h>
+#include "pages/asset_storage.h"
 
 #include <mutex>
 #include <vector>
@@ -14,39 +14,20 @@ std::span<const unsigned char> page_script_js();
 namespace orvanta::pages {
 namespace {
 
-struct Decompressed {
+struct Unpacked {
   std::once_flag once;
   std::vector<std::uint8_t> bytes;
 };
 
-// The assets are ours and were compressed by the build; a failure here means a broken build,
-// and then the asset is served empty rather than half.
-void decompress(std::span<const unsigned char> in, std::vector<std::uint8_t>& out) {
-  BrotliDecoderState* state = BrotliDecoderCreateInstance(nullptr, nullptr, nullptr);
-  if (!state) return;
-  size_t avail_in = in.size();
-  const uint8_t* next_in = in.data();
-  BrotliDecoderResult result = BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT;
-  std::uint8_t buffer[16384];
-  while (result == BROTLI_DECODER_RESULT_NEEDS_MORE_OUTPUT) {
-    size_t avail_out = sizeof buffer;
-    uint8_t* next_out = buffer;
-    result = BrotliDecoderDecompressStream(state, &avail_in, &next_in, &avail_out, &next_out, nullptr);
-    out.insert(out.end(), buffer, next_out);
-  }
-  if (result != BROTLI_DECODER_RESULT_SUCCESS) out.clear();
-  BrotliDecoderDestroyInstance(state);
-}
-
-std::span<const std::uint8_t> cached(Decompressed& slot, std::span<const unsigned char> source) {
-  std::call_once(slot.once, [&] { decompress(source, slot.bytes); });
+std::span<const std::uint8_t> cached(Unpacked& slot, std::span<const unsigned char> source) {
+  std::call_once(slot.once, [&] { slot.bytes = unpack_asset(source); });
   return slot.bytes;
 }
 
 }  // namespace
 
 std::optional<Asset> asset(std::string_view path) {
-  static Decompressed index, logo;
+  static Unpacked index, logo;
   if (path == "/index.html") {
     return Asset{"text/html; charset=utf-8", cached(index, embedded::loader_index_html())};
   }

@@ -7,6 +7,7 @@
 
 #include "signin/pkce.h"
 #include "support/fake_http_client.h"
+#include "base/app_origin.h"
 #include "support/fake_platform.h"
 #include "support/fake_update.h"
 #include "support/minisign_signer.h"
@@ -161,7 +162,7 @@ TEST(App, LoaderGetsTheRememberedPage) {
   std::ofstream(*f.folders.data_dir() / "last-page.txt") << "https://dash.example/projects/42?tab=files\n";
   App app = f.make();
   ASSERT_TRUE(app.setup());
-  const auto answer = app.on_page_message({"main", true, "orvanta://localhost/index.html"},
+  const auto answer = app.on_page_message({"main", true, app_page_url("index.html")},
                                           R"({"cmd":"start_url","args":{}})");
   EXPECT_TRUE(answer.ok);
   EXPECT_EQ(answer.payload, R"("https://dash.example/projects/42?tab=files")");

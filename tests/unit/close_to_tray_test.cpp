@@ -41,8 +41,10 @@ TEST(CloseToTrayTest, HidesAndShowsTheHintOnlyTheFirstTime) {
   EXPECT_TRUE(f.close());
   EXPECT_TRUE(f.close());
   EXPECT_EQ(f.journal, (Journal{"window.main hide", hint, "window.main hide"}));
-  std::ifstream in(f.marker(), std::ios::binary);
-  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "1");
+  {
+    std::ifstream in(f.marker(), std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "1");
+  }  // closed, so Windows lets the marker be deleted
 
   // Deleting the marker brings the hint back.
   std::filesystem::remove(f.marker());

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "base/text.h"
+
 #include <fstream>
 
 #include "support/fake_platform.h"
@@ -83,9 +85,17 @@ TEST(DownloadRouter, ChoosesACleanedFreeName) {
       {"nothing left", ". .", export_url, {}, "download", NameRules::windows},
   };
   for (const auto& c : cases) {
+#ifdef _WIN32
+    // A Windows path is UTF-16: a name of invalid UTF-8 bytes cannot reach the router there.
+    if (!is_valid_utf8(c.proposed)) continue;
+    const auto proposed = path_from_utf8(c.proposed);
+#else
+    // Linux hands over the bytes of the name as they are, valid UTF-8 or not.
+    const auto proposed = std::filesystem::path(c.proposed);
+#endif
     Downloads d(c.rules);
     for (const auto& name : c.existing) touch(d.dir() / path_from_utf8(name));
-    auto chosen = d.router.on_started(c.url, std::filesystem::path(c.proposed));
+    auto chosen = d.router.on_started(c.url, proposed);
     ASSERT_TRUE(chosen) << c.what;
     EXPECT_EQ(*chosen, d.dir() / path_from_utf8(c.expected)) << c.what;
     EXPECT_EQ(d.recorded(), 1u) << c.what;

@@ -4,7 +4,11 @@
 
 #include <set>
 
+#ifdef _WIN32
+#include "platform/windows/random_system.h"
+#else
 #include "platform/linux/random_sodium.h"
+#endif
 #include "support/fake_platform.h"
 
 namespace orvanta {
@@ -26,7 +30,11 @@ TEST(Pkce, Rfc7636AppendixB) {
 }
 
 TEST(Pkce, VerifiersAndChallengesFromTheSystemSource) {
+#ifdef _WIN32
+  windows_shell::SystemRandom random;
+#else
   linux_shell::SodiumRandom random;
+#endif
   std::set<std::string> seen;
   for (int i = 0; i < 2000; ++i) {
     const auto verifier = make_verifier(random);

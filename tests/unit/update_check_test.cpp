@@ -107,7 +107,11 @@ TEST(UpdateSettings, ThisBuildsSettings) {
   EXPECT_EQ(settings.endpoints, std::vector<std::string>{std::string(build::production_url) + "/desktop-updates/latest.json"});
   EXPECT_EQ(settings.current_version, "0.1.6");
   EXPECT_EQ(settings.pubkey, build::update_pubkey);
+#ifdef _WIN32
+  EXPECT_EQ(settings.target.keys(), (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
+#else
   EXPECT_EQ(settings.target.keys(), (std::vector<std::string>{"linux-x86_64-deb", "linux-x86_64"}));
+#endif
   EXPECT_EQ(target_for(TargetOs::windows).keys(), (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
 }
 

@@ -1,0 +1,193 @@
+// The WinHTTP client against the demo dashboard of the test session (HTTPS on localhost with
+// the session's self-signed certificate) and against a local socket that never answers.
+#include "platform/windows/http_client_winhttp.h"
+
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#include <windows.h>
+#include <wincrypt.h>
+
+#include <gtest/gtest.h>
+
+#include <latch>
+#include <thread>
+
+#include "win32_test_support.h"
+
+namespace orvanta::windows_shell {
+namespace {
+
+// Another self-signed certificate for 127.0.0.1 (EC P-256), for pinning the wrong one.
+constexpr const char* other_certificate = R"(-----BEGIN CERTIFICATE-----
+MIIBkDCCATagAwIBAgIUULtijMrCFRhCVMTVDqIeSrfWnhEwCgYIKoZIzj0EAwIw
+FDESMBAGA1UEAwwJMTI3LjAuMC4xMCAXDTI2MTIxNjE1MjkyMloYDzIxMjYxMTIy
+MTUyOTIyWjAUMRIwEAYDVQQDDAkxMjcuMC4wLjEwWTATBgcqhkjOPQIBBggqhkjO
+PQMBBwNCAAR8qZq8ye4wVYZwua9HeJ57hWbIcQNqq+KsrvWnGleA/iAlaT3Vl+oL
+tHL5F2l+rVUqQsNkoufGYlbylSU7g6LSo2QwYjAdBgNVHQ4EFgQUp83Ivt8mvOuB
+W9wqbmT8wp0bf2IwHwYDVR0jBBgwFoAUp83Ivt8mvOuBW9wqbmT8wp0bf2IwDwYD
+VR0TAQH/BAUwAwEB/zAPBgNVHREECDAGhwR/AAABMAoGCCqGSM49BAMCA0gAMEUC
+IFMr0es+PAhlc7CzLf3QGbEwtNruoEDnoUiUClzYJBfGAiEA3jmz0SZp7XxFgwgD
+gO4JsDy+8q3+cwv14gsxa8XuKjw=
+-----END CERTIFICATE-----
+)";
+
+std::string dashboard() {
+  auto port = testing::session_file("dashboard-port");
+  return port ? "https://localhost:" + *port : std::string();
+}
+
+std::string text_of(const HttpResponse& response) { return {response.body.begin(), response.body.end()}; }
+
+// A TCP listener on 127.0.0.1 that accepts one connection and then says nothing.
+class SilentServer {
+ public:
+  SilentServer() {
+    WSADATA data;
+    WSAStartup(MAKEWORD(2, 2), &data);
+    listener_ = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+    sockaddr_in address{};
+    address.sin_family = AF_INET;
+    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address);
+    listen(listener_, 4);
+    int length = sizeof address;
+    getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
+    port_ = ntohs(address.sin_port);
+    thread_ = std::thread([this] {
+      accepted_ = accept(listener_, nullptr, nullptr);
+      connected_.count_down();
+    });
+  }
+  ~SilentServer() {
+    closesocket(listener_);  // ends a pending accept
+    thread_.join();
+    if (accepted_ != INVALID_SOCKET) closesocket(accepted_);
+    WSACleanup();
+  }
+  std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
+  void wait_for_client() { connected_.wait(); }
+
+ private:
+  SOCKET listener_ = INVALID_SOCKET;
+  SOCKET accepted_ = INVALID_SOCKET;
+  int port_ = 0;
+  std::latch connected_{1};
+  std::thread thread_;
+};
+
+struct DashboardFixture : ::testing::Test {
+  void SetUp() override {
+    base = dashboard();
+    pem = testing::session_file("dashboard-cert.pem").value_or("");
+    if (base.empty() || pem.empty())
+      GTEST_FAIL() << "no test session: run these tests through ctest (tests/windows/session.sh)";
+  }
+  // The client of a test build whose dashboard is the session's.
+  WinHttpClient test_build_client() const { return WinHttpClient(ExtraTrust{pem, "localhost"}); }
+  HttpRequest request(const std::string& path) const {
+    HttpRequest r;
+    r.url = base + path;
+    r.connect_timeout = std::chrono::seconds(10);
+    r.stall_timeout = std::chrono::seconds(10);
+    return r;
+  }
+  std::string base;
+  std::string pem;
+};
+
+TEST_F(DashboardFixture, RefusesTheDashboardWhileItsCertificateIsUntrusted) {
+  WinHttpClient client;
+  auto answer = client.get(request("/"));
+  ASSERT_FALSE(answer) << "status " << answer->status;
+  EXPECT_EQ(answer.error().code, "network") << answer.error().message;
+}
+
+TEST_F(DashboardFixture, TestBuildTrustsItsCertificateForTheDashboardHostOnly) {
+  struct Case {
+    const char* name;
+    std::string pem;
+    std::string host;
+    bool fetched;
+  };
+  const Case cases[] = {
+      {"the test certificate for the dashboard's host", pem, "localhost", true},
+      {"the test certificate for another host", pem, "127.0.0.1", false},
+      {"another certificate for the dashboard's host", other_certificate, "localhost", false},
+      {"the dashboard's certificate again, after the refusals", pem, "localhost", true},
+  };
+  for (const auto& c : cases) {
+    WinHttpClient client(ExtraTrust{c.pem, c.host});
+    auto answer = client.get(request("/"));
+    EXPECT_EQ(answer.has_value(), c.fetched) << c.name << ": " << (answer ? "fetched" : answer.error().message);
+    if (answer) {
+      EXPECT_EQ(answer->status, 200) << c.name;
+      EXPECT_NE(text_of(*answer).find("<html"), std::string::npos) << c.name;
+    } else {
+      EXPECT_EQ(answer.error().code, "network") << c.name;
+    }
+  }
+  // A client that trusts nothing extra, right after one that did: no connection is shared.
+  auto untrusted = WinHttpClient().get(request("/"));
+  EXPECT_FALSE(untrusted);
+}
+
+TEST_F(DashboardFixture, AnswersRedirectsWithoutFollowingThem) {
+  WinHttpClient client = test_build_client();
+  auto relative = client.get(request("/__redirect?to=/orders"));
+  ASSERT_TRUE(relative) << relative.error().message;
+  EXPECT_EQ(relative->status, 302);
+  EXPECT_EQ(relative->location, base + "/orders");
+  auto plain = client.get(request("/__redirect?to=http://127.0.0.1:1/elsewhere"));
+  ASSERT_TRUE(plain) << plain.error().message;
+  EXPECT_EQ(plain->location, "http://127.0.0.1:1/elsewhere");  // reported; the caller refuses it
+}
+
+TEST_F(DashboardFixture, RefusesBodiesOverTheCapAndPlainHttp) {
+  WinHttpClient client = test_build_client();
+  HttpRequest small = request("/");
+  small.max_body_bytes = 64;
+  auto capped = client.get(small);
+  ASSERT_FALSE(capped);
+  EXPECT_EQ(capped.error().code, "too-large");
+
+  HttpRequest plain = request("/");
+  plain.url = "http" + base.substr(5) + "/";
+  auto refused = client.get(plain);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "network");
+}
+
+TEST(WinHttpLimits, AServerThatSaysNothingEndsByTimeOrByStop) {
+  struct Case {
+    const char* name;
+    int stall_s;
+    int total_s;
+    bool stop;
+    const char* code;
+  };
+  const Case cases[] = {
+      {"stall limit", 1, 0, false, "network"},
+      {"overall limit", 60, 1, false, "network"},
+      {"stop request", 60, 0, true, "cancelled"},
+  };
+  for (const auto& c : cases) {
+    SilentServer server;
+    std::stop_source stop;
+    HttpRequest request;
+    request.url = server.url();
+    request.stall_timeout = std::chrono::seconds(c.stall_s);
+    request.total_timeout = std::chrono::seconds(c.total_s);
+    request.stop = stop.get_token();
+    std::jthread stopper;
+    if (c.stop) stopper = std::jthread([&] {
+      server.wait_for_client();
+      stop.request_stop();
+    });
+    auto answer = WinHttpClient().get(request);
+    ASSERT_FALSE(answer) << c.name;
+    EXPECT_EQ(answer.error().code, c.code) << c.name << ": " << answer.error().message;
+  }
+}
+
+}  // namespace
+}  // namespace orvanta::windows_shell
