@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <latch>
 #include <thread>
 
@@ -55,12 +56,26 @@ class SilentServer {
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] {
       accepted_ = accept(listener_, nullptr, nullptr);
+      accepted_once_ = true;
       connected_.count_down();
     });
   }
   ~SilentServer() {
-    closesocket(listener_);  // ends a pending accept
-    thread_.join();
+    // The client may have given up before it even connected; then this connection is the one
+    // the pending accept takes (closing the listener does not end an accept under wine).
+    if (!accepted_once_) {
+      SOCKET nudge = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+      sockaddr_in address{};
+      address.sin_family = AF_INET;
+      address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+      address.sin_port = htons(static_cast<u_short>(port_));
+      connect(nudge, reinterpret_cast<sockaddr*>(&address), sizeof address);
+      thread_.join();
+      closesocket(nudge);
+    } else {
+      thread_.join();
+    }
+    closesocket(listener_);
     if (accepted_ != INVALID_SOCKET) closesocket(accepted_);
     WSACleanup();
   }
@@ -71,6 +86,7 @@ class SilentServer {
   SOCKET listener_ = INVALID_SOCKET;
   SOCKET accepted_ = INVALID_SOCKET;
   int port_ = 0;
+  std::atomic<bool> accepted_once_{false};
   std::latch connected_{1};
   std::thread thread_;
 };

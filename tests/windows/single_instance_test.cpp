@@ -26,7 +26,8 @@ struct HandoverFixture : ::testing::Test {
     identifier = "orvanta-test-" + std::to_string(GetCurrentProcessId()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
     // The second start's working folder, with letters outside ASCII on the way.
-    dir = std::filesystem::temp_directory_path() / std::filesystem::path(L"orvanta hand-over \u0645\u062c\u0644\u062f");
+    dir = std::filesystem::temp_directory_path() /
+          std::filesystem::path(L"orvanta hand-over \u0645\u062c\u0644\u062f " + to_wide(identifier));
     std::filesystem::create_directories(dir);
   }
   void TearDown() override {

@@ -62,10 +62,9 @@ Result<std::unique_ptr<Win32TrayIcon>> Win32TrayIcon::create(const TraySpec& spe
   ChangeWindowMessageFilterEx(icon->window_.get(), taskbar_created_message(), MSGFLT_ALLOW, nullptr);
   if (auto built = icon->build_menu(spec.menu); !built) return std::unexpected(built.error());
   icon->tooltip_ = to_wide(spec.tooltip);
+  // An image that cannot become an icon leaves the icon without one; it is still created.
   if (spec.image) {
-    auto image = make_icon(*spec.image);
-    if (!image) return std::unexpected(image.error());
-    icon->icon_ = std::move(*image);
+    if (auto image = make_icon(*spec.image)) icon->icon_ = std::move(*image);
   }
   icon->add();
   return icon;
