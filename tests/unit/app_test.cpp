@@ -9,6 +9,7 @@
 #include "support/fake_http_client.h"
 #include "base/app_origin.h"
 #include "support/fake_platform.h"
+#include "support/fake_services.h"
 #include "support/fake_update.h"
 #include "support/minisign_signer.h"
 
@@ -17,18 +18,14 @@ namespace {
 
 using namespace testing;
 
-struct AppFixture {
-  AppFixture() : shell(journal), opener(journal), notifier(journal), autostart(journal), schemes(journal) {
+struct AppFixture : FakeServices {
+  AppFixture() {
     settings.production_url = *url::Url::parse("https://dash.example");
     settings.main_scope = *url::UrlPattern::parse("https://dash.example/*");
     settings.deep_link_scheme = "orvantastudio";
   }
   App make(bool hidden = false) {
-    return App(settings,
-               Services{shell, folders, opener, notifier, autostart, schemes, random, http, dialogs,
-                        installer, clock},
-               hidden,
-               [this] { return now; });
+    return App(settings, services(), hidden, [this] { return now; });
   }
   // The dashboard's Google button in the main window.
   void on_navigation_begins_sign_in(App& app) {
@@ -42,19 +39,7 @@ struct AppFixture {
     for (auto& task : tasks) task();
   }
 
-  Journal journal;
   AppSettings settings;
-  FakeWindowShell shell;
-  FakeFolders folders;
-  FakeOpener opener;
-  FakeNotifier notifier;
-  FakeAutostart autostart;
-  FakeSchemeRegistry schemes;
-  FakeRandom random;
-  FakeHttpClient http;
-  FakeDialogs dialogs;
-  FakeInstaller installer;
-  FakeClock clock;
   std::chrono::steady_clock::time_point now{};
 };
 

@@ -7,9 +7,7 @@
 #include <vector>
 
 #include "app/startup.h"
-#include "support/fake_http_client.h"
-#include "support/fake_platform.h"
-#include "support/fake_update.h"
+#include "support/fake_services.h"
 
 namespace orvanta {
 namespace {
@@ -38,11 +36,8 @@ class FakeSingleInstance final : public SingleInstance {
   Journal& journal_;
 };
 
-class FakeDesktop final : public Desktop {
+class FakeDesktop final : public Desktop, public FakeServices {
  public:
-  FakeDesktop()
-      : instance(journal), shell(journal), opener(journal), notifier(journal), autostart(journal),
-        schemes(journal) {}
   std::string working_dir() override { return "/cwd"; }
   SingleInstance& single_instance() override { return instance; }
   Status start_toolkit() override {
@@ -52,8 +47,7 @@ class FakeDesktop final : public Desktop {
   }
   Result<Services> start_services(const DesktopOptions& options) override {
     journal.push_back("start_services " + options.identifier + " " + options.autostart_args.at(0));
-    return Services{shell, folders, opener, notifier, autostart, schemes, random, http, dialogs,
-                    installer, clock};
+    return services();
   }
   void attach(AppEvents& app) override {
     journal.push_back("attach");
@@ -70,19 +64,7 @@ class FakeDesktop final : public Desktop {
     events = nullptr;
   }
 
-  Journal journal;
-  FakeSingleInstance instance;
-  FakeWindowShell shell;
-  FakeFolders folders;
-  FakeOpener opener;
-  FakeNotifier notifier;
-  FakeAutostart autostart;
-  FakeSchemeRegistry schemes;
-  FakeRandom random;
-  FakeHttpClient http;
-  FakeDialogs dialogs;
-  FakeInstaller installer;
-  FakeClock clock;
+  FakeSingleInstance instance{journal};
   AppEvents* events = nullptr;
   bool toolkit_fails = false;
 };
