@@ -6,7 +6,8 @@
 (function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
-  var handler = handlers && handlers.orvanta;
+  // The handler names are filled in by the shell from the names it registers them under.
+  var handler = handlers && handlers['@MESSAGE_HANDLER@'];
   if (!handler) return;
   var stamp = window.__orvantaStamp || { page: -1, main: false };
   function reply(id, ok, value) {
@@ -16,7 +17,7 @@
   // Links and forms of the main frame that lead to addresses WebKit never loads (mailto:,
   // tel:, ...) are reported, so the application can carry out its link rules for them; the web
   // view cannot say which frame such a navigation came from, and a frame's are not followed.
-  var navigations = handlers['orvanta-navigation'];
+  var navigations = handlers['@NAVIGATION_HANDLER@'];
   var loads = /^(https?|data|blob|about|file|javascript|orvanta):/i;
   function report(url) {
     if (!url || loads.test(url)) return;

@@ -2,7 +2,6 @@
 
 #include <string_view>
 
-#include "base/app_origin.h"
 #include "platform/linux/edge.h"
 #include "platform/linux/navigation_messages.h"
 
@@ -54,10 +53,7 @@ gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType 
 
 gboolean load_failed(const gchar* failing_uri, GError* error, AppEvents& events) {
   // A request our web-process extension stopped: already carried out, nothing to show.
-  if (failing_uri && g_str_has_suffix(failing_uri, refused_navigation_page) &&
-      app_page_url(refused_navigation_page) == failing_uri) {
-    return TRUE;
-  }
+  if (failing_uri && refused_navigation_address() == failing_uri) return TRUE;
   // A refused navigation we stopped ourselves has been carried out already.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
       g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {

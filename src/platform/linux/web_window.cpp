@@ -42,6 +42,24 @@ std::string text_of(std::span<const unsigned char> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+    text.replace(at, placeholder.size(), value);
+    at += value.size();
+  }
+}
+
+// The relay with the names its handlers are registered under, made once.
+const std::string& bridge_relay_source() {
+  static const std::string source = [] {
+    std::string text = text_of(embedded::bridge_relay_js());
+    replace_all(text, "@MESSAGE_HANDLER@", names::message_handler);
+    replace_all(text, "@NAVIGATION_HANDLER@", names::navigation_handler);
+    return text;
+  }();
+  return source;
+}
+
 void add_script(WebKitUserContentManager* content, const std::string& source,
                 WebKitUserContentInjectedFrames frames, const char* world) {
   // A user script is a boxed type with its own reference count, not a GObject.
@@ -87,7 +105,7 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   content_.reset(webkit_user_content_manager_new());
   add_script(content_.get(), text_of(embedded::bridge_shim_js()),
              WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
-  add_script(content_.get(), text_of(embedded::bridge_relay_js()),
+  add_script(content_.get(), bridge_relay_source(),
              WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world.c_str());
   if (spec && !spec->page_script.empty()) {
     add_script(content_.get(), spec->page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);

@@ -18,7 +18,6 @@
 
 #include <string>
 
-#include "base/app_origin.h"
 #include "base/names.h"
 #include "base/settings.h"
 #include "links/link_policy.h"
@@ -30,7 +29,6 @@ namespace {
 using orvanta::linux_shell::GObjectPtr;
 
 const std::string bridge_world(orvanta::names::script_world);
-const std::string refused_address = orvanta::app_page_url(orvanta::linux_shell::refused_navigation_page);
 
 struct Guard {
   orvanta::LinkPolicy policy;
@@ -73,7 +71,7 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   webkit_web_page_send_message_to_view(page, message.get(), nullptr, nullptr, nullptr);
   // Cancelling the load outright leaves the view on an empty document; pointed at our own
   // scheme instead, it fails without touching the network, and the page that was shown stays.
-  webkit_uri_request_set_uri(request, refused_address.c_str());
+  webkit_uri_request_set_uri(request, orvanta::linux_shell::refused_navigation_address().c_str());
   return FALSE;
 }
 
