@@ -265,6 +265,8 @@ MAIN_ROUTES = {
     "/frame": page("frame.html"),
     "/navigations": page("navigations.html"),
     "/frame-to-mailto": page("frame-to-mailto.html"),
+    "/rewritten": page("rewritten.html"),
+    "/frame-rewritten": page("frame-rewritten.html"),
     "/out": out_to_foreign,
     "/v1": page("report.html"),   # without the slash: a pop-up, not the main window
     "/__report": record_report,

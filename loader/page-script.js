@@ -45,20 +45,26 @@
 
   // Dashboard styles and scripts may test the marker, so it must be there before the page's
   // first script. Chromium runs document-start scripts before the parser has created the root
-  // element; the observer then sets the marker as the root appears, which is before any script
-  // of the page runs.
+  // element; the observer below then sets the marker as the root appears, which is before any
+  // script of the page runs.
   function markRoot() {
-    document.documentElement.setAttribute('data-desktop', 'true');
+    var root = document.documentElement;
+    if (root && root.getAttribute('data-desktop') !== 'true') root.setAttribute('data-desktop', 'true');
   }
-  if (document.documentElement) {
+  markRoot();
+
+  // document.open() erases every listener of the document and the window, and replaces the
+  // root element. The observer below survives it: whenever the document's own children change
+  // it marks the new root and listens again (adding a listener twice changes nothing).
+  var listeners = [];
+  function on(type, listener) {
+    listeners.push([type, listener]);
+    window.addEventListener(type, listener);
+  }
+  new MutationObserver(function () {
     markRoot();
-  } else {
-    new MutationObserver(function (records, observer) {
-      if (!document.documentElement) return;
-      observer.disconnect();
-      markRoot();
-    }).observe(document, { childList: true });
-  }
+    for (var i = 0; i < listeners.length; i++) window.addEventListener(listeners[i][0], listeners[i][1]);
+  }).observe(document, { childList: true });
 
   // Page memory: the application reopens the last page at the next start.
   function rememberPage() {
@@ -77,7 +83,7 @@
   }
   wrapHistory('pushState');
   wrapHistory('replaceState');
-  window.addEventListener('popstate', rememberPage);
+  on('popstate', rememberPage);
   if (document.readyState === 'loading') {
     document.addEventListener('DOMContentLoaded', rememberPage);
   } else {
@@ -134,20 +140,20 @@
     var selection = window.getSelection();
     return Boolean(selection) && selection.toString().trim() !== '';
   }
-  window.addEventListener('contextmenu', function (event) {
+  on('contextmenu', function (event) {
     if (event.defaultPrevented || wantsMenu(event.target)) return;
     event.preventDefault();
   });
 
   // The dashboard's own events, dispatched on (or bubbling up to) the window.
-  window.addEventListener('orvanta:desktop-notice', function (event) {
+  on('orvanta:desktop-notice', function (event) {
     var detail = event.detail || {};
     if (!detail.title) return;
     var body = detail.body == null || detail.body === '' ? null : String(detail.body);
     send('notify', { notice: { title: String(detail.title), body: body } });
   });
 
-  window.addEventListener('orvanta:desktop-badge', function (event) {
+  on('orvanta:desktop-badge', function (event) {
     var detail = event.detail || {};
     var count = Number(detail.count);
     if (!isFinite(count)) return;
@@ -157,15 +163,15 @@
   // Offline banner: one per document, however often the event fires. cssText rather than a
   // style attribute, so a page whose CSP forbids inline style attributes still shows it.
   var banner = null;
-  window.addEventListener('offline', function () {
-    if (banner || !document.body) return;
+  on('offline', function () {
+    if ((banner && banner.isConnected) || !document.body) return;
     banner = document.createElement('div');
     banner.textContent = BANNER_TEXT;
     banner.setAttribute('role', 'status');
     banner.style.cssText = BANNER_STYLE;
     document.body.appendChild(banner);
   });
-  window.addEventListener('online', function () {
+  on('online', function () {
     if (!banner) return;
     banner.remove();
     banner = null;

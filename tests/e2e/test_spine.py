@@ -77,6 +77,32 @@ def test_hostile_frames_and_popups_get_no_command(new_app, dashboard):
         assert deep.startswith("rejected: "), (frame, deep)
 
 
+def test_a_rewritten_document_keeps_its_bridge(new_app, dashboard):
+    # A top page and its frame each replace their document with document.open(), which erases
+    # every event listener, then call every command: each call is still answered once, and the
+    # top page's calls still do their work.
+    app = new_app()
+    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
+    app.last_page_file.write_text(ORIGIN + "/rewritten")
+    app.start()
+
+    def results(frame):
+        return {r["cmd"]: r["result"] for r in dashboard.reports() if r.get("frame") == frame}
+
+    for frame in ("rewritten-top", "rewritten-frame"):
+        wait_for(lambda: "deep" in results(frame), timeout=60,
+                 what=f"the {frame} document to try every command")
+    top, framed = results("rewritten-top"), results("rewritten-frame")
+    for command in COMMANDS:
+        # start_url is only for the application's own pages.
+        expected = "rejected: " + ACL.format(command) if command == "start_url" else "resolved"
+        assert top[command].startswith(expected), (command, top[command])
+        assert framed[command] == "rejected: " + ACL.format(command), (command, framed[command])
+    assert top["deep"].startswith("rejected: ") and framed["deep"].startswith("rejected: ")
+    wait_for(lambda: app.last_page() == ORIGIN + "/orders?remembered-by=rewritten-top",
+             what="the rewritten page's address to be remembered")
+
+
 def test_malformed_hand_over_messages_are_ignored(new_app):
     import struct
 

@@ -113,6 +113,30 @@ test('the script runs once per document even when injected twice', async () => {
   }
 });
 
+test('a document rewritten with document.open() keeps its marker and its events', async () => {
+  const { context, page, errors } = await open();
+  try {
+    await page.evaluate(() => {
+      document.open();
+      document.write('<!doctype html><html><body><p>rewritten</p></body></html>');
+      document.close();
+    });
+    await page.evaluate(() => new Promise((resolve) => setTimeout(resolve, 0)));
+    assert.equal(await page.evaluate(() => document.documentElement.dataset.desktop), 'true');
+    const sent = await sentBy(page, () => {
+      window.dispatchEvent(new CustomEvent('orvanta:desktop-badge', { detail: { count: 4 } }));
+      window.dispatchEvent(new CustomEvent('orvanta:desktop-notice', { detail: { title: 'ت' } }));
+    });
+    assert.deepEqual(sent, [
+      { command: 'set_badge', args: { count: 4 } },
+      { command: 'notify', args: { notice: { title: 'ت', body: null } } },
+    ]);
+    assert.deepEqual(errors, []);
+  } finally {
+    await context.close();
+  }
+});
+
 test('history: load, pushState, replaceState, back and forward are each remembered once', async () => {
   const { context, page } = await open();
   const at = (path) => [{ command: 'remember_page', args: { url: `${site.origin}${path}` } }];

@@ -3,6 +3,10 @@
 // web-process extension put into this world before the document's scripts ran: the page (web
 // view) it belongs to and whether it is that page's main frame. Without that stamp nothing is
 // granted.
+//
+// document.open() erases the listeners below along with the page's; they are added again
+// whenever the document's children are replaced (see the page side for how a request that
+// arrives before that is retried).
 (function () {
   'use strict';
   var handlers = window.webkit && window.webkit.messageHandlers;
@@ -10,9 +14,26 @@
   var handler = handlers && handlers['@MESSAGE_HANDLER@'];
   if (!handler) return;
   var stamp = window.__orvantaStamp || { page: -1, main: false };
+  var listeners = [];
+  function on(target, type, listener, capture) {
+    listeners.push([target, type, listener, capture === true]);
+  }
+  // Adding the same listener again changes nothing, so this can run as often as needed.
+  function listen() {
+    for (var i = 0; i < listeners.length; i++) {
+      listeners[i][0].addEventListener(listeners[i][1], listeners[i][2], listeners[i][3]);
+    }
+  }
   function reply(id, ok, value) {
     var detail = JSON.stringify(ok ? { id: id, ok: true, value: value } : { id: id, ok: false, error: value });
-    document.dispatchEvent(new CustomEvent('orvanta-ipc-reply', { detail: detail }));
+    var event = new CustomEvent('orvanta-ipc-reply', { detail: detail, cancelable: true });
+    // The page side cancels the answers it takes. One that found no listener (the document was
+    // rewritten while the call was on its way) is sent again once the page side listens again.
+    if (document.dispatchEvent(event)) {
+      setTimeout(function () {
+        document.dispatchEvent(new CustomEvent('orvanta-ipc-reply', { detail: detail }));
+      }, 0);
+    }
   }
   // Links and forms of the main frame that lead to addresses WebKit never loads (mailto:,
   // tel:, ...) are reported, so the application can carry out its link rules for them; the web
@@ -29,7 +50,7 @@
   }
   if (stamp.main === true && navigations) {
     // Reported once the page's own handlers have run, unless one of them cancelled it.
-    window.addEventListener('click', function (event) {
+    on(window, 'click', function (event) {
       if (event.button !== 0) return;
       var path = event.composedPath ? event.composedPath() : [event.target];
       for (var i = 0; i < path.length; i++) {
@@ -42,14 +63,16 @@
         }
       }
     }, true);
-    window.addEventListener('submit', function (event) {
+    on(window, 'submit', function (event) {
       var form = event.target;
       if (!form || !sameFrame(form.target)) return;
       var url = String(form.action);
       setTimeout(function () { if (!event.defaultPrevented) report(url); }, 0);
     }, true);
   }
-  document.addEventListener('orvanta-ipc-request', function (event) {
+  on(document, 'orvanta-ipc-request', function (event) {
+    // Tells the page side the request was taken.
+    event.preventDefault();
     var request;
     try { request = JSON.parse(String(event.detail)); } catch (e) { return; }
     if (!request || typeof request.id !== 'number') return;
@@ -71,4 +94,6 @@
       function (value) { reply(request.id, true, value); },
       function (error) { reply(request.id, false, error && error.message !== undefined ? error.message : String(error)); });
   });
+  listen();
+  new MutationObserver(listen).observe(document, { childList: true });
 })();
