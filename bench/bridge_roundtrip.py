@@ -1,11 +1,17 @@
 #!/usr/bin/env python3
-"""Page command round trip (invoke -> answer) in the real app: a dashboard page calls
-remember_page 10,000 times one after another and reports p50/p99/max of the round trips,
-measured with performance.now() in the page.
+"""Page command round trip (invoke -> answer), the app beside its floor in the same session.
 
-Run after a build:  /usr/bin/python3 bench/bridge_roundtrip.py
+The app: a dashboard page calls remember_page n times one after another through the page
+bridge. The floor (bench/bridge_floor): the same page in a bare WebKitGTK window posts the
+same message string to one script message handler that answers at once. The page times each
+round trip with performance.now() (cross-origin isolated, so the clock is fine-grained). The
+two peers take turns for several rounds so machine noise falls on both.
+
+Run after a build:  /usr/bin/python3 bench/bridge_roundtrip.py [n] [rounds]
 """
 
+import statistics
+import subprocess
 import sys
 import tempfile
 from pathlib import Path
@@ -13,26 +19,74 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 import harness  # noqa: E402
 
-
 N = int(sys.argv[1]) if len(sys.argv) > 1 else 10000
+ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+FLOOR = harness.ROOT / "build" / "bench" / "bridge_floor"
+KEYS = ("p50", "p90", "p99", "max", "mean")
 
 
-def main():
-    session = harness.Session()
+def page(peer):
+    return f"{harness.ORIGIN}/bench/bridge?n={N}&peer={peer}"
+
+
+def figures(session):
+    report = harness.wait_for(session.dashboard.bench_report, timeout=600,
+                              what="the page to finish its calls")
+    if report.get("isolated") != "true":
+        raise RuntimeError("the bench page is not cross-origin isolated; its clock is too coarse")
+    return {key: float(report[key]) for key in KEYS}
+
+
+def run_app(session):
     app = session.new_app(tempfile.mkdtemp(prefix="bench-bridge-"))
     try:
         app.profile.data_dir.mkdir(parents=True, exist_ok=True)
-        app.last_page_file.write_text(harness.ORIGIN + "/bench/bridge?n=" + str(N))
+        app.last_page_file.write_text(page("app"))
         app.start()
-
-        figures = harness.wait_for(session.dashboard.bench_report, timeout=600,
-                                   what="the page to finish its calls")
-        print(f"bridge round trip over {figures['n']} calls: p50 {float(figures['p50']):.3f} ms, "
-              f"p99 {float(figures['p99']):.3f} ms, max {float(figures['max']):.3f} ms, "
-              f"mean {float(figures['mean']):.3f} ms (page cross-origin isolated: {figures.get('isolated')})")
+        return figures(session)
     finally:
         app.stop()
+
+
+def run_floor(session):
+    profile = harness.Profile(tempfile.mkdtemp(prefix="bench-floor-"))
+    proc = subprocess.Popen([str(FLOOR), page("floor")],
+                            env={**profile.env(session.display.name, session.bus.address),
+                                 "WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    try:
+        return figures(session)
+    finally:
+        proc.terminate()
+        proc.wait(timeout=10)
+
+
+def show(name, rows):
+    median = {key: statistics.median(row[key] for row in rows) for key in KEYS}
+    cells = "  ".join(f"{key} {median[key]:7.3f}" for key in KEYS)
+    print(f"{name:6} (median of {len(rows)} rounds, ms)  {cells}")
+    return median
+
+
+def main():
+    if not FLOOR.exists():
+        sys.exit(f"{FLOOR} is missing: build the default preset first")
+    session = harness.Session()
+    results = {"app": [], "floor": []}
+    try:
+        for round_no in range(ROUNDS):
+            for name, run in (("floor", run_floor), ("app", run_app)):
+                session.dashboard.reset()
+                row = run(session)
+                results[name].append(row)
+                print(f"round {round_no + 1} {name:5}: " +
+                      "  ".join(f"{key} {row[key]:.3f}" for key in KEYS), flush=True)
+    finally:
         session.close()
+    print(f"\npage-command round trip over {N} calls, {ROUNDS} rounds each, same session:")
+    app = show("app", results["app"])
+    floor = show("floor", results["floor"])
+    print("app / floor:  " + "  ".join(f"{key} {app[key] / floor[key]:.2f}x" for key in KEYS))
 
 
 if __name__ == "__main__":
