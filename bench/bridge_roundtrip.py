@@ -7,7 +7,11 @@ same message string to one script message handler that answers at once. The page
 round trip with performance.now() (cross-origin isolated, so the clock is fine-grained). The
 two peers take turns for several rounds so machine noise falls on both.
 
-Run after a build:  /usr/bin/python3 bench/bridge_roundtrip.py [n] [rounds]
+With --distinct every call remembers a new address, so each one hands the app a file to write
+(the burst a dashboard makes when its history moves quickly): the loop must not wait for the
+disk, and the last address must be the one on disk once the app has ended.
+
+Run after a build:  /usr/bin/python3 bench/bridge_roundtrip.py [n] [rounds] [--distinct]
 """
 
 import statistics
@@ -19,14 +23,16 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 import harness  # noqa: E402
 
-N = int(sys.argv[1]) if len(sys.argv) > 1 else 10000
-ROUNDS = int(sys.argv[2]) if len(sys.argv) > 2 else 3
+DISTINCT = "--distinct" in sys.argv
+ARGS = [a for a in sys.argv[1:] if a != "--distinct"]
+N = int(ARGS[0]) if ARGS else 10000
+ROUNDS = int(ARGS[1]) if len(ARGS) > 1 else 3
 FLOOR = harness.ROOT / "build" / "bench" / "bridge_floor"
-KEYS = ("p50", "p90", "p99", "max", "mean")
+KEYS = ("p50", "p90", "p99", "max", "mean", "total")
 
 
 def page(peer):
-    return f"{harness.ORIGIN}/bench/bridge?n={N}&peer={peer}"
+    return f"{harness.ORIGIN}/bench/bridge?n={N}&peer={peer}" + ("&distinct=1" if DISTINCT else "")
 
 
 def figures(session):
@@ -34,7 +40,7 @@ def figures(session):
                               what="the page to finish its calls")
     if report.get("isolated") != "true":
         raise RuntimeError("the bench page is not cross-origin isolated; its clock is too coarse")
-    return {key: float(report[key]) for key in KEYS}
+    return {**{key: float(report[key]) for key in KEYS}, "last": report["last"]}
 
 
 def run_app(session):
@@ -43,9 +49,13 @@ def run_app(session):
         app.profile.data_dir.mkdir(parents=True, exist_ok=True)
         app.last_page_file.write_text(page("app"))
         app.start()
-        return figures(session)
+        row = figures(session)
     finally:
         app.stop()
+    # Whatever the burst, the address on disk is the last one remembered.
+    if app.last_page() != row["last"]:
+        raise RuntimeError(f"last-page.txt holds {app.last_page()!r}, not {row['last']!r}")
+    return row
 
 
 def run_floor(session):
@@ -83,7 +93,8 @@ def main():
                       "  ".join(f"{key} {row[key]:.3f}" for key in KEYS), flush=True)
     finally:
         session.close()
-    print(f"\npage-command round trip over {N} calls, {ROUNDS} rounds each, same session:")
+    what = "each remembering a new address" if DISTINCT else "the same address each time"
+    print(f"\npage-command round trip over {N} calls ({what}), {ROUNDS} rounds each, same session:")
     app = show("app", results["app"])
     floor = show("floor", results["floor"])
     print("app / floor:  " + "  ".join(f"{key} {app[key] / floor[key]:.2f}x" for key in KEYS))
