@@ -55,24 +55,27 @@ def test_hidden_start_and_hand_over_to_the_running_instance(new_app):
     assert first.poll() is None
 
 
+def probe_results(dashboard, frame):
+    """What the command probe in `frame` reported so far: command -> outcome."""
+    return {r["cmd"]: r["result"] for r in dashboard.reports() if r.get("frame") == frame}
+
+
 def test_hostile_frames_and_popups_get_no_command(new_app, dashboard):
     app = new_app()
     app.profile.data_dir.mkdir(parents=True, exist_ok=True)
     app.last_page_file.write_text(ORIGIN + "/hostile")
     app.start()
 
-    def frame_results(frame):
-        return {r["cmd"]: r["result"] for r in dashboard.reports() if r.get("frame") == frame}
-
     # A frame of another origin, and one of the dashboard's own origin: neither is the top-level
     # document of the main window, so neither gets anything.
     for frame in ("foreign", "main"):
-        results = wait_for(lambda: len(frame_results(frame)) >= len(COMMANDS) and frame_results(frame),
+        results = wait_for(lambda: len(probe_results(dashboard, frame)) >= len(COMMANDS)
+                           and probe_results(dashboard, frame),
                            timeout=60, what=f"the {frame} frame to try every command")
         for command in COMMANDS:
             assert results[command] == "rejected: " + ACL.format(command), (frame, command)
         # A request too deep to pass on is still answered, once, with an error.
-        deep = wait_for(lambda: frame_results(frame).get("deep"), timeout=30,
+        deep = wait_for(lambda: probe_results(dashboard, frame).get("deep"), timeout=30,
                         what=f"the {frame} frame's deep request")
         assert deep.startswith("rejected: "), (frame, deep)
 
@@ -86,13 +89,10 @@ def test_a_rewritten_document_keeps_its_bridge(new_app, dashboard):
     app.last_page_file.write_text(ORIGIN + "/rewritten")
     app.start()
 
-    def results(frame):
-        return {r["cmd"]: r["result"] for r in dashboard.reports() if r.get("frame") == frame}
-
     for frame in ("rewritten-top", "rewritten-frame"):
-        wait_for(lambda: "deep" in results(frame), timeout=60,
+        wait_for(lambda: "deep" in probe_results(dashboard, frame), timeout=60,
                  what=f"the {frame} document to try every command")
-    top, framed = results("rewritten-top"), results("rewritten-frame")
+    top, framed = probe_results(dashboard, "rewritten-top"), probe_results(dashboard, "rewritten-frame")
     for command in COMMANDS:
         # start_url is only for the application's own pages.
         expected = "rejected: " + ACL.format(command) if command == "start_url" else "resolved"
