@@ -48,33 +48,59 @@ TEST(SchemeEntry, HandlerEntry) {
   }
 }
 
+TEST(SchemeEntry, RecognisesOnlyOurOwnHandlerEntry) {
+  const SchemeHandler handler{"Orvanta Studio", "/usr/bin/orvanta-studio", "art.velkaro.studio",
+                              "art.velkaro.studio", "orvantastudio"};
+  const std::string ours = scheme_handler_entry(handler);
+  auto replaced = [&](std::string_view from, std::string_view to) {
+    std::string text = ours;
+    text.replace(text.find(from), from.size(), to);
+    return text;
+  };
+  const std::pair<std::string, bool> cases[] = {
+      {ours, true},
+      // Written by an earlier start from another place.
+      {replaced("Exec=/usr/bin/orvanta-studio %u", "Exec=\"/home/u/My Build/x\" %u"), true},
+      // The installed entry, or one the user edited or wrote: never ours to remove.
+      {replaced("NoDisplay=true\n", ""), false},
+      {replaced("Exec=/usr/bin/orvanta-studio %u", "Exec=/usr/bin/orvanta-studio"), false},
+      {replaced("Exec=/usr/bin/orvanta-studio %u", "Exec= %u"), false},
+      {ours + "Categories=Office;\n", false},
+      {ours.substr(0, ours.size() - 1), false},
+      {"", false},
+  };
+  for (const auto& [text, expected] : cases) {
+    EXPECT_EQ(is_scheme_handler_entry(text, handler), expected) << text;
+  }
+}
+
 TEST(SchemeEntry, DefaultHandlerInMimeapps) {
   const std::string type = "x-scheme-handler/orvantastudio";
-  const std::string id = "art.velkaro.studio.desktop";
+  const std::string id = "ours.desktop";
   const std::pair<std::string, std::string> cases[] = {
-      {"", "[Default Applications]\nx-scheme-handler/orvantastudio=art.velkaro.studio.desktop\n"},
+      {"", "[Default Applications]\nx-scheme-handler/orvantastudio=ours.desktop\n"},
       {"[Default Applications]\nx-scheme-handler/https=firefox.desktop\n",
-       "[Default Applications]\nx-scheme-handler/orvantastudio=art.velkaro.studio.desktop\n"
+       "[Default Applications]\nx-scheme-handler/orvantastudio=ours.desktop\n"
        "x-scheme-handler/https=firefox.desktop\n"},
       // Another handler (or ours from another place) is replaced; its other groups stay.
       {"# mine\n[Added Associations]\nx-scheme-handler/orvantastudio=other.desktop;\n\n"
        "[Default Applications]\nx-scheme-handler/orvantastudio = other.desktop\ntext/html=b.desktop\n",
        "# mine\n[Added Associations]\nx-scheme-handler/orvantastudio=other.desktop;\n\n"
-       "[Default Applications]\nx-scheme-handler/orvantastudio=art.velkaro.studio.desktop\n"
+       "[Default Applications]\nx-scheme-handler/orvantastudio=ours.desktop\n"
        "text/html=b.desktop\n"},
       // No group yet; a file without a final newline.
       {"[Added Associations]\ntext/html=b.desktop;",
        "[Added Associations]\ntext/html=b.desktop;\n\n"
-       "[Default Applications]\nx-scheme-handler/orvantastudio=art.velkaro.studio.desktop\n"},
+       "[Default Applications]\nx-scheme-handler/orvantastudio=ours.desktop\n"},
       // Duplicates, also in a repeated group, leave one line.
       {"[Default Applications]\nx-scheme-handler/orvantastudio=a.desktop\n"
        "x-scheme-handler/orvantastudio=b.desktop\n[Default Applications]\n"
        "x-scheme-handler/orvantastudio=c.desktop\n",
-       "[Default Applications]\nx-scheme-handler/orvantastudio=art.velkaro.studio.desktop\n"
+       "[Default Applications]\nx-scheme-handler/orvantastudio=ours.desktop\n"
        "[Default Applications]\n"},
       // A key that only begins like ours is another key.
       {"[Default Applications]\nx-scheme-handler/orvantastudio2=a.desktop\n",
-       "[Default Applications]\nx-scheme-handler/orvantastudio=art.velkaro.studio.desktop\n"
+       "[Default Applications]\nx-scheme-handler/orvantastudio=ours.desktop\n"
        "x-scheme-handler/orvantastudio2=a.desktop\n"},
   };
   for (const auto& [before, after] : cases) {
@@ -94,13 +120,15 @@ TEST(XdgSchemeRegistryTest, WritesTheEntryAndTheDefaultAndRewritesOnlyChanges) {
 
   XdgSchemeRegistry registry("art.velkaro.studio", "Orvanta Studio", "art.velkaro.studio");
   ASSERT_TRUE(registry.register_scheme("orvantastudio"));
-  const auto entry_path = dir.root / "data" / "applications" / "art.velkaro.studio.desktop";
+  const auto entry_path =
+      dir.root / "data" / "applications" / "art.velkaro.studio.url-handler.desktop";
   const std::string entry = read_file(entry_path);
   EXPECT_NE(entry.find("Exec=" + exec_argument(running_executable()->string()) + " %u\n"),
             std::string::npos)
       << entry;
   EXPECT_EQ(read_file(dir.root / "config" / "mimeapps.list"),
-            "[Default Applications]\nx-scheme-handler/orvantastudio=art.velkaro.studio.desktop\n"
+            "[Default Applications]\n"
+            "x-scheme-handler/orvantastudio=art.velkaro.studio.url-handler.desktop\n"
             "x-scheme-handler/https=firefox.desktop\n");
 
   // A stale entry (the program moved) is rewritten; an unchanged one is left alone.
@@ -111,6 +139,28 @@ TEST(XdgSchemeRegistryTest, WritesTheEntryAndTheDefaultAndRewritesOnlyChanges) {
   std::filesystem::last_write_time(entry_path, written - std::chrono::hours(1));
   ASSERT_TRUE(registry.register_scheme("orvantastudio"));
   EXPECT_EQ(std::filesystem::last_write_time(entry_path), written - std::chrono::hours(1));
+}
+
+TEST(XdgSchemeRegistryTest, RemovesOnlyOurOlderEntryThatHidTheInstalledOne) {
+  testing::FakeFolders dir;
+  ScopedEnv data("XDG_DATA_HOME", (dir.root / "data").string());
+  ScopedEnv config("XDG_CONFIG_HOME", (dir.root / "config").string());
+  const auto applications = dir.root / "data" / "applications";
+  const auto own_id = applications / "art.velkaro.studio.desktop";
+  std::filesystem::create_directories(applications);
+  const SchemeHandler handler{"Orvanta Studio", "/old/place/orvanta-studio", "art.velkaro.studio",
+                              "art.velkaro.studio", "orvantastudio"};
+  XdgSchemeRegistry registry("art.velkaro.studio", "Orvanta Studio", "art.velkaro.studio");
+
+  std::ofstream(own_id) << scheme_handler_entry(handler);
+  ASSERT_TRUE(registry.register_scheme("orvantastudio"));
+  EXPECT_FALSE(std::filesystem::exists(own_id));
+
+  // The user's own entry under that id (a custom launcher) stays.
+  const std::string users = "[Desktop Entry]\nType=Application\nName=Mine\nExec=orvanta-studio\n";
+  std::ofstream(own_id) << users;
+  ASSERT_TRUE(registry.register_scheme("orvantastudio"));
+  EXPECT_EQ(read_file(own_id), users);
 }
 
 TEST(XdgSchemeRegistryTest, AnUnreadableMimeappsIsNotOverwritten) {

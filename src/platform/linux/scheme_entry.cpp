@@ -33,6 +33,10 @@ bool has_key(std::string_view line, std::string_view key) {
 
 }  // namespace
 
+std::string scheme_handler_id(std::string_view identifier) {
+  return std::string(identifier) + ".url-handler.desktop";
+}
+
 std::string scheme_handler_entry(const SchemeHandler& handler) {
   // %u: the desktop hands the URL over as the single argument after the program path.
   return "[Desktop Entry]\n"
@@ -45,6 +49,26 @@ std::string scheme_handler_entry(const SchemeHandler& handler) {
          "StartupNotify=true\n"
          "StartupWMClass=" + handler.wm_class + "\n"
          "MimeType=x-scheme-handler/" + handler.scheme + ";\n";
+}
+
+bool is_scheme_handler_entry(std::string_view text, const SchemeHandler& handler) {
+  // The entry for a stand-in program, compared line by line; only the Exec line may differ,
+  // and it must still be a program followed by the URL.
+  const std::string expected = scheme_handler_entry({handler.name, "/", handler.icon,
+                                                     handler.wm_class, handler.scheme});
+  const auto want = lines_of(expected);
+  const auto have = lines_of(text);
+  if (want.size() != have.size() || !text.ends_with('\n')) return false;
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    if (want[i].starts_with("Exec=")) {
+      if (!have[i].starts_with("Exec=") || !have[i].ends_with(" %u") || have[i].size() <= 8) {
+        return false;
+      }
+    } else if (have[i] != want[i]) {
+      return false;
+    }
+  }
+  return true;
 }
 
 std::string with_default_handler(std::string_view mimeapps, std::string_view mime_type,

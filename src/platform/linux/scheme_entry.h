@@ -17,8 +17,17 @@ struct SchemeHandler {
   std::string scheme;
 };
 
+// The handler entry's desktop id. It is not the application's own id: an entry of the user's
+// with the id of the installed one would take its place in the menus, and this one is hidden.
+std::string scheme_handler_id(std::string_view identifier);
+
 // The whole desktop entry. The caller checks `program` with fits_desktop_entry first.
 std::string scheme_handler_entry(const SchemeHandler& handler);
+
+// Whether `text` is a handler entry exactly as scheme_handler_entry writes it for `handler`,
+// whatever program it names. Earlier builds wrote it under the application's own id, where it
+// hides the installed entry; only such a file of ours is removed.
+bool is_scheme_handler_entry(std::string_view text, const SchemeHandler& handler);
 
 // `mimeapps` (the current file, possibly empty) with "<mime_type>=<desktop_id>" as the only
 // value for that type in [Default Applications]; every other line stays as it was.

@@ -51,11 +51,19 @@ Status XdgSchemeRegistry::register_scheme(const std::string& scheme) {
   if (!data) return std::unexpected(data.error());
   if (!config) return std::unexpected(config.error());
 
-  const std::string desktop_id = identifier_ + ".desktop";
-  const std::string entry = scheme_handler_entry(
-      {product_name_, program->string(), identifier_, wm_class_, scheme});
-  if (auto written = write_if_changed(*data / "applications" / desktop_id, entry); !written) {
+  const SchemeHandler handler{product_name_, program->string(), identifier_, wm_class_,
+                              scheme};
+  const std::string desktop_id = scheme_handler_id(identifier_);
+  const auto applications = *data / "applications";
+  if (auto written = write_if_changed(applications / desktop_id, scheme_handler_entry(handler));
+      !written) {
     return written;
+  }
+  // Our older entry under the application's own id hides the installed one from the menus.
+  const auto shadowing = applications / (identifier_ + ".desktop");
+  if (auto old = read_text(shadowing); old && is_scheme_handler_entry(*old, handler)) {
+    std::error_code ignored;
+    std::filesystem::remove(shadowing, ignored);
   }
 
   const auto mimeapps_path = *config / "mimeapps.list";
