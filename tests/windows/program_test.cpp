@@ -16,8 +16,9 @@ namespace orvanta::windows_shell {
 namespace {
 
 constexpr DWORD guard_ms = 60'000;  // only so that a hung program fails the test instead of holding it
+// The error output is in text mode, as every Windows program's: the line ends in CR LF.
 const std::string runtime_failure =
-    "failed to start Orvanta Studio: the Microsoft Edge WebView2 Runtime is not installed\n";
+    "failed to start Orvanta Studio: the Microsoft Edge WebView2 Runtime is not installed\r\n";
 
 // A started program with its error output collected on a thread of its own.
 struct Started {

@@ -14,7 +14,7 @@
 #include "platform/windows/opener_shell.h"
 #include "platform/windows/program_path.h"
 #include "platform/windows/random_system.h"
-#include "platform/windows/start_hold.h"
+#include "platform/windows/test_hooks_win32.h"
 #include "platform/windows/unavailable_adapters.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_error.h"

@@ -1,8 +1,13 @@
-#include "platform/windows/start_hold.h"
+#include "platform/windows/test_hooks_win32.h"
 
 #include <windows.h>
 
+#include <fstream>
 #include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "platform/windows/folders_known.h"
 
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_handles.h"
@@ -22,6 +27,15 @@ void hold_start_for_tests(std::string_view identifier) {
     MSG message{};
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&message);
   }
+}
+
+void record_start_for_tests(std::string_view identifier, const std::vector<std::string>& args) {
+  auto folder = KnownFolders(std::string(identifier)).data_dir();
+  if (!folder) return;
+  std::error_code ignored;
+  std::filesystem::create_directories(*folder, ignored);
+  std::ofstream journal(*folder / "test-starts.jsonl", std::ios::app | std::ios::binary);
+  journal << nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
 }
 
 }  // namespace orvanta::windows_shell
