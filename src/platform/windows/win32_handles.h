@@ -67,6 +67,10 @@ struct InternetTraits {
   static HINTERNET invalid() { return nullptr; }
   static void close(HINTERNET h) { WinHttpCloseHandle(h); }
 };
+struct RegistryKeyTraits {
+  static HKEY invalid() { return nullptr; }
+  static void close(HKEY h) { RegCloseKey(h); }
+};
 
 using UniqueHandle = UniqueAny<HANDLE, KernelHandleTraits>;  // mutexes, processes, threads
 using UniqueWindow = UniqueAny<HWND, WindowTraits>;
@@ -76,6 +80,7 @@ using UniqueBitmap = UniqueAny<HBITMAP, GdiBitmapTraits>;
 using UniqueBrush = UniqueAny<HBRUSH, BrushTraits>;
 using UniqueModule = UniqueAny<HMODULE, ModuleTraits>;
 using UniqueInternet = UniqueAny<HINTERNET, InternetTraits>;
+using UniqueRegistryKey = UniqueAny<HKEY, RegistryKeyTraits>;
 
 // A COM interface pointer: Release on destruction, no hand-written reference counting.
 template <class Interface>

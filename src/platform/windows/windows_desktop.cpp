@@ -9,11 +9,13 @@
 #include "build_config.h"
 #include "signin/registry_schemes.h"
 #include "update/steady_clock.h"
+#include "platform/windows/dialogs_taskdialog.h"
 #include "platform/windows/http_client_winhttp.h"
 #include "platform/windows/notifier_balloon.h"
 #include "platform/windows/opener_shell.h"
 #include "platform/windows/program_path.h"
 #include "platform/windows/random_system.h"
+#include "platform/windows/registry_win32.h"
 #include "platform/windows/test_hooks_win32.h"
 #include "platform/windows/unavailable_adapters.h"
 #include "platform/windows/wide_text.h"
@@ -80,7 +82,7 @@ Result<Services> WindowsDesktop::start_services(const DesktopOptions& options) {
   shell_ = std::move(*shell);
   opener_ = std::make_unique<ShellOpener>();
   notifier_ = std::make_unique<BalloonNotifier>([this] { return shell_ ? shell_->tray() : nullptr; });
-  registry_ = std::make_unique<UnavailableRegistry>();
+  registry_ = std::make_unique<Win32Registry>();
   autostart_ = std::make_unique<RegistryAutostart>(*registry_, options.product_name, program_path,
                                                    options.autostart_args);
   schemes_ = std::make_unique<RegistrySchemeRegistry>(*registry_, options.identifier,
@@ -88,7 +90,8 @@ Result<Services> WindowsDesktop::start_services(const DesktopOptions& options) {
   random_ = std::make_unique<SystemRandom>();
   http_ = make_http_client();
   clock_ = std::make_unique<update::SteadyClock>();
-  dialogs_ = std::make_unique<UnavailableDialogs>();
+  // Answers reach the loop through the shell, which outlives the dialogs.
+  dialogs_ = std::make_unique<TaskDialogs>([this](std::function<void()> task) { shell_->post(std::move(task)); });
   installer_ = std::make_unique<UnavailableInstaller>();
   return Services{*shell_, folders_, *opener_, *notifier_, *autostart_, *schemes_,
                   *random_, *http_, *dialogs_, *installer_, *clock_};
