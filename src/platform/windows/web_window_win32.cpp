@@ -134,6 +134,7 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& ho
   if (auto overlay = TaskbarOverlay::create()) self->overlay_.emplace(std::move(*overlay));
 
   self->create_web_view();
+  if (spec.visible) (void)self->show();
   return self;
 }
 

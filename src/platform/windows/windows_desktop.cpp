@@ -11,13 +11,13 @@
 #include "update/steady_clock.h"
 #include "platform/windows/dialogs_taskdialog.h"
 #include "platform/windows/http_client_winhttp.h"
+#include "platform/windows/installer_shell.h"
 #include "platform/windows/notifier_balloon.h"
 #include "platform/windows/opener_shell.h"
 #include "platform/windows/program_path.h"
 #include "platform/windows/random_system.h"
 #include "platform/windows/registry_win32.h"
 #include "platform/windows/test_hooks_win32.h"
-#include "platform/windows/unavailable_adapters.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_error.h"
 #include "platform/windows/window_shell_win32.h"
@@ -92,7 +92,7 @@ Result<Services> WindowsDesktop::start_services(const DesktopOptions& options) {
   clock_ = std::make_unique<update::SteadyClock>();
   // Answers reach the loop through the shell, which outlives the dialogs.
   dialogs_ = std::make_unique<TaskDialogs>([this](std::function<void()> task) { shell_->post(std::move(task)); });
-  installer_ = std::make_unique<UnavailableInstaller>();
+  installer_ = std::make_unique<ShellInstaller>();
   return Services{*shell_, folders_, *opener_, *notifier_, *autostart_, *schemes_,
                   *random_, *http_, *dialogs_, *installer_, *clock_};
 }
