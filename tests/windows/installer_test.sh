@@ -36,6 +36,8 @@ install_dir="$profile/AppData/Local/Programs/Orvanta Studio"
 shortcut="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Orvanta Studio.lnk"
 uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\art.velkaro.studio'
 journal="$profile/AppData/Roaming/art.velkaro.studio/test-starts.jsonl"
+# Starts of the program by other tests in the build's prefix are none of this test's.
+rm -f "$journal"
 # The installer and a batch file inside the prefix: cmd hands a batch line to the program as
 # written, which is how the updater's command line (each argument quoted) has to arrive.
 cp "$installer" "$WINEPREFIX/drive_c/setup.exe"
