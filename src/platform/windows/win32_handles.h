@@ -55,6 +55,10 @@ struct GdiBitmapTraits {
   static HBITMAP invalid() { return nullptr; }
   static void close(HBITMAP h) { DeleteObject(h); }
 };
+struct BrushTraits {
+  static HBRUSH invalid() { return nullptr; }
+  static void close(HBRUSH h) { DeleteObject(h); }
+};
 struct ModuleTraits {
   static HMODULE invalid() { return nullptr; }
   static void close(HMODULE h) { FreeLibrary(h); }
@@ -73,6 +77,7 @@ using UniqueWindow = UniqueAny<HWND, WindowTraits>;
 using UniqueIcon = UniqueAny<HICON, IconTraits>;
 using UniqueMenu = UniqueAny<HMENU, MenuTraits>;
 using UniqueBitmap = UniqueAny<HBITMAP, GdiBitmapTraits>;
+using UniqueBrush = UniqueAny<HBRUSH, BrushTraits>;
 using UniqueModule = UniqueAny<HMODULE, ModuleTraits>;
 using UniqueInternet = UniqueAny<HINTERNET, InternetTraits>;
 using UniqueRegistryKey = UniqueAny<HKEY, RegistryKeyTraits>;

@@ -1,0 +1,77 @@
+#!/usr/bin/env bash
+# The NSIS installer under wine, in a private copy of the build's wine prefix (its own profile
+# and registry, its own wineserver), so nothing it installs reaches the other tests:
+#   installer_test.sh INSTALLER WINE64 WINESERVER WINEPREFIX SESSION_DIR
+# A passive install lands the files, the Start-menu shortcut and the
+# uninstall entry; "/P /UPDATE /R /ARGS ..." installs again and starts the installed program
+# with exactly those arguments; the uninstaller removes everything it installed.
+set -euo pipefail
+installer=$1 wine64=$2 wineserver=$3 base_prefix=$4 session=$5
+fail() { echo "installer test: $*" >&2; exit 1; }
+
+work=$(mktemp -d)
+export WINEPREFIX=$work/prefix
+cleanup() {
+  "$wineserver" -k 2>/dev/null || true
+  rm -rf "$work"
+}
+trap cleanup EXIT
+[[ -f $base_prefix/.orvanta-ready ]] || fail "the build's wine prefix is not set up ($base_prefix)"
+# Hard links make the copy quick; the registry files, which wine rewrites, are real copies.
+cp -al "$base_prefix" "$WINEPREFIX"
+for hive in "$WINEPREFIX"/*.reg; do
+  rm -f "$hive"
+  cp "$base_prefix/$(basename "$hive")" "$hive"
+done
+export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+[[ -n ${DISPLAY:-} || ! -f $session/display ]] || export DISPLAY=":$(cat "$session/display")"
+# This prefix has a server of its own, which ends a moment after its last process: waiting
+# for it to end waits for every process of the prefix, the program the installer starts again
+# included.
+wine() { "$wine64" "$@" </dev/null; }
+settle() { "$wineserver" -w; }
+
+profile=$(ls -d "$WINEPREFIX"/drive_c/users/* | grep -v '/Public$' | head -n 1)
+install_dir="$profile/AppData/Local/Programs/Orvanta Studio"
+shortcut="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Orvanta Studio.lnk"
+uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\art.velkaro.studio'
+journal="$profile/AppData/Roaming/art.velkaro.studio/test-starts.jsonl"
+# Starts of the program by other tests in the build's prefix are none of this test's.
+rm -f "$journal"
+# The installer and a batch file inside the prefix: cmd hands a batch line to the program as
+# written, which is how the updater's command line (each argument quoted) has to arrive.
+cp "$installer" "$WINEPREFIX/drive_c/setup.exe"
+printf '%s\r\n' 'C:\setup.exe /P /UPDATE /R /ARGS "--hidden" "two words"' >"$WINEPREFIX/drive_c/update.bat"
+
+# 1. A passive install.
+wine 'C:\setup.exe' /P || fail "the passive install failed ($?)"
+settle
+for file in orvanta-studio.exe WebView2Loader.dll libsodium.dll uninstall.exe; do
+  [[ -f $install_dir/$file ]] || fail "$file is not installed"
+done
+[[ -f $shortcut ]] || fail "the Start-menu shortcut is missing"
+# Wine's shell links keep the user model id in memory only and never write it to the file, so
+# here the shortcut is checked for its target; the id is stamped by the installer's helper.
+/usr/bin/python3 - "$shortcut" <<'PY' || fail "the shortcut does not lead to the program"
+import sys
+data = open(sys.argv[1], "rb").read()
+name = "orvanta-studio.exe"
+sys.exit(0 if name.encode() in data or name.encode("utf-16-le") in data else 1)
+PY
+wine reg query "$uninstall_key" /v UninstallString >/dev/null || fail "the uninstall entry is missing"
+[[ ! -e $journal ]] || fail "a plain install started the program"
+
+# 2. An update: passive, then the program again with the arguments after /ARGS.
+wine cmd /c 'C:\update.bat' || fail "the update install failed ($?)"
+settle
+[[ -f $journal ]] || fail "the update did not start the program again"
+expected='["C:\\users\\'"$(basename "$profile")"'\\AppData\\Local\\Programs\\Orvanta Studio\\orvanta-studio.exe","--hidden","two words"]'
+[[ $(cat "$journal") == "$expected" ]] || fail "the program started with $(cat "$journal"), not $expected"
+
+# 3. The uninstaller removes what was installed.
+wine "$install_dir/uninstall.exe" /S || fail "the uninstaller failed ($?)"
+settle
+[[ ! -e $install_dir ]] || fail "the install folder is left: $(ls "$install_dir")"
+[[ ! -e $shortcut ]] || fail "the shortcut is left"
+if wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "the uninstall entry is left"; fi
+echo "installer test: install, update with restart and uninstall all passed"
