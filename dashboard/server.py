@@ -5,7 +5,8 @@ It stands in for the hosted dashboard while we develop and test the desktop appl
 it implements the dashboard's side of what the application relies on, and a little more for
 the tests:
 
-- the dashboard pages (/, /orders, /customers, /settings, /login, /v1/..., /popup, /hostile);
+- the dashboard pages (/, /orders, /customers, /settings, /login, /v1/..., /popup, /hostile,
+  /wander: a page that changes its address every few milliseconds);
 - a second, "foreign" origin on --foreign-port (same host and certificate, another port, so
   another origin): the target of foreign links and the source of a cross-origin iframe;
 - a third origin on --accounts-port that stands in for Google's accounts host, and the sign-in
@@ -268,6 +269,7 @@ MAIN_ROUTES = {
     "/rewritten": page("rewritten.html"),
     "/frame-rewritten": page("frame-rewritten.html"),
     "/out": out_to_foreign,
+    "/wander": page("wander.html"),
     "/v1": page("report.html"),   # without the slash: a pop-up, not the main window
     "/__report": record_report,
     "/__reports": show_reports,

@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "app/app.h"
+#include "app/crash_debris.h"
 #include "base/settings.h"
 #include "build_config.h"
 
@@ -60,6 +61,8 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
       .autostart_args = {std::string(hidden_flag)},
   });
   if (!services) return start_failed(services.error());
+  // The lock is ours, so any temporary left in the data folder is a killed run's.
+  clear_crash_debris(services->folders);
 
   App app(*settings, *services, start_hidden);
   DetachOnExit detach(desktop);

@@ -3,6 +3,7 @@
 #include <array>
 
 #include "base/app_origin.h"
+#include "links/public_suffix.h"
 
 namespace orvanta {
 namespace {
@@ -26,7 +27,14 @@ bool is_external_scheme(const url::Url& address) {
 
 bool LinkPolicy::is_accounts_host(const url::Url& address) const {
   if (address.scheme() != "https") return false;
-  if (address.hostname().starts_with(google_accounts_host_prefix)) return true;
+  // The prefix alone would let anyone's "accounts.google.example.net" load in the window, where
+  // no address bar shows whose page it is: what follows it must be a public suffix, so that
+  // only the identity provider can have registered the name.
+  const std::string host = address.hostname();
+  if (host.starts_with(google_accounts_host_prefix) &&
+      is_icann_public_suffix(std::string_view(host).substr(google_accounts_host_prefix.size()))) {
+    return true;
+  }
   return accounts_stand_in_ && address.same_origin(*accounts_stand_in_);
 }
 

@@ -11,7 +11,9 @@
 
 namespace orvanta {
 
-// The host prefix of Google's account sign-in pages; matches under every top-level domain.
+// The host prefix of Google's account sign-in pages: the accounts host is this prefix followed
+// by a public suffix ("accounts.google.com", "accounts.google.co.uk"), under every country's
+// domain and nothing else.
 inline constexpr std::string_view google_accounts_host_prefix = "accounts.google.";
 inline constexpr std::string_view google_callback_suffix = "/api/auth/callback/google";
 
@@ -52,8 +54,8 @@ class LinkPolicy {
   // The `open_external` command: the serialised address to open, if any.
   std::optional<std::string> open_external(std::string_view address) const;
 
-  // An https address on the accounts host (its host begins with the prefix, or it is the
-  // stand-in's origin).
+  // An https address on the accounts host (its host is the prefix followed by a public suffix
+  // of the ICANN list, or it is on the stand-in's origin).
   bool is_accounts_host(const url::Url& address) const;
   // The dashboard's Google sign-in: on the accounts host, with a "redirect_uri" that ends with
   // the dashboard's Google callback path.

@@ -88,6 +88,22 @@ def test_google_sign_in_runs_in_the_browser_and_completes_in_the_window(home, da
     conn.close()
 
 
+def test_a_look_alike_of_the_accounts_host_goes_to_the_browser(new_app, dashboard):
+    """A host that only begins like Google's accounts host is someone else's site: its "sign-in"
+    neither starts the desktop sign-in nor loads in the window; the system's browser gets it."""
+    dashboard.reset()
+    look_alike = ("https://accounts.google.evil.example/o/oauth2/v2/auth?client_id=orvanta-demo"
+                  "&redirect_uri=" + urllib.parse.quote(ORIGIN + "/api/auth/callback/google", safe=""))
+    app = new_app()
+    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
+    # The dashboard sends the window there, as a compromised or mistaken link would.
+    app.last_page_file.write_text(ORIGIN + "/__redirect?to=" + urllib.parse.quote(look_alike, safe=""))
+    proc = app.start()
+    wait_for(lambda: app.profile.opened() or proc.poll() is not None, timeout=60,
+             what="the look-alike address to reach the opener")
+    assert app.profile.opened() == [look_alike], app.log_tail()
+
+
 def test_a_wrong_verifier_signs_nobody_in(dashboard):
     dashboard.reset()
     # The challenge of one verifier, the exchange with another.

@@ -61,6 +61,61 @@ TEST(LinkPolicy, NavigationRules) {
   EXPECT_EQ(loader.decision.then, Then::nothing);
 }
 
+// Only the identity provider's own host may run the desktop sign-in or stay in the window: the
+// prefix followed by a public suffix. Every look-alike is an ordinary foreign address.
+TEST(LinkPolicy, AccountsHostIsThePrefixFollowedByAPublicSuffix) {
+  using enum NavigationAction;
+  struct Case {
+    const char* origin;
+    bool accounts;
+  };
+  const Case cases[] = {
+      {"https://accounts.google.com", true},
+      {"https://accounts.google.co.uk", true},
+      {"https://accounts.google.com.br", true},
+      {"https://accounts.google.de", true},
+      {"https://ACCOUNTS.Google.COM", true},         // the parser writes hosts in lower case
+      {"https://accounts.google.xn--p1ai", true},    // a country's own script, in punycode
+      {"https://accounts.google.\u0440\u0444", true},  // the same, as typed
+      {"https://accounts.google.anything.ck", true},  // under a wildcard rule (*.ck)
+      {"https://accounts.google.www.ck", false},      // ... and its exception (!www.ck)
+      {"https://accounts.google.com:8443", true},     // the port is not the host
+      {"https://accounts.google.evil.example", false},
+      {"https://accounts.google.com.evil.example", false},
+      {"https://accounts.google.co.uk.evil.example", false},
+      {"https://accounts.google.github.io", false},   // a private-section suffix: someone's site
+      {"https://accounts.google.blogspot.com", false},
+      {"https://accounts.google.evil", false},        // not a listed top-level name
+      {"https://accounts.google.localhost", false},
+      {"https://accounts.google.com.", false},        // the trailing dot: not the name we know
+      {"https://accounts.google.", false},
+      {"https://xaccounts.google.com", false},
+      {"https://evil.accounts.google.com", false},
+      {"https://accounts.googlex.com", false},
+      {"https://accounts-google.com", false},
+      {"http://accounts.google.com", false},          // not https
+  };
+  const std::string sign_in_query =
+      "/o/oauth2/v2/auth?client_id=1&redirect_uri="
+      "https%3A%2F%2Fdash.example%2Fapi%2Fauth%2Fcallback%2Fgoogle";
+  for (const auto& c : cases) {
+    const auto address = url::Url::parse(c.origin);
+    ASSERT_TRUE(address) << c.origin;
+    EXPECT_EQ(policy.is_accounts_host(*address), c.accounts) << c.origin;
+    // Its sign-in starts the desktop sign-in; anywhere else it goes to the system's browser.
+    const auto sign_in = url::Url::parse(std::string(c.origin) + sign_in_query);
+    const auto outcome = policy.on_navigation(sign_in->href());
+    EXPECT_EQ(outcome.action, cancel) << c.origin;
+    EXPECT_EQ(outcome.decision.then, c.accounts ? Then::begin_sign_in : Then::open_externally)
+        << c.origin;
+    EXPECT_EQ(outcome.decision.address, c.accounts ? "" : sign_in->href()) << c.origin;
+    // Its other pages load in the window; a look-alike's go to the browser too.
+    const auto page = url::Url::parse(std::string(c.origin) + "/signin");
+    EXPECT_EQ(policy.on_navigation(page->href()).action, c.accounts ? proceed : cancel)
+        << c.origin;
+  }
+}
+
 struct WindowCase {
   const char* address;
   NewWindowAction action;

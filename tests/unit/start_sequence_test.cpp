@@ -3,6 +3,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -129,6 +132,28 @@ TEST(StartSequence, EndsEarlyAtEachFailure) {
     } else {
       EXPECT_TRUE(errors.empty()) << c.name;
     }
+  }
+}
+
+// A killed run's temporaries go once the lock is ours, before anything reads or writes the
+// data folder; a second start, which does not hold the lock, touches nothing there.
+TEST(StartSequence, OnlyTheLockHolderClearsTemporariesFromKilledRuns) {
+  const std::vector<std::string> debris{"last-page.txt.tmp", "last-page.txt.tmp-4242-3",
+                                        ".window-state.json.tmp-4242-0"};
+  for (const auto role : {SingleInstance::Role::second, SingleInstance::Role::first}) {
+    FakeDesktop desktop;
+    desktop.instance.role = role;
+    const auto data = desktop.folders.root / "data";
+    std::filesystem::create_directories(data);
+    std::ofstream(data / "last-page.txt") << "https://127.0.0.1:8443/orders";
+    for (const auto& name : debris) std::ofstream(data / name) << "https://127.0.0.1:8443/ha";
+    EXPECT_EQ(run_application(desktop, {"/exe"}), 0);
+    const bool first = role == SingleInstance::Role::first;
+    for (const auto& name : debris) {
+      EXPECT_EQ(std::filesystem::exists(data / name), !first) << name << (first ? " (first)" : "");
+    }
+    std::ifstream in(data / "last-page.txt");
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://127.0.0.1:8443/orders");
   }
 }
 

@@ -5,13 +5,12 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <cerrno>
-#include <csignal>
 #include <cstdlib>
 #include <system_error>
 
 #include "platform/linux/edge.h"
 #include "platform/linux/icon.h"
+#include "platform/linux/tray_icon_files.h"
 
 namespace orvanta::linux_shell {
 namespace {
@@ -21,7 +20,6 @@ constexpr guint flush_delay_ms = 16;
 // The newest icon and the one before it stay on disk: a host that saw the previous name a
 // moment ago can still load it.
 constexpr std::size_t icons_kept = 2;
-constexpr std::string_view icon_prefix = "tray-";
 
 bool is_ours(const std::filesystem::path& dir, bool require_private) {
   struct stat st {};
@@ -51,18 +49,6 @@ std::optional<std::filesystem::path> private_icon_folder(std::string_view app_id
   return dir;
 }
 
-// Removes icons left by runs that are no longer alive (a crash skips the clean-up).
-void remove_stale_icons(const std::filesystem::path& dir) {
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator(dir, ec)) {
-    const std::string name = entry.path().filename().string();
-    if (!name.starts_with(icon_prefix)) continue;
-    const long pid = std::strtol(name.c_str() + icon_prefix.size(), nullptr, 10);
-    const bool dead = pid <= 0 || pid == ::getpid() || (::kill(pid, 0) != 0 && errno == ESRCH);
-    if (dead) std::filesystem::remove(entry.path(), ec);
-  }
-}
-
 bool same_image(const RgbaImage& a, const RgbaImage& b) {
   return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
@@ -76,7 +62,7 @@ Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spe
   std::unique_ptr<IndicatorTray> tray(new IndicatorTray(events, spec.id));
   if (auto dir = private_icon_folder(app_id)) {
     tray->icon_dir_ = *dir;
-    remove_stale_icons(*dir);
+    remove_tray_icons(*dir);
   }
   // The indicator needs some icon name to appear at all; without our image, the theme's icon
   // for the application is the best there is.
@@ -253,9 +239,8 @@ std::optional<std::string> IndicatorTray::write_icon(const RgbaImage& image) {
   auto pixbuf = pixbuf_from_rgba(image);
   if (!pixbuf) return std::nullopt;
   // A new name for every image: hosts cache icons by name and would keep showing the old one.
-  const std::string name = std::string(icon_prefix) + std::to_string(::getpid()) + "-" +
-                           std::to_string(++icon_serial_);
-  const auto file = icon_dir_ / (name + ".png");
+  const std::string name = tray_icon_name(::getpid(), ++icon_serial_);
+  const auto file = icon_dir_ / (name + std::string(tray_icon_extension));
   GError* raw = nullptr;
   if (!gdk_pixbuf_save(pixbuf.get(), file.c_str(), "png", &raw, nullptr)) {
     GErrorPtr error(raw);

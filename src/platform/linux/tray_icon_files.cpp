@@ -1,0 +1,42 @@
+#include "platform/linux/tray_icon_files.h"
+
+#include <algorithm>
+#include <system_error>
+
+namespace orvanta::linux_shell {
+namespace {
+
+constexpr std::string_view icon_prefix = "tray-";
+
+bool all_digits(std::string_view text) {
+  return !text.empty() && std::ranges::all_of(text, [](char c) { return c >= '0' && c <= '9'; });
+}
+
+}  // namespace
+
+std::string tray_icon_name(long pid, unsigned long serial) {
+  return std::string(icon_prefix) + std::to_string(pid) + "-" + std::to_string(serial);
+}
+
+bool is_tray_icon_file(std::string_view name) {
+  if (!name.starts_with(icon_prefix) || !name.ends_with(tray_icon_extension)) return false;
+  name.remove_prefix(icon_prefix.size());
+  if (name.size() < tray_icon_extension.size()) return false;
+  name.remove_suffix(tray_icon_extension.size());
+  const auto dash = name.find('-');
+  return dash != std::string_view::npos && all_digits(name.substr(0, dash)) &&
+         all_digits(name.substr(dash + 1));
+}
+
+void remove_tray_icons(const std::filesystem::path& dir) {
+  std::error_code ec;
+  std::filesystem::directory_iterator entry(dir, ec);
+  for (; !ec && entry != std::filesystem::directory_iterator(); entry.increment(ec)) {
+    std::error_code ignored;
+    if (is_tray_icon_file(entry->path().filename().string()) && !entry->is_directory(ignored)) {
+      std::filesystem::remove(entry->path(), ignored);
+    }
+  }
+}
+
+}  // namespace orvanta::linux_shell

@@ -1,0 +1,26 @@
+// The tray icon's image files. The indicator takes icons by name from a folder, so every image
+// is written there as a file of its own, named after the process and a serial number: hosts
+// cache icons by name and would keep showing an old image under a reused name.
+#pragma once
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace orvanta::linux_shell {
+
+inline constexpr std::string_view tray_icon_extension = ".png";
+
+// The icon name of this process's `serial`-th image; its file adds tray_icon_extension.
+std::string tray_icon_name(long pid, unsigned long serial);
+
+// True for the file name of an icon any run of ours wrote: "tray-<pid>-<serial>.png".
+bool is_tray_icon_file(std::string_view file_name);
+
+// Removes every icon of ours from `dir` and nothing else. Only the instance holding the
+// single-instance lock makes a tray, so at that moment every icon there is a killed run's:
+// the process that wrote it is gone, whether or not its number now belongs to another
+// process. Failures are ignored.
+void remove_tray_icons(const std::filesystem::path& dir);
+
+}  // namespace orvanta::linux_shell
