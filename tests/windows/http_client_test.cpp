@@ -9,8 +9,9 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <latch>
+#include <chrono>
+#include <condition_variable>
+#include <mutex>
 #include <thread>
 
 #include "win32_test_support.h"
@@ -55,15 +56,27 @@ class SilentServer {
     getsockname(listener_, reinterpret_cast<sockaddr*>(&address), &length);
     port_ = ntohs(address.sin_port);
     thread_ = std::thread([this] {
-      accepted_ = accept(listener_, nullptr, nullptr);
+      const SOCKET accepted = accept(listener_, nullptr, nullptr);
+      std::unique_lock lock(mutex_);
       accepted_once_ = true;
-      connected_.count_down();
+      changed_.notify_all();
+      // Says nothing until the test is over, then hangs up. It hangs up on its own after a
+      // while too: wine's WinHTTP may finish closing a request given up on only once the peer
+      // lets go, and a client held in that close would otherwise never let the test end.
+      changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+      if (accepted != INVALID_SOCKET) closesocket(accepted);
     });
   }
   ~SilentServer() {
+    release();
     // The client may have given up before it even connected; then this connection is the one
     // the pending accept takes (closing the listener does not end an accept under wine).
-    if (!accepted_once_) {
+    bool accepted = false;
+    {
+      std::lock_guard lock(mutex_);
+      accepted = accepted_once_;
+    }
+    if (!accepted) {
       SOCKET nudge = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
       sockaddr_in address{};
       address.sin_family = AF_INET;
@@ -76,18 +89,30 @@ class SilentServer {
       thread_.join();
     }
     closesocket(listener_);
-    if (accepted_ != INVALID_SOCKET) closesocket(accepted_);
     WSACleanup();
   }
   std::string url() const { return "https://127.0.0.1:" + std::to_string(port_) + "/"; }
-  void wait_for_client() { connected_.wait(); }
+  // Returns once a client has connected, or once the server is released without one.
+  void wait_for_client() {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [this] { return accepted_once_ || released_; });
+  }
+  // Lets the server hang up (and anyone waiting for a client go).
+  void release() {
+    {
+      std::lock_guard lock(mutex_);
+      released_ = true;
+    }
+    changed_.notify_all();
+  }
 
  private:
   SOCKET listener_ = INVALID_SOCKET;
-  SOCKET accepted_ = INVALID_SOCKET;
   int port_ = 0;
-  std::atomic<bool> accepted_once_{false};
-  std::latch connected_{1};
+  std::mutex mutex_;
+  std::condition_variable changed_;
+  bool accepted_once_ = false;
+  bool released_ = false;
   std::thread thread_;
 };
 
@@ -200,6 +225,7 @@ TEST(WinHttpLimits, AServerThatSaysNothingEndsByTimeOrByStop) {
       stop.request_stop();
     });
     auto answer = WinHttpClient().get(request);
+    server.release();  // a stopper still waiting for a client that never came goes too
     ASSERT_FALSE(answer) << c.name;
     EXPECT_EQ(answer.error().code, c.code) << c.name << ": " << answer.error().message;
   }
