@@ -81,7 +81,7 @@ bool write_new_file(const std::filesystem::path& temp, std::string_view content)
     written = n > 0;
     if (written) done += static_cast<std::size_t>(n);
   }
-  const bool synced = true;
+  const bool synced = written && ::_commit(fd) == 0;  // FlushFileBuffers underneath
   const bool closed = ::_close(fd) == 0;
 #else
   const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
