@@ -117,4 +117,12 @@ std::string_view trim_unicode_whitespace(std::string_view text) {
   return text.substr(begin, end - begin);
 }
 
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
+  if (placeholder.empty()) return;
+  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
+    text.replace(at, placeholder.size(), value);
+    at += value.size();
+  }
+}
+
 }  // namespace orvanta

@@ -25,4 +25,8 @@ std::u16string utf8_to_utf16(std::string_view text);
 // Removes Unicode white space (White_Space property, line breaks included) from both ends.
 std::string_view trim_unicode_whitespace(std::string_view text);
 
+// Every `placeholder` in `text` replaced by `value`; a value that holds the placeholder is not
+// replaced again.
+void replace_all(std::string& text, std::string_view placeholder, std::string_view value);
+
 }  // namespace orvanta

@@ -71,5 +71,21 @@ TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
 }
 
+TEST(Text, ReplacesEveryPlaceholderOnce) {
+  struct Case {
+    std::string text, placeholder, value, expected;
+  };
+  const Case cases[] = {
+      {"a@X@b@X@", "@X@", "1", "a1b1"},
+      {"@X@", "@X@", "@X@@X@", "@X@@X@"},  // a value holding the placeholder stays as it is
+      {"abc", "", "x", "abc"},
+      {"abc", "@X@", "x", "abc"},
+  };
+  for (auto c : cases) {
+    replace_all(c.text, c.placeholder, c.value);
+    EXPECT_EQ(c.text, c.expected) << c.placeholder << " -> " << c.value;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta

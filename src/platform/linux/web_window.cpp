@@ -4,6 +4,7 @@
 #include <span>
 
 #include "base/names.h"
+#include "base/text.h"
 #include "bridge/command_bridge.h"
 #include "platform/linux/edge.h"
 #include "platform/linux/icon.h"
@@ -40,13 +41,6 @@ std::string css_background(std::uint32_t rgba) {
 
 std::string text_of(std::span<const unsigned char> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
-}
-
-void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
-  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
-    text.replace(at, placeholder.size(), value);
-    at += value.size();
-  }
 }
 
 // The relay with the names its handlers are registered under, made once.

@@ -7,6 +7,7 @@
 
 #include "base/app_origin.h"
 #include "base/names.h"
+#include "base/text.h"
 #include "build_config.h"
 #include "pages/assets.h"
 #include "platform/windows/com_handler.h"
@@ -34,13 +35,6 @@ std::string take_string(LPWSTR text) {
   std::string utf8 = to_utf8(text);
   CoTaskMemFree(text);
   return utf8;
-}
-
-void replace_all(std::string& text, std::string_view placeholder, std::string_view value) {
-  for (auto at = text.find(placeholder); at != std::string::npos; at = text.find(placeholder, at)) {
-    text.replace(at, placeholder.size(), value);
-    at += value.size();
-  }
 }
 
 const std::wstring& bridge_shim_source() {
