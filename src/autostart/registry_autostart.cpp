@@ -24,9 +24,7 @@ Result<std::string> run_value_text(std::string_view program_path,
                                   std::string_view::npos) {
     return fail("autostart", "the program path is empty or holds a quote or NUL");
   }
-  // Appended piece by piece: GCC 12 at -O3 warns (falsely) on '"' + std::string(...).
-  std::string text(1, '"');
-  text.append(program_path).push_back('"');
+  std::string text = "\"" + std::string(program_path) + "\"";
   for (const auto& argument : arguments) {
     if (argument.find('\0') != std::string::npos) {
       return fail("autostart", "a launch argument holds NUL");
