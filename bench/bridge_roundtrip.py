@@ -27,7 +27,7 @@ DISTINCT = "--distinct" in sys.argv
 ARGS = [a for a in sys.argv[1:] if a != "--distinct"]
 N = int(ARGS[0]) if ARGS else 10000
 ROUNDS = int(ARGS[1]) if len(ARGS) > 1 else 3
-FLOOR = harness.ROOT / "build" / "bench" / "bridge_floor"
+FLOOR = harness.BUILD / "bench" / "bridge_floor"
 KEYS = ("p50", "p90", "p99", "max", "mean", "total")
 
 

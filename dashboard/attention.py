@@ -16,6 +16,8 @@ import json
 import threading
 from urllib.parse import parse_qs, urlsplit
 
+import orvanta_dashboard_responses as responses  # loaded by the server
+
 PAGE = """<!doctype html>
 <html lang="ar" dir="rtl">
 <head><meta charset="utf-8"><title>التنبيهات — أورفانتا</title></head>
@@ -58,12 +60,7 @@ _seen = [0]
 
 
 def _send(handler, status, body=b"", content_type="application/json; charset=utf-8"):
-    handler.send_response(status)
-    handler.send_header("Content-Type", content_type)
-    handler.send_header("Content-Length", str(len(body)))
-    handler.send_header("Cache-Control", "no-store")
-    handler.end_headers()
-    handler.wfile.write(body)
+    responses.send(handler, status, body, content_type)
 
 
 def handle_request(handler):

@@ -26,12 +26,13 @@ import base64
 import hashlib
 import hmac
 import html
-import json
 import re
 import secrets
 import threading
 from http.cookies import SimpleCookie
 from urllib.parse import parse_qs, quote, urlsplit
+
+import orvanta_dashboard_responses as responses  # loaded by the server
 
 USER = "سارة العتيبي"
 EMAIL = "sara@alwaha.example"
@@ -63,14 +64,7 @@ def reset():
 # --- Responses -----------------------------------------------------------------------------
 
 def send(handler, status, body=b"", content_type="text/html; charset=utf-8", headers=None):
-    handler.send_response(status)
-    handler.send_header("Content-Type", content_type)
-    handler.send_header("Content-Length", str(len(body)))
-    handler.send_header("Cache-Control", "no-store")
-    for name, value in (headers or {}).items():
-        handler.send_header(name, value)
-    handler.end_headers()
-    handler.wfile.write(body)
+    responses.send(handler, status, body, content_type, headers)
 
 
 def sheet(title, inner):
@@ -231,8 +225,7 @@ def google_callback(handler):
 def show_signins(handler):
     with STATE.lock:
         value = {"exchanges": list(STATE.exchanges), "pages": list(STATE.pages)}
-    send(handler, 200, json.dumps(value, ensure_ascii=False).encode("utf-8"),
-         "application/json; charset=utf-8")
+    responses.send_json(handler, value)
 
 
 MAIN_ROUTES = {

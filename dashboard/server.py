@@ -23,8 +23,8 @@ Python standard library only. Run:
 
 import argparse
 import errno
+import functools
 import importlib.util
-import json
 import signal
 import ssl
 import sys
@@ -72,18 +72,6 @@ class Recorder:
 
 
 # --- Responses -----------------------------------------------------------------------------
-
-def send(handler, status, body=b"", content_type="text/plain; charset=utf-8", headers=None):
-    handler.send_response(status)
-    handler.send_header("Content-Type", content_type)
-    handler.send_header("Content-Length", str(len(body)))
-    # Everything here is tiny and local; never caching keeps tests and edits honest.
-    handler.send_header("Cache-Control", "no-store")
-    for name, value in (headers or {}).items():
-        handler.send_header(name, value)
-    handler.end_headers()
-    handler.wfile.write(body)
-
 
 def page(name, status=200, headers=None):
     """A page from pages/, with {{main}}, {{foreign}}, {{accounts}} and {{site}} filled in, and
@@ -169,53 +157,40 @@ def reset(handler):
     send(handler, 204)
 
 
-def send_json(handler, value):
-    send(handler, 200, json.dumps(value, ensure_ascii=False).encode("utf-8"),
-         "application/json; charset=utf-8")
-
-
 # --- Sign-in -------------------------------------------------------------------------------
 
-def load_module(name, file):
-    """A module of this folder, loaded by path (not from sys.path, so no other module of the
-    same name can answer)."""
-    module_spec = importlib.util.spec_from_file_location(name, HERE / file)
+@functools.cache
+def load_module(file):
+    """A module of this folder, loaded once by path (not from sys.path, so no other module of
+    the same name can answer) and known to the others as "orvanta_dashboard_<name>"; None when
+    the file is not there."""
+    source = HERE / file
+    if not source.is_file():
+        return None
+    name = "orvanta_dashboard_" + source.stem
+    module_spec = importlib.util.spec_from_file_location(name, source)
     module = importlib.util.module_from_spec(module_spec)
+    sys.modules[name] = module
     module_spec.loader.exec_module(module)
     return module
 
 
-AUTH = load_module("orvanta_dashboard_auth", "auth.py")
+RESPONSES = load_module("responses.py")
+send, send_json = RESPONSES.send, RESPONSES.send_json
+AUTH = load_module("auth.py")
 
 
 # --- Update channel ------------------------------------------------------------------------
 
-_updates = {}
-
-
-def updates_module():
-    """dashboard/updates.py, loaded once by path (not from sys.path, so no other module named
-    "updates" can answer), or None when it is not there."""
-    if "module" not in _updates:
-        source = HERE / "updates.py"
-        module = None
-        if source.is_file():
-            module_spec = importlib.util.spec_from_file_location("orvanta_dashboard_updates", source)
-            module = importlib.util.module_from_spec(module_spec)
-            module_spec.loader.exec_module(module)
-        _updates["module"] = module
-    return _updates["module"]
-
-
 def updates(handler):
     """Hands /desktop-updates/... to dashboard/updates.py."""
-    module = updates_module()
+    module = load_module("updates.py")
     if module is None or not module.handle_request(handler):
         not_found(handler)
 
 
 def updates_control(handler):
-    module = updates_module()
+    module = load_module("updates.py")
     if module is None:
         return not_found(handler)
     module.control(handler)
@@ -223,18 +198,9 @@ def updates_control(handler):
 
 # --- Notices and counts on demand (tests) ---------------------------------------------------
 
-_attention = {}
-
-
 def attention(handler):
-    """Hands /__attention... to dashboard/attention.py, loaded once by path."""
-    if "module" not in _attention:
-        module_spec = importlib.util.spec_from_file_location("orvanta_dashboard_attention",
-                                                             HERE / "attention.py")
-        module = importlib.util.module_from_spec(module_spec)
-        module_spec.loader.exec_module(module)
-        _attention["module"] = module
-    if not _attention["module"].handle_request(handler):
+    """Hands /__attention... to dashboard/attention.py."""
+    if not load_module("attention.py").handle_request(handler):
         not_found(handler)
 
 
@@ -422,7 +388,7 @@ def main(argv=None):
             return fail(f"cannot listen on {args.host}:{port}: {error.strerror}")
 
     if args.announce_update:
-        module = updates_module()
+        module = load_module("updates.py")
         if module is None:
             return fail("--announce-update needs dashboard/updates.py")
         module.announce(module.NEWER)

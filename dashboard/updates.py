@@ -24,6 +24,11 @@ from datetime import datetime, timezone
 from pathlib import Path
 from urllib.parse import parse_qs, urlsplit
 
+try:
+    import orvanta_dashboard_responses as responses  # loaded by the server
+except ImportError:  # imported as dashboard.updates by the release tool's tests
+    from dashboard import responses
+
 PREFIX = "/desktop-updates/"
 TARGET_KEYS = ("linux-x86_64-deb", "linux-x86_64", "windows-x86_64-nsis", "windows-x86_64")
 
@@ -91,14 +96,7 @@ def _sign(version):
 
 
 def _send(handler, status, body=b"", content_type="application/octet-stream"):
-    handler.send_response(status)
-    if status != 204:
-        handler.send_header("Content-Type", content_type)
-        handler.send_header("Content-Length", str(len(body)))
-    handler.send_header("Cache-Control", "no-store")
-    handler.end_headers()
-    if status != 204:
-        handler.wfile.write(body)
+    responses.send(handler, status, body, content_type)
 
 
 def manifest(origin, version):
