@@ -1,11 +1,14 @@
 #include "app/app.h"
 
+#include "base/quit.h"
+
 #include <algorithm>
 
 #include "app/main_window_spec.h"
 #include "app/startup.h"
 #include "autostart/first_start.h"
 #include "base/main_window.h"
+#include "base/quit.h"
 
 namespace orvanta {
 
@@ -149,8 +152,8 @@ void App::on_window_resized(std::string_view label, PixelSize size) {
 }
 
 void App::on_end_requested() {
-  // The end of the desktop session quits exactly as the tray's quit item does.
-  on_tray_menu(tray_item::quit);
+  // The end of the desktop session quits as the tray's quit item does, tray or none.
+  quit_application(*state_, services_.shell);
 }
 
 void App::on_tray_menu(std::string_view item_id) {
