@@ -59,6 +59,10 @@ TEST(SchemeEntry, RecognisesOnlyOurOwnHandlerEntry) {
   };
   const std::pair<std::string, bool> cases[] = {
       {ours, true},
+      // The shorter entry the first builds wrote.
+      {"[Desktop Entry]\nType=Application\nName=Orvanta Studio\nExec=/opt/o/orvanta-studio %u\n"
+       "NoDisplay=true\nMimeType=x-scheme-handler/orvantastudio;\n",
+       true},
       // Written by an earlier start from another place.
       {replaced("Exec=/usr/bin/orvanta-studio %u", "Exec=\"/home/u/My Build/x\" %u"), true},
       // The installed entry, or one the user edited or wrote: never ours to remove.

@@ -52,23 +52,30 @@ std::string scheme_handler_entry(const SchemeHandler& handler) {
 }
 
 bool is_scheme_handler_entry(std::string_view text, const SchemeHandler& handler) {
-  // The entry for a stand-in program, compared line by line; only the Exec line may differ,
-  // and it must still be a program followed by the URL.
-  const std::string expected = scheme_handler_entry({handler.name, "/", handler.icon,
-                                                     handler.wm_class, handler.scheme});
-  const auto want = lines_of(expected);
+  // Compared line by line with each layout we have written, for a stand-in program: only the
+  // Exec line may differ, and it must still be a program followed by the URL.
   const auto have = lines_of(text);
-  if (want.size() != have.size() || !text.ends_with('\n')) return false;
-  for (std::size_t i = 0; i < want.size(); ++i) {
-    if (want[i].starts_with("Exec=")) {
-      if (!have[i].starts_with("Exec=") || !have[i].ends_with(" %u") || have[i].size() <= 8) {
+  auto matches = [&](const std::string& expected) {
+    const auto want = lines_of(expected);
+    if (want.size() != have.size() || !text.ends_with('\n')) return false;
+    for (std::size_t i = 0; i < want.size(); ++i) {
+      if (want[i].starts_with("Exec=")) {
+        if (!have[i].starts_with("Exec=") || !have[i].ends_with(" %u") || have[i].size() <= 8) {
+          return false;
+        }
+      } else if (have[i] != want[i]) {
         return false;
       }
-    } else if (have[i] != want[i]) {
-      return false;
     }
-  }
-  return true;
+    return true;
+  };
+  // The first builds wrote a shorter entry.
+  const std::string earliest = "[Desktop Entry]\nType=Application\nName=" + handler.name +
+                               "\nExec=/ %u\nNoDisplay=true\nMimeType=x-scheme-handler/" +
+                               handler.scheme + ";\n";
+  return matches(earliest) ||
+         matches(scheme_handler_entry({handler.name, "/", handler.icon, handler.wm_class,
+                                       handler.scheme}));
 }
 
 std::string with_default_handler(std::string_view mimeapps, std::string_view mime_type,

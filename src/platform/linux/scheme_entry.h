@@ -24,9 +24,10 @@ std::string scheme_handler_id(std::string_view identifier);
 // The whole desktop entry. The caller checks `program` with fits_desktop_entry first.
 std::string scheme_handler_entry(const SchemeHandler& handler);
 
-// Whether `text` is a handler entry exactly as scheme_handler_entry writes it for `handler`,
-// whatever program it names. Earlier builds wrote it under the application's own id, where it
-// hides the installed entry; only such a file of ours is removed.
+// Whether `text` is a handler entry exactly as we have ever written it for `handler` (today's
+// layout or the first builds' shorter one), whatever program it names. Earlier builds wrote it
+// under the application's own id, where it hides the installed entry; only such a file of ours
+// is removed.
 bool is_scheme_handler_entry(std::string_view text, const SchemeHandler& handler);
 
 // `mimeapps` (the current file, possibly empty) with "<mime_type>=<desktop_id>" as the only
