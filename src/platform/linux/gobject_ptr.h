@@ -41,7 +41,6 @@ struct GDeleter {
 };
 using GCharPtr = std::unique_ptr<gchar, GDeleter<void, g_free>>;
 using GErrorPtr = std::unique_ptr<GError, GDeleter<GError, g_error_free>>;
-using GBytesPtr = std::unique_ptr<GBytes, GDeleter<GBytes, g_bytes_unref>>;
 using GUriPtr = std::unique_ptr<GUri, GDeleter<GUri, g_uri_unref>>;
 using GMainLoopPtr = std::unique_ptr<GMainLoop, GDeleter<GMainLoop, g_main_loop_unref>>;
 using GDirPtr = std::unique_ptr<GDir, GDeleter<GDir, g_dir_close>>;

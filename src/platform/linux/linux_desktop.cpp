@@ -2,8 +2,6 @@
 
 #include <gtk/gtk.h>
 
-#include <unistd.h>
-
 #include "base/names.h"
 #include "build_config.h"
 #include "update/steady_clock.h"

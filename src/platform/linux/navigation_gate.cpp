@@ -28,7 +28,7 @@ gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType 
         WEBKIT_NAVIGATION_POLICY_DECISION(decision));
     const gchar* raw = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
     const std::string_view uri = raw ? raw : "";
-    if (events.preview_navigation(uri) == NavigationAction::proceed || is_network_scheme(uri)) {
+    if (is_network_scheme(uri) || events.preview_navigation(uri) == NavigationAction::proceed) {
       // A refused http(s) navigation of the main frame is stopped by the web process before
       // its request leaves; a sub-frame's goes on, as the rules are not for frames.
       webkit_policy_decision_use(decision);
