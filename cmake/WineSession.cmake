@@ -9,7 +9,7 @@ endif()
 
 set(ORVANTA_WINE_PREFIX "${CMAKE_BINARY_DIR}/wine-prefix")
 # The test session: one X display and one wineserver for a whole ctest run (see
-# tests/windows/wine_session.sh), which also serves the demo dashboard to the adapter tests.
+# tests/windows/session.sh), which also serves the demo dashboard to the adapter tests.
 set(ORVANTA_WINE_SESSION_DIR "${CMAKE_BINARY_DIR}/wine-session")
 configure_file(${CMAKE_CURRENT_LIST_DIR}/wine-run.in ${CMAKE_BINARY_DIR}/wine-run
                @ONLY FILE_PERMISSIONS OWNER_READ OWNER_WRITE OWNER_EXECUTE GROUP_READ

@@ -3,6 +3,7 @@
 #include <limits>
 
 #include "instance/handover.h"
+#include "instance/instance_names.h"
 #include "platform/windows/edge.h"
 #include "platform/windows/wide_text.h"
 #include "platform/windows/win32_error.h"
@@ -19,8 +20,8 @@ HINSTANCE this_module() { return GetModuleHandleW(nullptr); }
 }  // namespace
 
 InstanceNames instance_names(std::string_view identifier) {
-  const std::wstring base = to_wide(identifier);
-  return {base + L"-sim", base + L"-sic", base + L"-siw"};
+  const auto names = orvanta::instance_names(identifier);
+  return {to_wide(names.lock), to_wide(names.window_class), to_wide(names.window_title)};
 }
 
 Win32SingleInstance::~Win32SingleInstance() {
@@ -76,7 +77,7 @@ LRESULT CALLBACK Win32SingleInstance::window_procedure(HWND window, UINT message
     LRESULT result = 0;
     at_edge("hand-over window", [&] { result = self->on_message(message, wparam, lparam); });
     // Every WM_COPYDATA is answered as handled, whatever became of it.
-    return message == WM_COPYDATA ? TRUE : result;
+    return message == WM_COPYDATA ? handover_answer : result;
   }
   return DefWindowProcW(window, message, wparam, lparam);
 }
@@ -84,7 +85,7 @@ LRESULT CALLBACK Win32SingleInstance::window_procedure(HWND window, UINT message
 LRESULT Win32SingleInstance::on_message(UINT message, WPARAM, LPARAM lparam) {
   if (message == WM_COPYDATA) {
     if (const auto* data = reinterpret_cast<const COPYDATASTRUCT*>(lparam)) on_copy_data(*data);
-    return TRUE;
+    return handover_answer;
   }
   deliver_pending();
   return 0;
@@ -113,7 +114,7 @@ void Win32SingleInstance::deliver_pending() {
 bool send_handover(const InstanceNames& names, const Handover& mine) {
   HWND window = nullptr;
   for (int look = 0; look < handover_looks; ++look) {
-    if (look > 0) Sleep(handover_look_interval_ms);
+    if (look > 0) Sleep(static_cast<DWORD>(handover_look_interval.count()));
     window = FindWindowW(names.window_class.c_str(), names.window_title.c_str());
     if (window) break;
   }
@@ -128,7 +129,7 @@ bool send_handover(const InstanceNames& names, const Handover& mine) {
   message.lpData = const_cast<char*>(data.data());
   DWORD_PTR answer = 0;
   return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message), SMTO_NORMAL,
-                             handover_send_timeout_ms, &answer) != 0;
+                             static_cast<UINT>(handover_reply_timeout.count()), &answer) != 0;
 }
 
 }  // namespace orvanta::windows_shell

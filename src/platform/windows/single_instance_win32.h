@@ -15,19 +15,14 @@
 
 namespace orvanta::windows_shell {
 
-// The names of the single-instance objects of `identifier`.
+// The names of the single-instance objects of `identifier` (the core's, as the system takes
+// them).
 struct InstanceNames {
-  std::wstring mutex;         // identifier + "-sim"
-  std::wstring window_class;  // identifier + "-sic"
-  std::wstring window_title;  // identifier + "-siw"
+  std::wstring mutex;
+  std::wstring window_class;
+  std::wstring window_title;
 };
 InstanceNames instance_names(std::string_view identifier);
-
-// How long a second start looks for the first instance's window, and how long it waits for
-// the first instance to take the message.
-inline constexpr int handover_looks = 40;
-inline constexpr DWORD handover_look_interval_ms = 25;
-inline constexpr UINT handover_send_timeout_ms = 10'000;
 
 class Win32SingleInstance final : public SingleInstance {
  public:

@@ -31,34 +31,9 @@ bool is_low_surrogate(char32_t c) { return c >= 0xDC00 && c <= 0xDFFF; }
 }  // namespace
 
 std::wstring to_wide(std::string_view utf8) {
-  // The core's decoder repairs first; what is left decodes without checks.
-  const std::string valid = to_valid_utf8(utf8);
-  std::wstring out;
-  out.reserve(valid.size());
-  for (std::size_t i = 0; i < valid.size();) {
-    const auto byte = static_cast<unsigned char>(valid[i]);
-    char32_t c;
-    std::size_t length;
-    if (byte < 0x80) {
-      c = byte, length = 1;
-    } else if (byte < 0xE0) {
-      c = byte & 0x1F, length = 2;
-    } else if (byte < 0xF0) {
-      c = byte & 0x0F, length = 3;
-    } else {
-      c = byte & 0x07, length = 4;
-    }
-    for (std::size_t k = 1; k < length; ++k) c = (c << 6) | (static_cast<unsigned char>(valid[i + k]) & 0x3F);
-    i += length;
-    if (c >= 0x10000) {
-      c -= 0x10000;
-      out += static_cast<wchar_t>(0xD800 + (c >> 10));
-      out += static_cast<wchar_t>(0xDC00 + (c & 0x3FF));
-    } else {
-      out += static_cast<wchar_t>(c);
-    }
-  }
-  return out;
+  // The core's conversion, with its repair rule; wchar_t is a UTF-16 unit here.
+  const std::u16string units = utf8_to_utf16(utf8);
+  return {units.begin(), units.end()};
 }
 
 std::string to_utf8(std::wstring_view utf16) {
