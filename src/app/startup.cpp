@@ -6,7 +6,6 @@
 #include "app/app.h"
 #include "app/crash_debris.h"
 #include "base/settings.h"
-#include "build_config.h"
 
 namespace orvanta {
 namespace {
@@ -40,10 +39,8 @@ int fatal(std::string_view message) {
 }
 
 int run_application(Desktop& desktop, const std::vector<std::string>& args) {
-  if (auto origin = parse_production_url(build::production_url); !origin) {
-    return fatal(origin.error().message);
-  }
   const bool start_hidden = is_hidden_start(args);
+  // A build whose dashboard origin is not an https origin stops here, before anything else.
   auto settings = build_settings();
   if (!settings) return fatal(settings.error().message);
 
