@@ -44,7 +44,7 @@ def main_window_id(display):
     r = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
                        capture_output=True, text=True)
     for line in r.stdout.splitlines():
-        m = re.match(r'\s*(0x[0-9a-f]+) "Orvanta Studio": \("orvanta-studio" ', line)
+        m = re.match(r'\s*(0x[0-9a-f]+) "Orvanta Studio": \("art.velkaro.studio" "art.velkaro.studio"\)', line)
         if m:
             return int(m.group(1), 16)
     return None

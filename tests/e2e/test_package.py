@@ -66,7 +66,7 @@ def test_the_unpacked_program_runs_and_matches_its_desktop_entry(deb, tmp_path, 
     root = tmp_path / "root"
     subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True)
     entry = (root / "usr/share/applications/art.velkaro.studio.desktop").read_text()
-    for line in ("Exec=orvanta-studio %u", "Icon=art.velkaro.studio", "StartupWMClass=orvanta-studio",
+    for line in ("Exec=orvanta-studio %u", "Icon=art.velkaro.studio", "StartupWMClass=art.velkaro.studio",
                  "MimeType=x-scheme-handler/orvantastudio;"):
         assert line in entry.splitlines()
 

@@ -33,9 +33,14 @@ std::string LinuxDesktop::working_dir() {
 
 Status LinuxDesktop::start_toolkit() {
   choose_renderer();
-  // The main window's class is the identifier, as the desktop entries' StartupWMClass says.
-  gdk_set_program_class(std::string(names::identifier).c_str());
+  // Desktops match a window to its launcher entry by one name: the X11 class (the entries'
+  // StartupWMClass) or the Wayland app_id (the entry's file name). Both are the identifier.
+  // GTK takes the app_id from the program name, and gtk_init sets the class from it again, so
+  // the name goes first and the class is set once GTK is up.
+  const std::string identifier(names::identifier);
+  g_set_prgname(identifier.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("display", "cannot open the display");
+  gdk_set_program_class(identifier.c_str());
   return {};
 }
 

@@ -75,6 +75,16 @@ Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spe
   }
   tray->tooltip_ = spec.tooltip;
 
+  // Without a StatusNotifier host the library falls back to a GtkStatusIcon, an XEmbed window
+  // that exists only on X11: elsewhere it hands GTK a status icon where a widget belongs, and
+  // GTK complains on every try. There is no such tray to fall back to, so none is tried.
+  if (!x11_display()) {
+    auto* klass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));
+    klass->fallback = nullptr;
+    klass->unfallback = nullptr;
+    g_type_class_unref(klass);
+  }
+
   const std::string indicator_id = std::string(app_id) + "-" + spec.id;
   tray->indicator_.reset(app_indicator_new_with_path(
       indicator_id.c_str(), tray->icon_name_.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,

@@ -6,9 +6,14 @@
 
 namespace orvanta::linux_shell {
 
-bool xembed_tray_present() {
+bool x11_display() {
   GdkDisplay* display = gdk_display_get_default();
-  if (!display || !GDK_IS_X11_DISPLAY(display)) return false;
+  return display && GDK_IS_X11_DISPLAY(display);
+}
+
+bool xembed_tray_present() {
+  if (!x11_display()) return false;
+  GdkDisplay* display = gdk_display_get_default();
   const int screen = gdk_x11_screen_get_screen_number(gdk_display_get_default_screen(display));
   const std::string selection = "_NET_SYSTEM_TRAY_S" + std::to_string(screen);
   return XGetSelectionOwner(GDK_DISPLAY_XDISPLAY(display),
