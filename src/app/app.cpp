@@ -169,16 +169,15 @@ std::optional<std::filesystem::path> App::on_download_started(
   return downloads_ ? downloads_->on_started(url, proposed) : std::nullopt;
 }
 
-void App::on_download_finished(const std::string& url,
-                               const std::optional<std::filesystem::path>& final_path,
-                               bool success) {
+void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
   if (!downloads_) return;
-  auto file = downloads_->on_finished(url, final_path, success);
+  auto file = downloads_->on_finished(url, end);
   if (!file) return;
   services_.shell.post([this, file = std::move(*file)] { (void)services_.opener.reveal(file); });
 }
 
 void App::on_exit() {
+  if (downloads_) downloads_->abandon_running();
   if (geometry_) (void)geometry_->save(services_.shell);
 }
 

@@ -311,6 +311,12 @@ TEST(App, TheEndOfTheSessionQuitsAsTheTrayDoes) {
   EXPECT_FALSE(app.on_close_requested("main"));
 }
 
+// The engine's account of a download that ended well, for the file it was given.
+DownloadEnd finished_well(const std::filesystem::path& file) {
+  std::ofstream(file, std::ios::binary) << "x";
+  return DownloadEnd{file, true, 1, 1, true};
+}
+
 TEST(App, DownloadsAreShownAfterTheHandlerReturned) {
   AppFixture f;
   App app = f.make();
@@ -318,15 +324,15 @@ TEST(App, DownloadsAreShownAfterTheHandlerReturned) {
   const std::string url = "https://dash.example/api/export";
   auto destination = app.on_download_started(url, "orders.csv");
   ASSERT_TRUE(destination);
-  EXPECT_EQ(*destination, *f.folders.downloads_dir() / "orders.csv");
   f.journal.clear();
-  app.on_download_finished(url, destination, true);
+  app.on_download_finished(url, finished_well(*destination));
   EXPECT_TRUE(f.journal.empty());
   f.run_posted();
-  EXPECT_EQ(f.journal, Journal{"reveal " + destination->string()});
+  EXPECT_EQ(f.journal, Journal{"reveal " + (*f.folders.downloads_dir() / "orders.csv").string()});
 
-  app.on_download_started(url, "orders.csv");
-  app.on_download_finished(url, std::nullopt, false);
+  auto failing = app.on_download_started(url, "orders.csv");
+  ASSERT_TRUE(failing);
+  app.on_download_finished(url, DownloadEnd{failing, false, 0, std::nullopt, true});
   f.run_posted();
   EXPECT_EQ(f.journal.size(), 1u);  // a failed download shows nothing
 }
