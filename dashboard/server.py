@@ -26,6 +26,7 @@ import errno
 import functools
 import importlib.util
 import signal
+import socket
 import ssl
 import sys
 import threading
@@ -217,6 +218,64 @@ def download(handler):
     send(handler, 200, EXPORT_CSV, "text/csv; charset=utf-8", {"Content-Disposition": disposition})
 
 
+# GET /download-body/NAME?size=N&cut=M&framing=chunked|length
+#                     an attachment named NAME of N bytes (SIZE_PATTERN repeated), sent in
+#                     chunks of CHUNK bytes (framing=chunked, the default) or with a
+#                     Content-Length (framing=length). With cut=M the connection drops after M
+#                     bytes of the body, with no last chunk: the way a server that dies mid-export
+#                     ends an answer. A cut on a chunk boundary leaves nothing in the framing to
+#                     show that more was due.
+# GET /burst?count=N&path=P  a page whose cross-origin frame (/burst-frame on the foreign
+#                     origin) starts N downloads of the dashboard's P at once, with no click
+#                     (P defaults to /download/burst-{i}.csv, {i} the download's number).
+
+SIZE_PATTERN = b"0123456789abcdef"
+CHUNK = 16 * 1024
+
+
+def body_bytes(size):
+    return (SIZE_PATTERN * (size // len(SIZE_PATTERN) + 1))[:size]
+
+
+def download_body(handler):
+    name = unquote(urlsplit(handler.path).path[len("/download-body/"):]) or "export.bin"
+    query = parse_qs(urlsplit(handler.path).query)
+    size = int(query.get("size", ["1048576"])[0])
+    cut = int(query["cut"][0]) if "cut" in query else None
+    chunked = query.get("framing", ["chunked"])[0] != "length"
+    body = body_bytes(size)
+    handler.send_response(200)
+    handler.send_header("Content-Type", "application/octet-stream")
+    handler.send_header("Content-Disposition", f"attachment; filename*=UTF-8''{quote(name, safe='')}")
+    handler.send_header("Cache-Control", "no-store")
+    if chunked:
+        handler.send_header("Transfer-Encoding", "chunked")
+    else:
+        handler.send_header("Content-Length", str(size))
+    handler.end_headers()
+    sent = 0
+    while sent < size:
+        piece = body[sent:sent + CHUNK]
+        if cut is not None and sent + len(piece) > cut:
+            piece = piece[:cut - sent]
+            if chunked and piece:
+                # The chunk's size line promises a whole chunk; only part of it follows.
+                handler.wfile.write(b"%x\r\n" % CHUNK + piece)
+            elif piece:
+                handler.wfile.write(piece)
+            break
+        handler.wfile.write(b"%x\r\n%s\r\n" % (len(piece), piece) if chunked else piece)
+        sent += len(piece)
+    else:
+        if chunked:
+            handler.wfile.write(b"0\r\n\r\n")
+        return
+    # Dropped: no last chunk and no TLS close notice, the way a dying server or proxy ends.
+    handler.wfile.flush()
+    handler.close_connection = True
+    handler.connection.shutdown(socket.SHUT_RDWR)
+
+
 # --- Routes --------------------------------------------------------------------------------
 # Exact paths first, then prefixes in order.
 
@@ -230,6 +289,7 @@ MAIN_ROUTES = {
     "/popup": page("popup.html"),
     "/hostile": page("hostile.html"),
     "/frame": page("frame.html"),
+    "/burst": page("burst.html"),
     "/navigations": page("navigations.html"),
     "/frame-to-mailto": page("frame-to-mailto.html"),
     "/rewritten": page("rewritten.html"),
@@ -254,10 +314,12 @@ MAIN_PREFIXES = [
     ("/desktop-updates/", updates),
     ("/__attention", attention),
     ("/download/", download),
+    ("/download-body/", download_body),
 ]
 FOREIGN_ROUTES = {
     "/": page("foreign.html"),
     "/frame": page("frame.html"),
+    "/burst-frame": page("burst-frame.html"),
 }
 FOREIGN_PREFIXES = [("/static/", static_file)]
 # site name -> (GET routes, GET prefixes, POST routes)

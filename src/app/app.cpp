@@ -169,16 +169,18 @@ std::optional<std::filesystem::path> App::on_download_started(
   return downloads_ ? downloads_->on_started(url, proposed) : std::nullopt;
 }
 
-void App::on_download_finished(const std::string& url,
-                               const std::optional<std::filesystem::path>& final_path,
-                               bool success) {
+void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
   if (!downloads_) return;
-  auto file = downloads_->on_finished(url, final_path, success);
-  if (!file) return;
+  auto file = downloads_->on_finished(url, end);
+  // A reveal starts the file manager like any other system open, and a page (or a frame in it)
+  // can start downloads by the hundred without a click: reveals share the opens' pacing. The
+  // file of a reveal left out is in the Downloads folder all the same.
+  if (!file || !opens_.take()) return;
   services_.shell.post([this, file = std::move(*file)] { (void)services_.opener.reveal(file); });
 }
 
 void App::on_exit() {
+  if (downloads_) downloads_->abandon_running();
   if (geometry_) (void)geometry_->save(services_.shell);
 }
 

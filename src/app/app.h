@@ -56,9 +56,7 @@ class App final : public AppEvents, private PageCommands {
   void on_tray_event(const TrayEvent& event) override;
   std::optional<std::filesystem::path> on_download_started(
       const std::string& url, const std::filesystem::path& proposed) override;
-  void on_download_finished(const std::string& url,
-                            const std::optional<std::filesystem::path>& final_path,
-                            bool success) override;
+  void on_download_finished(const std::string& url, const DownloadEnd& end) override;
   void on_exit() override;
 
  private:

@@ -1,6 +1,9 @@
-// Where the main web view's downloads go: straight into the user's Downloads folder under a
-// cleaned name no other file or running download has, and, once one has finished well, which
-// file to show in a file manager. It never asks the user and never cancels a download.
+// Where the main web view's downloads go, and what becomes of each at its end. The engine never
+// writes into the Downloads folder itself: each download is written into a fresh private folder
+// of ours inside it, which holds nothing a link could have been planted at, whatever temporary
+// names the engine uses there. A download that ended properly is then moved out to a cleaned
+// name that nothing else has, by a move that never follows or replaces what is at that name;
+// one that did not is deleted with its folder and never shown. It never asks the user.
 #pragma once
 
 #include <filesystem>
@@ -9,24 +12,38 @@
 
 #include "base/shell.h"
 #include "downloads/file_names.h"
+#include "platform/app_events.h"
 #include "platform/folders.h"
 
 namespace orvanta {
+
+// The private folders' names: hidden, and saying what they hold should a crash leave one.
+inline constexpr std::string_view staging_folder_prefix = ".incomplete-download-";
+
+// True when what the engine reports shows the whole body arrived: it reported no failure, its
+// framing ended, and the bytes received are the length the response announced, if it did.
+bool ended_properly(const DownloadEnd& end);
 
 class DownloadRouter {
  public:
   DownloadRouter(Shell& shell, Folders& folders, NameRules rules = host_name_rules)
       : shell_(shell), folders_(folders), rules_(rules) {}
 
-  // The destination for a download of `url` that starts now, recorded until it ends; nothing
-  // keeps the web view's own destination (no Downloads folder, or no free name).
+  // Where the engine writes a download of `url` that starts now: a file named as the download
+  // will be, in a new private folder in the Downloads folder. Nothing (the download is to be
+  // cancelled) without a Downloads folder or when the private folder cannot be made.
   std::optional<std::filesystem::path> on_started(const std::string& url,
                                                   const std::filesystem::path& proposed);
 
-  // Forgets the download; answers the absolute path of the file to reveal when it succeeded.
-  std::optional<std::filesystem::path> on_finished(
-      const std::string& url, const std::optional<std::filesystem::path>& final_path,
-      bool success);
+  // Forgets the download and clears its private folder. A download that ended properly is first
+  // moved to the first free name of "name", "name (1)", ... in the Downloads folder; the answer
+  // is that file's absolute path, to reveal. Nothing for anything else, and for a download this
+  // router did not place.
+  std::optional<std::filesystem::path> on_finished(const std::string& url, const DownloadEnd& end);
+
+  // The application ends: the engine cancels what is still running, and those downloads will not
+  // report back, so their private folders go now.
+  void abandon_running();
 
  private:
   Shell& shell_;

@@ -57,7 +57,56 @@ std::string apply_windows_rules(std::string name) {
   return name;
 }
 
+// How many units the code point at `i` (valid UTF-8) takes; advances `i` past it.
+std::size_t next_units(std::string_view text, std::size_t& i, NameRules rules) {
+  const std::size_t start = i;
+  const char32_t c = next_code_point(text, i);
+  if (rules == NameRules::common) return i - start;
+  return c >= 0x10000 ? 2 : 1;  // a surrogate pair
+}
+
+// The first code points of `text` (valid UTF-8) that take at most `limit` units.
+std::string_view first_units(std::string_view text, std::size_t limit, NameRules rules) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < text.size();) {
+    const std::size_t start = i;
+    units += next_units(text, i, rules);
+    if (units > limit) return text.substr(0, start);
+  }
+  return text;
+}
+
+// Where the extension starts (its dot), the way numbered_name splits a name; npos for none.
+std::size_t extension_start(std::string_view name) {
+  const auto dot = name.rfind('.');
+  return dot == 0 ? std::string_view::npos : dot;
+}
+
+std::string fit_name(std::string name, NameRules rules) {
+  if (name_units(name, rules) <= longest_file_name) return name;
+  const auto dot = extension_start(name);
+  const std::string_view extension =
+      dot == std::string_view::npos ? std::string_view{} : std::string_view(name).substr(dot);
+  const std::size_t extension_units = name_units(extension, rules);
+  std::string fitted;
+  if (!extension.empty() && extension_units < longest_file_name) {
+    fitted = first_units(std::string_view(name).substr(0, dot), longest_file_name - extension_units,
+                         rules);
+    fitted += extension;
+  } else {
+    fitted = first_units(name, longest_file_name, rules);
+  }
+  // A cut may leave a dot or space at the end, which Windows would drop from the name.
+  return rules == NameRules::windows ? apply_windows_rules(std::move(fitted)) : fitted;
+}
+
 }  // namespace
+
+std::size_t name_units(std::string_view name, NameRules rules) {
+  std::size_t units = 0;
+  for (std::size_t i = 0; i < name.size();) units += next_units(name, i, rules);
+  return units;
+}
 
 std::filesystem::path path_from_utf8(std::string_view text) {
   return std::filesystem::path(
@@ -102,6 +151,7 @@ std::string clean_file_name(std::string_view name, NameRules rules) {
     }
   }
   if (rules == NameRules::windows) cleaned = apply_windows_rules(std::move(cleaned));
+  cleaned = fit_name(std::move(cleaned), rules);
   // Leading and trailing white space stay: only a name with nothing else is replaced.
   if (trim_unicode_whitespace(cleaned).empty()) return std::string(fallback_file_name);
   return cleaned;
@@ -113,7 +163,7 @@ std::string numbered_name(std::string_view name, unsigned n) {
   bool has_extension = false;
   if (name == "." || name == "..") {
     stem = fallback_file_name;
-  } else if (auto dot = name.rfind('.'); dot != std::string_view::npos && dot != 0) {
+  } else if (auto dot = extension_start(name); dot != std::string_view::npos) {
     stem = name.substr(0, dot);
     extension = name.substr(dot + 1);
     has_extension = true;

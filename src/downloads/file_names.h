@@ -23,6 +23,20 @@ inline constexpr NameRules host_name_rules = NameRules::common;
 
 inline constexpr std::string_view fallback_file_name = "download";
 
+// A file system takes names of up to 255 units: bytes on Linux, UTF-16 units on Windows. A
+// chosen name may still grow by a number (" (1000000)" at most, see free_destination) and,
+// while the engine writes it, by its temporary suffix (WebKit's ".wkdownload", WebView2's
+// ".crdownload"). A name longer than `longest_file_name` would fail with one of them, and the
+// download with it, so it is shortened first.
+inline constexpr std::size_t name_unit_limit = 255;
+inline constexpr std::size_t longest_number_suffix = 10;
+inline constexpr std::size_t longest_temporary_suffix = 11;
+inline constexpr std::size_t longest_file_name =
+    name_unit_limit - longest_number_suffix - longest_temporary_suffix;
+
+// The length of `name` (valid UTF-8) as the file system under `rules` counts it.
+std::size_t name_units(std::string_view name, NameRules rules);
+
 // The name to start from: the file-name part of the web view's proposed destination when it has
 // one in valid text; else the last path segment of `url` as written (escapes are not decoded);
 // else "download".
@@ -30,7 +44,9 @@ std::string candidate_name(const std::filesystem::path& proposed, std::string_vi
 
 // Every forbidden character (< > : " / \ | ? * and the C0 and C1 controls) becomes "_"; under
 // the Windows rules trailing dots and spaces go and a device name gets a "_" in front. A result
-// that is empty or only white space becomes "download".
+// that is empty or only white space becomes "download". A name longer than `longest_file_name`
+// loses the end of its stem, at a character boundary, and keeps its extension; one whose
+// extension leaves no room for a stem is cut at its end instead.
 std::string clean_file_name(std::string_view name, NameRules rules);
 
 // "stem (n).ext" for the cleaned `name`; a name without a dot after its first character is all

@@ -1,7 +1,7 @@
-// How many addresses may go to the system's handlers, and how fast. Each launch costs the
-// loop a few milliseconds (the handler is looked up and a process started), and no person
-// opens more than a few links a second; a page that asks for hundreds at once gets the first
-// few and the rest are dropped, so the window stays responsive.
+// How many addresses and downloaded files may go to the system's handlers and file manager,
+// and how fast. Each launch costs the loop a few milliseconds (the handler is looked up and a
+// process started), and no person opens more than a few links a second; a page that asks for
+// hundreds at once gets the first few and the rest are dropped, so the window stays responsive.
 #pragma once
 
 #include <chrono>

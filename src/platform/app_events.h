@@ -3,6 +3,7 @@
 // thread and never throw.
 #pragma once
 
+#include <cstdint>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -27,6 +28,15 @@ struct PageCaller {
 struct PageAnswer {
   bool ok = false;
   std::string payload;
+};
+
+// How the engine says a download ended, as it says it; the core decides what that means.
+struct DownloadEnd {
+  std::optional<std::filesystem::path> final_path;  // where the engine says it wrote the file
+  bool engine_succeeded = false;   // ended without the engine reporting a failure
+  std::uint64_t received = 0;      // bytes of the body the engine received
+  std::optional<std::uint64_t> announced;  // the body's length the response announced, if any
+  bool framing_ended = true;       // false when the engine knows the body's framing was cut
 };
 
 struct TrayEvent {
@@ -61,12 +71,11 @@ class AppEvents {
   virtual void on_end_requested() = 0;
   virtual void on_tray_menu(std::string_view item_id) = 0;
   virtual void on_tray_event(const TrayEvent& event) = 0;
-  // A download starts: answer the destination, or nothing to keep the web view's own.
+  // A download starts: answer the destination; nothing means the download is cancelled (the
+  // engine's own choice of folder is never taken).
   virtual std::optional<std::filesystem::path> on_download_started(
       const std::string& url, const std::filesystem::path& proposed) = 0;
-  virtual void on_download_finished(const std::string& url,
-                                    const std::optional<std::filesystem::path>& final_path,
-                                    bool success) = 0;
+  virtual void on_download_finished(const std::string& url, const DownloadEnd& end) = 0;
   // The loop is about to end.
   virtual void on_exit() = 0;
 };

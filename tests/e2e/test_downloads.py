@@ -1,8 +1,11 @@
 """Downloads in the real app: the dashboard's export lands in the Downloads folder the desktop
 names in user-dirs (a localised one here), under its own name and then a numbered one, and each
 finished file is shown by the desktop's file manager (a stand-in on the test bus), or, without
-one, its folder is opened."""
+one, its folder is opened. Links planted in the folder are never written through, a cut-off
+body is never kept or shown, long names are shortened rather than lost, and a frame's flood of
+downloads does not flood the file manager."""
 
+import os
 import time
 import urllib.parse
 import urllib.request
@@ -53,6 +56,38 @@ def names(folder):
     return {p.name for p in folder.iterdir()}
 
 
+def shown_paths(file_manager):
+    return [urllib.parse.unquote(urllib.parse.urlsplit(uri).path)
+            for call in file_manager.shown() for uri in call]
+
+
+@pytest.fixture
+def downloading(new_app, dashboard):
+    """Starts the app on a page whose cross-origin frame downloads the dashboard's `path`
+    `count` times with no click (dashboard /burst); answers the app and its Downloads folder.
+    `prepare(downloads)` runs before the app starts."""
+    def start(path, count=1, prepare=None):
+        dashboard.reset()
+        app = new_app()
+        downloads = app.profile.home / DOWNLOADS
+        downloads.mkdir()
+        (app.profile.config_home / "user-dirs.dirs").write_text(
+            f'XDG_DOWNLOAD_DIR="$HOME/{DOWNLOADS}"\n')
+        if prepare:
+            prepare(app, downloads)
+        app.profile.data_dir.mkdir(parents=True, exist_ok=True)
+        query = urllib.parse.urlencode({"count": count, "path": path})
+        app.last_page_file.write_text(f"{ORIGIN}/burst?{query}")
+        app.start()
+        return app, downloads
+    return start
+
+
+def settled(downloads):
+    """True when no download of ours is still being written in the folder."""
+    return not any(name.startswith(".incomplete-download-") for name in names(downloads))
+
+
 def test_export_twice_gives_the_plain_and_the_numbered_name(exporting, file_manager):
     app, downloads, click_export = exporting
     # Two clicks in a row: the second download starts before the first file is complete.
@@ -80,6 +115,104 @@ def test_without_a_file_manager_the_folder_opens(exporting):
     wait_for(lambda: app.profile.opened(), timeout=30, what="the folder to open")
     assert names(downloads) == {EXPORT}
     assert app.profile.opened() == [str(downloads)]  # GIO hands a local folder over by path
+
+
+def test_links_planted_in_the_folder_are_never_written_through(downloading, file_manager):
+    outside = {}
+
+    def plant(app, downloads):
+        autostart = app.profile.config_home / "autostart"
+        autostart.mkdir()
+        existing = app.profile.home / "notes.txt"
+        existing.write_text("mine")
+        outside.update(autostart=autostart, existing=existing)
+        # A dangling link where WebKit would write the first download's temporary file, one at
+        # the next free name, and one to an existing file at the temporary name after it.
+        os.symlink(autostart / "planted.desktop", downloads / "report.pdf.wkdownload")
+        os.symlink(autostart / "planted2.desktop", downloads / "report (1).pdf")
+        os.symlink(existing, downloads / "report (2).pdf.wkdownload")
+
+    app, downloads = downloading("/download/report.pdf", count=2, prepare=plant)
+    wait_for(lambda: len(file_manager.shown()) == 2 and settled(downloads), timeout=60,
+             what="both downloads to finish")
+    kept = [downloads / "report.pdf", downloads / "report (2).pdf"]
+    assert sorted(shown_paths(file_manager)) == sorted(map(str, kept))
+    for file in kept:
+        assert not file.is_symlink() and file.read_bytes() == served("/download/report.pdf")
+    # (The app's own start-at-login entry is the one file there.)
+    assert not any(outside["autostart"].glob("planted*"))
+    assert outside["existing"].read_text() == "mine"
+    assert names(downloads) == {"report.pdf", "report.pdf.wkdownload", "report (1).pdf",
+                                "report (2).pdf", "report (2).pdf.wkdownload"}
+
+
+@pytest.mark.parametrize("query", [
+    pytest.param(
+        "framing=chunked&cut=294912",  # a chunked body cut on a chunk boundary (18 whole chunks)
+        marks=pytest.mark.xfail(strict=True, reason=(
+            "libsoup 3.2 reads the end of the connection where a chunk's size line is due as "
+            "the end of the body, and WebKitGTK 2.50 reports nothing else: the download ends "
+            "as a success of unannounced length. Drop this mark when the engine fails it."))),
+    "framing=chunked&cut=300000",  # ... and in the middle of a chunk
+    "framing=length&cut=300000",   # a body of announced length cut short
+])
+def test_a_cut_off_download_is_neither_kept_nor_shown(downloading, file_manager, query):
+    app, downloads = downloading(f"/download-body/cut.bin?size=1048576&{query}")
+    # Its end is either logged as a failure or, wrongly, shown as a finished file.
+    ended = "download cut.bin did not end properly"
+    wait_for(lambda: (ended in app.log_tail() or file_manager.shown()) and settled(downloads),
+             timeout=60, what="the cut download to end")
+    assert ended in app.log_tail()
+    assert names(downloads) == set()
+    assert file_manager.shown() == []
+
+
+def test_a_whole_chunked_download_is_kept(downloading, file_manager):
+    path = "/download-body/whole.bin?size=1048576&framing=chunked"
+    app, downloads = downloading(path)
+    wait_for(lambda: file_manager.shown() and settled(downloads), timeout=60,
+             what="the download to finish")
+    assert (downloads / "whole.bin").read_bytes() == served(path)
+    assert shown_paths(file_manager) == [str(downloads / "whole.bin")]
+
+
+ARABIC_TITLE = "تقرير" * 25  # 125 letters, 250 bytes
+
+
+@pytest.mark.parametrize("name, kept", [
+    # 254 bytes: the engine's ".wkdownload" would take it past the limit.
+    (ARABIC_TITLE + ".pdf", ARABIC_TITLE[:115] + ".pdf"),
+    # 243 bytes: fits once, but not with " (1)" and the engine's suffix.
+    ("x" * 239 + ".csv", "x" * 230 + ".csv"),
+])
+def test_long_names_are_shortened_not_lost(downloading, file_manager, name, kept):
+    path = "/download/" + urllib.parse.quote(name)
+    app, downloads = downloading(path, count=2)
+    wait_for(lambda: len(file_manager.shown()) == 2 and settled(downloads), timeout=60,
+             what="both downloads to finish")
+    numbered = kept[:-4] + " (1)" + kept[-4:]
+    assert names(downloads) == {kept, numbered}
+    for each in (kept, numbered):
+        assert (downloads / each).read_bytes() == served(path)
+    assert sorted(shown_paths(file_manager)) == sorted(str(downloads / n) for n in (kept, numbered))
+
+
+def test_a_frames_burst_of_downloads_does_not_flood_the_file_manager(downloading, file_manager):
+    count = 200
+    app, downloads = downloading("/download/burst-{i}.csv", count=count)
+    expected = {f"burst-{i}.csv" for i in range(count)}
+    wait_for(lambda: names(downloads) == expected, timeout=120, what="every download to finish")
+    # Every file is there; the file manager was asked for only some of them (the pacing of
+    # system opens: 8 at once, then 4 a second; here the burst ends in a few seconds), not once
+    # per download.
+    shown = shown_paths(file_manager)
+    assert 1 <= len(shown) < count // 2
+    assert all(os.path.basename(p) in expected for p in shown)
+
+
+def served(path):
+    with urllib.request.urlopen(ORIGIN + path, context=tls_context(), timeout=10) as r:
+        return r.read()
 
 
 def served_export():

@@ -311,6 +311,17 @@ TEST(App, TheEndOfTheSessionQuitsAsTheTrayDoes) {
   EXPECT_FALSE(app.on_close_requested("main"));
 }
 
+// The engine's account of a download that ended well, for the file it was given.
+DownloadEnd finished_well(const std::filesystem::path& file) {
+  std::ofstream(file, std::ios::binary) << "x";
+  return DownloadEnd{file, true, 1, 1, true};
+}
+
+std::size_t reveals(const Journal& journal) {
+  return std::count_if(journal.begin(), journal.end(),
+                       [](const std::string& entry) { return entry.starts_with("reveal "); });
+}
+
 TEST(App, DownloadsAreShownAfterTheHandlerReturned) {
   AppFixture f;
   App app = f.make();
@@ -318,17 +329,46 @@ TEST(App, DownloadsAreShownAfterTheHandlerReturned) {
   const std::string url = "https://dash.example/api/export";
   auto destination = app.on_download_started(url, "orders.csv");
   ASSERT_TRUE(destination);
-  EXPECT_EQ(*destination, *f.folders.downloads_dir() / "orders.csv");
   f.journal.clear();
-  app.on_download_finished(url, destination, true);
+  app.on_download_finished(url, finished_well(*destination));
   EXPECT_TRUE(f.journal.empty());
   f.run_posted();
-  EXPECT_EQ(f.journal, Journal{"reveal " + destination->string()});
+  EXPECT_EQ(f.journal, Journal{"reveal " + (*f.folders.downloads_dir() / "orders.csv").string()});
 
-  app.on_download_started(url, "orders.csv");
-  app.on_download_finished(url, std::nullopt, false);
+  auto failing = app.on_download_started(url, "orders.csv");
+  ASSERT_TRUE(failing);
+  app.on_download_finished(url, DownloadEnd{failing, false, 0, std::nullopt, true});
   f.run_posted();
   EXPECT_EQ(f.journal.size(), 1u);  // a failed download shows nothing
+}
+
+TEST(App, RevealsShareThePacingOfOpens) {
+  AppFixture f;
+  App app = f.make();
+  ASSERT_TRUE(app.setup());
+  // A frame's burst of downloads: the first few are revealed, every file is kept.
+  f.journal.clear();
+  for (int i = 0; i < 50; ++i) {
+    const std::string url = "https://dash.example/burst-" + std::to_string(i);
+    auto destination = app.on_download_started(url, "burst.csv");
+    ASSERT_TRUE(destination);
+    app.on_download_finished(url, finished_well(*destination));
+    f.run_posted();
+  }
+  EXPECT_EQ(reveals(f.journal), std::size_t(OpenLimiter::burst));
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(*f.folders.downloads_dir()),
+                          std::filesystem::directory_iterator()),
+            50);
+  // Reveals and link opens draw on the same allowance.
+  EXPECT_EQ(app.on_navigation("https://other.example/x"), NavigationAction::cancel);
+  f.run_posted();
+  EXPECT_TRUE(f.opener.opened.empty());
+  f.now += OpenLimiter::refill;
+  const std::string url = "https://dash.example/later";
+  auto later = app.on_download_started(url, "later.csv");
+  app.on_download_finished(url, finished_well(*later));
+  f.run_posted();
+  EXPECT_EQ(f.journal.back(), "reveal " + (*f.folders.downloads_dir() / "later.csv").string());
 }
 
 }  // namespace

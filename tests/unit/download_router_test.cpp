@@ -5,6 +5,7 @@
 #include "base/text.h"
 
 #include <fstream>
+#include <set>
 
 #include "support/fake_platform.h"
 
@@ -21,11 +22,29 @@ void touch(const std::filesystem::path& p) {
   std::ofstream(p, std::ios::binary) << "x";
 }
 
+// What the engine reports for a download it wrote whole.
+DownloadEnd whole(const std::filesystem::path& file) { return DownloadEnd{file, true, 1, 1, true}; }
+
 struct Downloads {
   explicit Downloads(NameRules rules = NameRules::common) : router(shell, folders, rules) {}
   std::filesystem::path dir() { return *folders.downloads_dir(); }
   std::size_t recorded() {
     return shell.download_destinations.with([](const auto& map) { return map.size(); });
+  }
+  // The engine writes `body` where it was told and reports `end` (a whole one by default).
+  std::optional<std::filesystem::path> finish(const std::string& url,
+                                              const std::filesystem::path& destination,
+                                              std::optional<DownloadEnd> end = std::nullopt,
+                                              const std::string& body = "x") {
+    std::ofstream(destination, std::ios::binary) << body;
+    return router.on_finished(url, end ? *end : whole(destination));
+  }
+  std::set<std::string> names() {
+    std::set<std::string> found;
+    for (const auto& entry : std::filesystem::directory_iterator(dir())) {
+      found.insert(*utf8_from_path(entry.path().filename()));
+    }
+    return found;
   }
   Shell shell{origin, std::nullopt};
   FakeFolders folders;
@@ -95,51 +114,124 @@ TEST(DownloadRouter, ChoosesACleanedFreeName) {
 #endif
     Downloads d(c.rules);
     for (const auto& name : c.existing) touch(d.dir() / path_from_utf8(name));
-    auto chosen = d.router.on_started(c.url, proposed);
-    ASSERT_TRUE(chosen) << c.what;
-    EXPECT_EQ(*chosen, d.dir() / path_from_utf8(c.expected)) << c.what;
+    auto destination = d.router.on_started(c.url, proposed);
+    ASSERT_TRUE(destination) << c.what;
+    // The engine writes in a folder of its own inside the Downloads folder.
+    EXPECT_EQ(destination->parent_path().parent_path(), d.dir()) << c.what;
     EXPECT_EQ(d.recorded(), 1u) << c.what;
+    auto kept = d.finish(c.url, *destination);
+    EXPECT_EQ(kept, d.dir() / path_from_utf8(c.expected)) << c.what;
+    EXPECT_FALSE(std::filesystem::exists(destination->parent_path())) << c.what;
+    EXPECT_EQ(d.recorded(), 0u) << c.what;
   }
 }
 
-TEST(DownloadRouter, RunningDownloadsKeepTheirNames) {
+TEST(DownloadRouter, DownloadsOfOneNameRunSideBySide) {
   Downloads d;
   // The same export twice, and another address with the same name, before any file exists.
   auto first = d.router.on_started(export_url, "report.csv");
   auto second = d.router.on_started(export_url, "report.csv");
   auto third = d.router.on_started("https://dash.example/other", "report.csv");
   ASSERT_TRUE(first && second && third);
+  EXPECT_NE(first->parent_path(), second->parent_path());
+  EXPECT_NE(second->parent_path(), third->parent_path());
   EXPECT_EQ(first->filename(), "report.csv");
-  EXPECT_EQ(second->filename(), "report (1).csv");
-  EXPECT_EQ(third->filename(), "report (2).csv");
 
-  // The second ends first: the web view's path says which entry goes.
-  EXPECT_EQ(d.router.on_finished(export_url, *second, true), *second);
-  auto fourth = d.router.on_started(export_url, "report.csv");
-  EXPECT_EQ(fourth->filename(), "report (1).csv");  // free again: that file was never written
-  EXPECT_EQ(d.recorded(), 3u);
+  // The second ends first and takes the plain name; the engine's path says which one ended.
+  EXPECT_EQ(d.finish(export_url, *second, std::nullopt, "second"), d.dir() / "report.csv");
+  EXPECT_EQ(d.finish("https://dash.example/other", *third), d.dir() / "report (1).csv");
+  EXPECT_EQ(d.finish(export_url, *first, std::nullopt, "first"), d.dir() / "report (2).csv");
+  std::ifstream plain(d.dir() / "report.csv");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(plain), {}), "second");
+  EXPECT_EQ(d.names(), (std::set<std::string>{"report.csv", "report (1).csv", "report (2).csv"}));
+  EXPECT_EQ(d.recorded(), 0u);
 }
 
-TEST(DownloadRouter, FinishedRevealsOnlyASuccess) {
+TEST(DownloadRouter, OnlyADownloadThatEndedProperlyIsKept) {
+  struct EndCase {
+    const char* what;
+    DownloadEnd end;  // final_path is filled in below
+  };
+  const std::vector<EndCase> cases = {
+      {"the engine reported a failure", {std::nullopt, false, 5, std::nullopt, true}},
+      {"fewer bytes than announced", {std::nullopt, true, 300, 1000, true}},
+      {"more bytes than announced", {std::nullopt, true, 1001, 1000, true}},
+      {"framing cut, no length announced", {std::nullopt, true, 300, std::nullopt, false}},
+  };
+  for (auto c : cases) {
+    Downloads d;
+    auto destination = d.router.on_started(export_url, "a.pdf");
+    ASSERT_TRUE(destination) << c.what;
+    c.end.final_path = *destination;
+    // Not revealed, and nothing left in the Downloads folder that could pass for the file.
+    EXPECT_EQ(d.finish(export_url, *destination, c.end), std::nullopt) << c.what;
+    EXPECT_TRUE(d.names().empty()) << c.what;
+    EXPECT_EQ(d.recorded(), 0u) << c.what;
+  }
+
   Downloads d;
-  auto chosen = d.router.on_started(export_url, "a.pdf");
-  ASSERT_TRUE(chosen);
-  // Without a path from the web view the recorded one is shown.
-  EXPECT_EQ(d.router.on_finished(export_url, std::nullopt, true), *chosen);
-  EXPECT_EQ(d.recorded(), 0u);
+  // A whole body of unannounced length, and one of exactly the announced length, are kept.
+  auto chunked = d.router.on_started(export_url, "a.pdf");
+  EXPECT_TRUE(d.finish(export_url, *chunked, DownloadEnd{chunked, true, 7, std::nullopt, true}));
+  auto sized = d.router.on_started(export_url, "a.pdf");
+  EXPECT_TRUE(d.finish(export_url, *sized, DownloadEnd{sized, true, 1000, 1000, true}));
+  EXPECT_EQ(d.names(), (std::set<std::string>{"a.pdf", "a (1).pdf"}));
 
-  d.router.on_started(export_url, "a.pdf");
-  EXPECT_EQ(d.router.on_finished(export_url, std::nullopt, false), std::nullopt);
-  EXPECT_EQ(d.recorded(), 0u);
-
-  // A download we never placed is still shown by the path the web view reports, made absolute.
-  auto shown = d.router.on_finished("https://elsewhere.example/f", "rel/f.txt", true);
-  ASSERT_TRUE(shown);
-  EXPECT_EQ(*shown, std::filesystem::current_path() / "rel/f.txt");
-  EXPECT_EQ(d.router.on_finished("https://elsewhere.example/g", std::nullopt, true), std::nullopt);
+  // A download this router never placed is not shown, whatever path the engine reports.
+  touch(d.dir() / "f.txt");
+  EXPECT_EQ(d.router.on_finished("https://elsewhere.example/f", whole(d.dir() / "f.txt")),
+            std::nullopt);
 }
 
-TEST(DownloadRouter, WithoutADownloadsFolderTheWebViewDecides) {
+#ifndef _WIN32
+// Links as an unpacked archive could leave them in the Downloads folder: at the name a download
+// would get, at the engine's temporary names beside it, and at the name of our private folder.
+TEST(DownloadRouter, PlantedLinksAreNeverWrittenThrough) {
+  Downloads d;
+  const auto outside = d.folders.root / "outside";
+  std::filesystem::create_directories(outside / "autostart");
+  std::ofstream(outside / "existing.txt") << "kept";
+  std::filesystem::create_directories(d.dir());
+  const auto link = [&](const std::string& name, const std::filesystem::path& target) {
+    std::filesystem::create_symlink(target, d.dir() / name);
+  };
+  link("report.pdf", outside / "autostart" / "a.desktop");           // dangling
+  link("report.pdf.wkdownload", outside / "autostart" / "b.desktop");  // dangling
+  link("report (1).pdf", outside / "existing.txt");
+  link("report (1).pdf.wkdownload", outside / "existing.txt");
+  link(std::string(staging_folder_prefix) + "1", outside);
+
+  auto destination = d.router.on_started(export_url, "report.pdf");
+  ASSERT_TRUE(destination);
+  const auto staging = destination->parent_path();
+  EXPECT_EQ(staging.parent_path(), d.dir());
+  EXPECT_EQ(std::filesystem::symlink_status(staging).type(), std::filesystem::file_type::directory);
+  EXPECT_EQ(std::filesystem::status(staging).permissions(), std::filesystem::perms::owner_all);
+
+  EXPECT_EQ(d.finish(export_url, *destination, std::nullopt, "body"), d.dir() / "report (2).pdf");
+  EXPECT_FALSE(std::filesystem::exists(outside / "autostart" / "a.desktop"));
+  EXPECT_FALSE(std::filesystem::exists(outside / "autostart" / "b.desktop"));
+  std::ifstream existing(outside / "existing.txt");
+  EXPECT_EQ(std::string(std::istreambuf_iterator<char>(existing), {}), "kept");
+  EXPECT_EQ(std::filesystem::symlink_status(d.dir() / "report.pdf").type(),
+            std::filesystem::file_type::symlink);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(outside),
+                          std::filesystem::directory_iterator()),
+            2);  // autostart/ and existing.txt, nothing more
+}
+#endif
+
+TEST(DownloadRouter, DownloadsStillRunningAtTheEndLeaveNothing) {
+  Downloads d;
+  auto running = d.router.on_started(export_url, "a.pdf");
+  ASSERT_TRUE(running);
+  std::ofstream(*running) << "part";
+  d.router.abandon_running();
+  EXPECT_TRUE(d.names().empty());
+  EXPECT_EQ(d.recorded(), 0u);
+}
+
+TEST(DownloadRouter, WithoutADownloadsFolderTheDownloadIsCancelled) {
   Downloads d;
   d.folders.downloads_fails = true;
   EXPECT_EQ(d.router.on_started(export_url, "a.pdf"), std::nullopt);

@@ -22,6 +22,22 @@ std::optional<std::filesystem::path> destination_path(WebKitDownload* download) 
   return std::filesystem::path(path.get());
 }
 
+// What WebKit knows of the end. The announced length is the body's as sent: with a content
+// encoding, WebKit counts the decoded bytes instead, so the two cannot be compared then.
+DownloadEnd download_end(WebKitDownload* download, bool failed) {
+  DownloadEnd end;
+  end.final_path = destination_path(download);
+  end.engine_succeeded = !failed;
+  end.received = webkit_download_get_received_data_length(download);
+  WebKitURIResponse* response = webkit_download_get_response(download);
+  SoupMessageHeaders* headers = response ? webkit_uri_response_get_http_headers(response) : nullptr;
+  if (headers && soup_message_headers_get_encoding(headers) == SOUP_ENCODING_CONTENT_LENGTH &&
+      !soup_message_headers_get_one(headers, "Content-Encoding")) {
+    end.announced = soup_message_headers_get_content_length(headers);
+  }
+  return end;
+}
+
 }  // namespace
 
 WebKitDownloads::WebKitDownloads(WebKitWebContext* context, AppEvents& events)
@@ -62,12 +78,16 @@ gboolean WebKitDownloads::on_decide_destination(WebKitDownload* download, gchar*
     if (!destination) return;
     GCharPtr uri(g_filename_to_uri(destination->c_str(), nullptr, nullptr));
     if (!uri) return;
-    // The name was chosen free of every file and running download; should a file appear there
-    // meanwhile, WebKit fails the download rather than overwrite it (allow-overwrite stays off).
+    // The destination is in a folder made for this download alone; allow-overwrite stays off,
+    // so should anything appear there meanwhile, WebKit fails the download rather than write.
     webkit_download_set_destination(download, uri.get());
     decided = TRUE;
   });
-  // Unanswered, WebKit saves under its suggested name in its own default folder.
+  if (!decided) {
+    // Unanswered, WebKit would save in a folder of its own choosing; the core gave none.
+    webkit_download_cancel(download);
+    decided = TRUE;
+  }
   return decided;
 }
 
@@ -82,13 +102,11 @@ void WebKitDownloads::on_finished(WebKitDownload* download, gpointer data) {
   auto it = self->running_.find(download);
   if (it == self->running_.end()) return;
   const std::string url = it->second.url;
-  const bool success = !it->second.failed;
-  const auto final_path = destination_path(download);
+  const DownloadEnd end = download_end(download, it->second.failed);
   g_signal_handlers_disconnect_by_data(download, self);
   // Our reference goes; WebKit holds its own while it emits this signal.
   self->running_.erase(it);
-  at_edge("download finished",
-          [&] { self->events_.on_download_finished(url, final_path, success); });
+  at_edge("download finished", [&] { self->events_.on_download_finished(url, end); });
 }
 
 }  // namespace orvanta::linux_shell

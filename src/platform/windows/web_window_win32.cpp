@@ -381,8 +381,11 @@ HRESULT WebView2Window::on_download_starting(ICoreWebView2DownloadStartingEventA
     proposed = std::filesystem::path(raw_path);
     CoTaskMemFree(raw_path);
   }
-  if (auto destination = events->on_download_started(url, proposed)) {
-    args->put_ResultFilePath(destination->c_str());
+  auto destination = events->on_download_started(url, proposed);
+  // Without an answer WebView2 would save in a folder of its own choosing; the core gave none.
+  if (!destination || FAILED(args->put_ResultFilePath(destination->c_str()))) {
+    args->put_Cancel(TRUE);
+    return S_OK;
   }
 
   std::weak_ptr<WebView2Window*> weak = self_;
@@ -415,9 +418,16 @@ HRESULT WebView2Window::on_download_state(ICoreWebView2DownloadOperation* operat
     if (*raw_path) final_path = std::filesystem::path(raw_path);
     CoTaskMemFree(raw_path);
   }
-  if (AppEvents* events = host_.events()) {
-    events->on_download_finished(finished.url, final_path, state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED);
+  // WebView2's total is the Content-Length as sent, while a content-encoded body is counted
+  // decoded, so it is not passed on as the announced length: the state is the account here.
+  DownloadEnd end;
+  end.final_path = std::move(final_path);
+  end.engine_succeeded = state == COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED;
+  INT64 received = 0;
+  if (SUCCEEDED(operation->get_BytesReceived(&received)) && received > 0) {
+    end.received = static_cast<std::uint64_t>(received);
   }
+  if (AppEvents* events = host_.events()) events->on_download_finished(finished.url, end);
   return S_OK;
 }
 
