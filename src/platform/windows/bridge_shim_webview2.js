@@ -20,7 +20,7 @@
   var parse = JSON.parse;
   var create = Object.create;
   var hasOwn = uncurry(Object.prototype.hasOwnProperty);
-  var dataOf = uncurry(Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get);
+  var messageData = uncurry(Object.getOwnPropertyDescriptor(MessageEvent.prototype, 'data').get);
 
   function own(object, key) {
     return object !== null && typeof object === 'object' && hasOwn(object, key) ? object[key] : undefined;
@@ -37,6 +37,11 @@
   // Calls waiting for their answer, by id.
   var pending = create(null);
   var next = 1;
+  // The web view's answer comes as a message event; should it ever be of another kind, its own
+  // data property is all there is to read.
+  function dataOf(event) {
+    try { return messageData(event); } catch (e) { return event.data; }
+  }
   function onReply(event) {
     var reply;
     try { reply = dataOf(event); } catch (e) { return; }
