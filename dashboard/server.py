@@ -5,8 +5,9 @@ It stands in for the hosted dashboard while we develop and test the desktop appl
 it implements the dashboard's side of what the application relies on, and a little more for
 the tests:
 
-- the dashboard pages (/, /orders, /customers, /settings, /login, /v1/..., /popup, /hostile,
-  /wander: a page that changes its address every few milliseconds);
+- the dashboard pages (/, /orders, /customers, /settings, /login, /v1/..., /popup,
+  /popup-rewritten, /hostile, /tampered, /wander: a page that changes its address every few
+  milliseconds);
 - a second, "foreign" origin on --foreign-port (same host and certificate, another port, so
   another origin): the target of foreign links and the source of a cross-origin iframe;
 - a third origin on --accounts-port that stands in for Google's accounts host, and the sign-in
@@ -287,6 +288,7 @@ MAIN_ROUTES = {
     "/settings": home,
     "/login": page("login.html"),
     "/popup": page("popup.html"),
+    "/popup-rewritten": page("popup-rewritten.html"),
     "/hostile": page("hostile.html"),
     "/frame": page("frame.html"),
     "/burst": page("burst.html"),
@@ -294,6 +296,7 @@ MAIN_ROUTES = {
     "/frame-to-mailto": page("frame-to-mailto.html"),
     "/rewritten": page("rewritten.html"),
     "/frame-rewritten": page("frame-rewritten.html"),
+    "/tampered": page("tampered.html"),
     "/out": out_to_foreign,
     "/wander": page("wander.html"),
     "/v1": page("report.html"),   # without the slash: a pop-up, not the main window

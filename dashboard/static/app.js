@@ -61,6 +61,9 @@
   $('open-popup').addEventListener('click', function () {
     window.open('/popup', 'orvanta-popup', 'width=560,height=520');
   });
+  $('open-popup-rewritten').addEventListener('click', function () {
+    window.open('/popup-rewritten', 'orvanta-popup-rewritten', 'width=560,height=520');
+  });
   $('open-foreign').addEventListener('click', function () {
     window.open(foreign + '/?from=window-open');
   });

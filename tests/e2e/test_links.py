@@ -80,3 +80,19 @@ def test_refused_navigations_send_nothing_and_frames_follow_no_rule(new_app, das
     requests = dashboard.requests()
     assert "/out" in requests
     assert [p for p in requests if p.startswith(FOREIGN)] == []
+
+
+def test_a_rewritten_popup_still_gets_its_answers(home, dashboard):
+    # A same-origin pop-up that replaces its document with document.open() (which erases every
+    # event listener) still gets one answer, a refusal, for every call.
+    home.click_element("open-popup-rewritten")
+    wait_for(lambda: "deep" in {r["cmd"] for r in dashboard.reports()
+                                if r["frame"] == "popup-rewritten"},
+             timeout=60, what="the rewritten pop-up to try every command")
+    results = {r["cmd"]: r["result"] for r in dashboard.reports() if r["frame"] == "popup-rewritten"}
+    assert results.pop("deep").startswith("rejected: invalid args for command `notify`")
+    assert results == {command: f"rejected: Command {command} not allowed by ACL"
+                       for command in ["start_url", "remember_page", "open_external", "set_badge",
+                                       "notify"]}
+    assert home.profile.opened() == []
+

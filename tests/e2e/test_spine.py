@@ -103,6 +103,24 @@ def test_a_rewritten_document_keeps_its_bridge(new_app, dashboard):
              what="the rewritten page's address to be remembered")
 
 
+def test_a_page_that_replaces_built_ins_keeps_its_bridge(new_app, dashboard):
+    # The page replaces JSON.stringify, string, array and map methods, event dispatch,
+    # document.URL, location.href and Function.prototype.call before it calls every command:
+    # the bridge took what it needs before the page ran, so each call is answered as usual.
+    app = new_app()
+    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
+    app.last_page_file.write_text(ORIGIN + "/tampered")
+    app.start()
+
+    wait_for(lambda: "deep" in probe_results(dashboard, "tampered"), timeout=60,
+             what="the tampering page to try every command")
+    results = probe_results(dashboard, "tampered")
+    for command in COMMANDS:
+        expected = "rejected: " + ACL.format(command) if command == "start_url" else "resolved"
+        assert results[command].startswith(expected), (command, results[command])
+    assert results["deep"].startswith("rejected: "), results["deep"]
+
+
 def test_malformed_hand_over_messages_are_ignored(new_app):
     import struct
 

@@ -1,4 +1,4 @@
-// The two scripts the application ships run in whatever engine the shell embeds (WebKitGTK on
+// The scripts the application ships run in whatever engine the shell embeds (WebKitGTK on
 // Linux, WebView2 on Windows, older versions included), so they must parse as ES2019, and
 // each must be one self-invoking function that leaves no names behind in the page.
 import assert from 'node:assert/strict';
@@ -6,14 +6,17 @@ import fs from 'node:fs';
 import path from 'node:path';
 import { test } from 'node:test';
 import { parse } from 'acorn';
-import { LOADER_DIR, PAGE_SCRIPT } from './browser.mjs';
+import { LOADER_DIR, PAGE_SCRIPT, ROOT } from './browser.mjs';
 
 const loaderHtml = fs.readFileSync(path.join(LOADER_DIR, 'index.html'), 'utf8');
 const inlineScripts = [...loaderHtml.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
 
+const bridgeScripts = ['src/platform/linux/bridge_shim.js', 'src/platform/linux/bridge_relay.js',
+  'src/platform/windows/bridge_shim_webview2.js'];
 const scripts = [
   ['loader/page-script.js', PAGE_SCRIPT],
   ['the loader page\'s inline script', inlineScripts[0]],
+  ...bridgeScripts.map((name) => [name, fs.readFileSync(path.join(ROOT, name), 'utf8')]),
 ];
 
 for (const [name, source] of scripts) {
