@@ -85,3 +85,20 @@ def test_the_data_folder_is_its_owners_alone(new_app):
     assert stat.S_IMODE(fresh.profile.data_dir.stat().st_mode) == 0o700
     proc.send_signal(signal.SIGTERM)
     assert proc.wait(timeout=20) == 0, fresh.log_tail()
+
+
+def test_a_saved_size_no_screen_holds_comes_back_within_the_screen(new_app):
+    # Where no window manager limits a window (here: none at all), the app itself must.
+    app = new_app()
+    app.profile.data_dir.mkdir(parents=True)
+    state_file(app.profile).write_text(json.dumps({"main": {
+        "width": 32767, "height": 32767, "x": 10, "y": 10, "prev_x": 0, "prev_y": 0,
+        "maximized": False, "visible": True, "decorated": True, "fullscreen": False}}))
+    proc = app.start()
+    wait_for(lambda: app.window_state() == "viewable", timeout=60, what="the window")
+    info = app._main_window_info()
+    assert int(info["Width"]) <= 1920 and int(info["Height"]) <= 1080, info
+    proc.send_signal(signal.SIGTERM)
+    assert proc.wait(timeout=20) == 0, app.log_tail()
+    record = json.loads(state_file(app.profile).read_text())["main"]
+    assert record["width"] <= 1920 and record["height"] <= 1080, record
