@@ -91,6 +91,11 @@
   }
   $('badge-send').addEventListener('click', function () { setBadge(Number($('badge-count').value)); });
   $('badge-clear').addEventListener('click', function () { setBadge(0); });
+  // The page's own full screen, as a video's full-screen button asks for it.
+  $('present-fullscreen').addEventListener('click', function () {
+    var ask = document.documentElement.requestFullscreen();
+    if (ask) ask.catch(function () { note('ملء الشاشة غير متاح'); });
+  });
 
   if (!document.documentElement.dataset.desktop) note('الصفحة مفتوحة في متصفح: الأدوات تعمل كما في أي متصفح');
   show();

@@ -84,7 +84,9 @@ bool write_new_file(const std::filesystem::path& temp, std::string_view content)
   const bool synced = written && ::_commit(fd) == 0;  // FlushFileBuffers underneath
   const bool closed = ::_close(fd) == 0;
 #else
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  // Readable by the owner alone: these files are the user's own state and settings, and a home
+  // folder open to other local users must not open them too.
+  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   bool written = true;
   for (std::size_t done = 0; written && done < content.size();) {

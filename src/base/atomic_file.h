@@ -10,6 +10,7 @@ namespace orvanta {
 
 // Replaces `path` with `content` whole: written to a temporary file in the same folder, flushed,
 // then renamed over the target. Creates missing parent folders. Readers never see half a file.
+// The new file is its owner's alone (mode 0600 where files have modes).
 //
 // Each target has exactly one temporary name (see temporary_path_for), and writes of the same
 // target inside this process take turns, so however often the process is killed mid-write, at

@@ -13,6 +13,8 @@
 #include <unistd.h>
 #endif
 
+#include "base/private_folder.h"
+
 namespace orvanta {
 namespace {
 
@@ -34,7 +36,7 @@ bool create_exclusive(const std::filesystem::path& path, char byte) {
   ::_wunlink(path.c_str());
   return false;
 #else
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
   if (fd < 0) return false;
   ssize_t n;
   do {
@@ -54,8 +56,7 @@ bool mark_once(Folders& folders, std::string_view name) {
   if (!is_bare_file_name(name)) return false;
   auto dir = folders.data_dir();
   if (!dir) return false;
-  std::error_code ignored;
-  std::filesystem::create_directories(*dir, ignored);
+  (void)make_private_folder(*dir);  // a folder that cannot be made fails at the creation below
   return create_exclusive(*dir / std::filesystem::path(std::string(name)), '1');
 }
 

@@ -1,9 +1,8 @@
 #include "bridge/last_page.h"
 
 #include <array>
-#include <fstream>
-#include <iterator>
 
+#include "base/small_file.h"
 #include "base/text.h"
 
 namespace orvanta {
@@ -14,7 +13,7 @@ constexpr std::array<std::string_view, 8> excluded_fragments{
     "/login", "/sign", "/auth", "/invite", "/join", "/apply", "/v1/", "/api/"};
 
 // A hand-edited or corrupted file must not cost memory at start; no address is this long.
-constexpr std::uintmax_t max_file_bytes = 64 * 1024;
+constexpr std::size_t max_file_bytes = 64 * 1024;
 
 }  // namespace
 
@@ -30,15 +29,9 @@ bool is_rememberable_page(const url::Url& address, const url::Url& dashboard_ori
 std::optional<std::string> load_last_page(Folders& folders) {
   auto dir = folders.data_dir();
   if (!dir) return std::nullopt;
-  const auto path = *dir / last_page_file;
-  std::error_code ec;
-  const auto size = std::filesystem::file_size(path, ec);
-  if (ec || size > max_file_bytes) return std::nullopt;
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
-  std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad() || !is_valid_utf8(text)) return std::nullopt;
-  return std::string(trim_unicode_whitespace(text));
+  auto text = read_small_file(*dir / last_page_file, max_file_bytes);
+  if (!text || !is_valid_utf8(*text)) return std::nullopt;
+  return std::string(trim_unicode_whitespace(*text));
 }
 
 void LastPageStore::remember_page(const std::string& url) {

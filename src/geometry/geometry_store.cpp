@@ -1,15 +1,18 @@
 #include "geometry/geometry_store.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
-#include <fstream>
-#include <iterator>
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "base/small_file.h"
 
 namespace orvanta {
 namespace {
+
+// A record is a few hundred bytes; no real file comes near this.
+constexpr std::size_t max_geometry_file_bytes = 64 * 1024;
 
 // Marks a restore as running for as long as it lives.
 class RestoringMark {
@@ -33,16 +36,15 @@ void GeometryStore::change_record(std::string_view label, Fn&& fn) {
   std::forward<Fn>(fn)(it->second);
 }
 
-bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size,
-                         const std::vector<MonitorArea>& monitors) {
+bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size, const std::vector<Monitor>& monitors) {
   // In 64 bits: a far-off position plus a large size must not wrap round onto a monitor.
   const std::int64_t left = top_left.x, top = top_left.y;
   const std::int64_t right = left + size.width, bottom = top + size.height;
   const std::array<std::pair<std::int64_t, std::int64_t>, 4> corners = {
       {{left, top}, {right, top}, {left, bottom}, {right, bottom}}};
   for (const auto& monitor : monitors) {
-    const std::int64_t m_left = monitor.x, m_top = monitor.y;
-    const std::int64_t m_right = m_left + monitor.width, m_bottom = m_top + monitor.height;
+    const std::int64_t m_left = monitor.area.x, m_top = monitor.area.y;
+    const std::int64_t m_right = m_left + monitor.area.width, m_bottom = m_top + monitor.area.height;
     for (const auto& [x, y] : corners) {
       if (m_left <= x && x < m_right && m_top <= y && y < m_bottom) return true;
     }
@@ -50,14 +52,30 @@ bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size,
   return false;
 }
 
+PixelSize fit_to_work_area(ScreenPoint top_left, PixelSize size, const std::vector<Monitor>& monitors) {
+  if (monitors.empty()) return size;
+  const Monitor* target = &monitors.front();
+  for (const auto& monitor : monitors) {
+    if (corner_on_a_monitor(top_left, size, {monitor})) {
+      target = &monitor;
+      break;
+    }
+  }
+  // A system that names no work area leaves the whole monitor.
+  const MonitorArea& area = target->work_area.width > 0 && target->work_area.height > 0
+                                ? target->work_area
+                                : target->area;
+  if (area.width == 0 || area.height == 0) return size;
+  return {std::min(size.width, area.width), std::min(size.height, area.height)};
+}
+
 void GeometryStore::load() {
   auto dir = folders_.data_dir();
   if (!dir) return;
-  std::ifstream in(*dir / geometry_file_name, std::ios::binary);
-  if (!in) return;
-  const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  if (in.bad()) return;
-  auto records = read_geometry_file(text);
+  // Anything but a small regular file (a folder, a FIFO, a damaged giant) counts as no file.
+  auto text = read_small_file(*dir / geometry_file_name, max_geometry_file_bytes);
+  if (!text) return;
+  auto records = read_geometry_file(*text);
   if (!records) return;
   std::lock_guard lock(records_mutex_);
   records_ = std::move(*records);
@@ -91,11 +109,15 @@ Status GeometryStore::apply(WindowPlacement& placement, const WindowGeometry& re
   // maximised state returns it there.
   const ScreenPoint place = record.maximized ? ScreenPoint{record.prev_x, record.prev_y}
                                              : ScreenPoint{record.x, record.y};
-  const PixelSize size{record.width, record.height};
+  const PixelSize saved_size{record.width, record.height};
   auto monitors = placement.monitors();
   if (!monitors) return std::unexpected(monitors.error());
+  // A window larger than the monitor it comes back on (the file was edited, or the monitor is
+  // smaller now) would hang its frame and controls off the screen, and where no window manager
+  // limits it, reach sizes no web view can fill: so it never comes back larger than the work area.
+  const PixelSize size = fit_to_work_area(place, saved_size, *monitors);
   // Off every monitor (one was unplugged) the window keeps the place it was created at.
-  if (corner_on_a_monitor(place, size, *monitors)) {
+  if (corner_on_a_monitor(place, saved_size, *monitors)) {
     if (auto done = placement.set_outer_position(place); !done) return done;
   }
   if (auto done = placement.set_inner_size(size); !done) return done;
@@ -132,7 +154,8 @@ void GeometryStore::on_moved(Window& window, ScreenPoint position) {
   const auto label = window.label();
   if (restoring_.load() || !followed(label)) return;
   auto& placement = window.placement();
-  if (placement.is_minimised().value_or(false)) return;
+  // A full-screen window's place is the monitor's corner, not one to come back to.
+  if (placement.is_minimised().value_or(false) || placement.is_fullscreen().value_or(false)) return;
   const bool maximised = placement.is_maximised().value_or(false);
   std::lock_guard lock(records_mutex_);
   auto& record = records_[std::string(label)];
@@ -155,8 +178,11 @@ void GeometryStore::on_moved(Window& window, ScreenPoint position) {
 void GeometryStore::on_resized(Window& window, PixelSize size) {
   if (restoring_.load() || !followed(window.label())) return;
   auto& placement = window.placement();
-  // The record keeps the normal size, so leaving the maximised state restores it.
-  if (placement.is_maximised().value_or(false) || placement.is_minimised().value_or(false)) return;
+  // The record keeps the normal size, so leaving the maximised or full-screen state restores it.
+  if (placement.is_maximised().value_or(false) || placement.is_minimised().value_or(false) ||
+      placement.is_fullscreen().value_or(false)) {
+    return;
+  }
   change_record(window.label(), [&](WindowGeometry& record) {
     record.width = size.width;
     record.height = size.height;
@@ -177,12 +203,19 @@ Status GeometryStore::update_from_window(Window& window) {
   change_record(label, [&](WindowGeometry& record) { record.maximized = *maximised; });
   auto fullscreen = placement.is_fullscreen();
   if (!fullscreen) return std::unexpected(fullscreen.error());
-  change_record(label, [&](WindowGeometry& record) { record.fullscreen = *fullscreen; });
+  auto page_fullscreen = placement.is_page_fullscreen();
+  if (!page_fullscreen) return std::unexpected(page_fullscreen.error());
+  // A page's full screen ends with the page: kept as the window's state, it would bring the
+  // next start up full screen, where nothing the app offers leaves it.
+  change_record(label, [&](WindowGeometry& record) {
+    record.fullscreen = *fullscreen && !*page_fullscreen;
+  });
   auto decorated = placement.is_decorated();
   if (!decorated) return std::unexpected(decorated.error());
   change_record(label, [&](WindowGeometry& record) { record.decorated = *decorated; });
-  // A maximised or minimised window's own size and place are not the ones to come back to.
-  if (*maximised || *minimised) return {};
+  // A maximised, minimised or full-screen window's own size and place are not the ones to come
+  // back to.
+  if (*maximised || *minimised || *fullscreen) return {};
   auto size = placement.inner_size();
   if (!size) return std::unexpected(size.error());
   if (size->width > 0 && size->height > 0) {

@@ -22,8 +22,12 @@ namespace orvanta {
 
 // True when a monitor holds one of the four corners of the rectangle at `top_left` with `size`.
 // A monitor holds a point when left <= x < left + width and top <= y < top + height.
-bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size,
-                         const std::vector<MonitorArea>& monitors);
+bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size, const std::vector<Monitor>& monitors);
+
+// `size` made to fit the work area of the monitor the window goes to: the first that holds a
+// corner of the rectangle at `top_left`, else the first listed (where the system puts a window
+// it has not been told where to put). Where no monitor is known, `size` as it is.
+PixelSize fit_to_work_area(ScreenPoint top_left, PixelSize size, const std::vector<Monitor>& monitors);
 
 class GeometryStore {
  public:
@@ -36,7 +40,9 @@ class GeometryStore {
   void on_window_created(Window& window);
   void on_moved(Window& window, ScreenPoint position);
   void on_resized(Window& window, PixelSize size);
-  // Every close request, also one that only hides the window.
+  // Every close request, also one that only hides the window. Like a save, it takes the window's
+  // own state only: a page's full screen is never recorded as the window's, and while the
+  // window is full screen its size and place before it are kept.
   void on_close_requested(Window& window);
   // Takes the state of every window that has a record and writes the file; nothing is written
   // when a window cannot be asked.

@@ -21,12 +21,19 @@ struct PixelSize {
   friend bool operator==(const PixelSize&, const PixelSize&) = default;
 };
 
-// A monitor's area in the virtual screen.
+// A rectangle of the virtual screen.
 struct MonitorArea {
   std::int32_t x = 0;
   std::int32_t y = 0;
   std::uint32_t width = 0;
   std::uint32_t height = 0;
+};
+
+// A monitor: all of it, and its work area, the part ordinary windows are given (the monitor
+// less its panels and docks).
+struct Monitor {
+  MonitorArea area;
+  MonitorArea work_area;
 };
 
 class WindowPlacement {
@@ -39,7 +46,12 @@ class WindowPlacement {
   virtual Result<bool> is_maximised() = 0;
   virtual Result<bool> is_minimised() = 0;
   virtual Result<bool> is_decorated() = 0;
+  // Full screen for whatever reason: the window's own state, or a page's full screen.
   virtual Result<bool> is_fullscreen() = 0;
+  // Whether what holds the window full screen is a page's element gone full screen (a video's
+  // full-screen button), which the page leaves again. Such a full screen belongs to the page,
+  // not to the window.
+  virtual Result<bool> is_page_fullscreen() = 0;
 
   virtual Status set_decorated(bool decorated) = 0;
   // Where the system lets no window place itself (Wayland), this succeeds without effect.
@@ -49,7 +61,7 @@ class WindowPlacement {
   virtual Status set_fullscreen(bool fullscreen) = 0;
 
   // In the order the system lists them.
-  virtual Result<std::vector<MonitorArea>> monitors() = 0;
+  virtual Result<std::vector<Monitor>> monitors() = 0;
 };
 
 }  // namespace orvanta

@@ -34,11 +34,18 @@ std::optional<std::string> callback_code(const url::Url& callback) {
 }
 
 void DesktopSignIn::begin() {
-  auto verifier = make_verifier(random_);
+  // A press while a sign-in is pending opens the same address again. A new verifier would
+  // strand the browser tab of the first press: its callback would then fail the exchange, and
+  // the second tab's would find nothing pending once the first had used it up.
+  auto verifier = shell_.pending_verifier.with([&](std::optional<std::string>& pending)
+                                                   -> Result<std::string> {
+    if (pending) return *pending;
+    auto fresh = make_verifier(random_);
+    if (fresh) pending = *fresh;
+    return fresh;
+  });
   if (!verifier) return;  // no secure randomness: nothing starts
-  const std::string challenge = s256_challenge(*verifier);
-  shell_.pending_verifier.set(std::move(*verifier));
-  auto address = sign_in_address(shell_.dashboard_origin, challenge);
+  auto address = sign_in_address(shell_.dashboard_origin, s256_challenge(*verifier));
   if (!address) return;
   (void)opener_.open(*address);  // a missing browser is not reported; a retry starts over
 }

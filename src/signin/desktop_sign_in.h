@@ -3,7 +3,8 @@
 // completes it in the main window with a one-time code exchange (PKCE, S256).
 //
 // The verifier lives only in `Shell.pending_verifier`: never logged, written or shown. At
-// most one sign-in is pending; a new one replaces it, and a callback takes it exactly once.
+// most one sign-in is pending; beginning again while it is pending reuses it, and a callback
+// takes it exactly once.
 #pragma once
 
 #include <optional>
@@ -37,7 +38,8 @@ class DesktopSignIn {
   DesktopSignIn(Shell& shell, WindowShell& window_shell, Opener& opener, Random& random)
       : shell_(shell), window_shell_(window_shell), opener_(opener), random_(random) {}
 
-  // Draws a new verifier, keeps it pending and opens the sign-in address in the browser.
+  // Opens the sign-in address in the browser: the pending sign-in's, or else one of a new
+  // verifier, which is kept pending.
   void begin();
 
   // A callback of our scheme with host "auth": takes the pending verifier, sends the main

@@ -60,13 +60,7 @@ def home(new_app, dashboard):
     app.last_page_file.write_text(ORIGIN + "/?layout")
     app.start()
 
-    def layout():
-        reports = [r for r in dashboard.reports() if r["frame"] == "layout"]
-        if not any(r["cmd"] == "done" for r in reports):
-            return None
-        return {r["cmd"]: r["result"] for r in reports}
-
-    found = wait_for(layout, timeout=60, what="the dashboard to lay out")
+    found = wait_for(dashboard.layout, timeout=60, what="the dashboard to lay out")
     wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
     time.sleep(0.3)
     wx, wy = app.window_origin()

@@ -127,6 +127,14 @@ class Dashboard:
     def reports(self):
         return self.get_json("/__reports")
 
+    def layout(self):
+        """Where a page opened with ?layout has its controls ({"rect:<id>": "x,y", ...}, centres
+        in the viewport), or None until it has reported them all."""
+        reports = [r for r in self.reports() if r["frame"] == "layout"]
+        if not any(r["cmd"] == "done" for r in reports):
+            return None
+        return {r["cmd"]: r["result"] for r in reports}
+
     def bench_report(self):
         """The figures a benchmark page sent to /__bench, as a dict, or None before it did."""
         for path in self.requests():

@@ -73,6 +73,11 @@ class Window:
         return tuple(int(fields[k]) for k in ("Absolute upper-left X", "Absolute upper-left Y",
                                               "Width", "Height"))
 
+    def fullscreen(self):
+        r = subprocess.run(["xprop", "-display", self.display, "-id", hex(self.id()), "_NET_WM_STATE"],
+                           capture_output=True, text=True)
+        return "_NET_WM_STATE_FULLSCREEN" in r.stdout
+
     def maximised(self):
         r = subprocess.run(["xprop", "-display", self.display, "-id", hex(self.id()), "_NET_WM_STATE"],
                            capture_output=True, text=True)
@@ -112,6 +117,7 @@ def start(desktop, tmp_path):
         proc = app.start(*args)
         return proc, Window(app)
 
+    run.app = app
     yield run
     app.stop()
 
@@ -183,4 +189,36 @@ def test_maximised_comes_back_maximised_over_its_old_place(start):
     wait_for(window.maximised, timeout=10, what="the window to come back maximised")
     window.wmctrl("-b", "remove,maximized_vert,maximized_horz")
     assert window.settled(lambda g: g == normal) == normal
+    end(proc, signal.SIGTERM)
+
+
+def test_a_pages_full_screen_at_session_end_is_not_kept(start, dashboard):
+    """The page's own full screen (the dashboard's button; a video's asks the same way) still on
+    when the session ends: the next start comes back at the normal size and place, not full
+    screen, where nothing would let the user leave it."""
+    dashboard.reset()
+    app = start.app
+    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
+    app.last_page_file.write_text(harness.ORIGIN + "/?layout")
+    proc, window = start()
+    window.shown()
+    layout = wait_for(dashboard.layout, timeout=60, what="the dashboard to lay out")
+    first = window.settled(lambda g: True)
+    # Moved only, so the controls stay where the page reported them.
+    window.wmctrl("-e", "0,150,100,-1,-1")
+    normal = window.settled(lambda g: g[2:] == first[2:] and g[0] < 300)
+
+    x, y = map(int, layout["rect:present-fullscreen"].split(","))
+    app.click(normal[0] + x, normal[1] + y)  # a real click: pages go full screen only on one
+    wait_for(window.fullscreen, timeout=10, what="the page's full screen")
+    window.settled(lambda g: g == (0, 0, 1920, 1080))
+    end(proc, signal.SIGTERM)
+    record = saved_record(window)
+    assert not record["fullscreen"], record
+    assert (record["width"], record["height"]) == normal[2:], record
+
+    proc, window = start()
+    window.shown()
+    assert window.settled(lambda g: g == normal) == normal
+    assert not window.fullscreen()
     end(proc, signal.SIGTERM)

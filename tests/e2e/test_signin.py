@@ -88,6 +88,24 @@ def test_google_sign_in_runs_in_the_browser_and_completes_in_the_window(home, da
     conn.close()
 
 
+def test_pressing_sign_in_twice_signs_in_through_the_first_tab(home, dashboard):
+    # The person presses again before finishing in the browser: the same address opens again,
+    # so the tab of the first press still completes the sign-in.
+    home.click_element("google-signin")
+    wait_for(lambda: len(home.profile.opened()) == 1, timeout=10, what="the first sign-in address")
+    home.click_element("google-signin")
+    opened = wait_for(lambda: (lambda o: o if len(o) == 2 else None)(home.profile.opened()),
+                      timeout=10, what="the second sign-in address")
+    assert SIGN_IN_ADDRESS.fullmatch(opened[0]) and opened[1] == opened[0], opened
+
+    callback = play_browser(opened[0])
+    handed = subprocess.run(["xdg-open", callback], env=home.run_env(), timeout=30)
+    assert handed.returncode == 0
+    wait_for(lambda: ["/", USER] in signed_in_pages(dashboard), timeout=20,
+             what="the signed-in dashboard in the window")
+    assert [e["outcome"] for e in exchanges(dashboard)] == ["signed-in"]
+
+
 def test_a_look_alike_of_the_accounts_host_goes_to_the_browser(new_app, dashboard):
     """A host that only begins like Google's accounts host is someone else's site: its "sign-in"
     neither starts the desktop sign-in nor loads in the window; the system's browser gets it."""

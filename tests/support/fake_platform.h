@@ -34,6 +34,7 @@ class FakePlacement final : public WindowPlacement {
   Result<bool> is_minimised() override { return ask("is_minimised", minimised); }
   Result<bool> is_decorated() override { return ask("is_decorated", decorated); }
   Result<bool> is_fullscreen() override { return ask("is_fullscreen", fullscreen); }
+  Result<bool> is_page_fullscreen() override { return ask("is_page_fullscreen", page_fullscreen); }
   Status set_decorated(bool on) override {
     return change("set_decorated " + std::string(on ? "true" : "false"), [&] { decorated = on; });
   }
@@ -49,7 +50,7 @@ class FakePlacement final : public WindowPlacement {
   Status set_fullscreen(bool on) override {
     return change("set_fullscreen " + std::string(on ? "true" : "false"), [&] { fullscreen = on; });
   }
-  Result<std::vector<MonitorArea>> monitors() override { return ask("monitors", monitor_list); }
+  Result<std::vector<Monitor>> monitors() override { return ask("monitors", monitor_list); }
 
   PixelSize size{1320, 840};
   ScreenPoint position{300, 120};
@@ -57,7 +58,9 @@ class FakePlacement final : public WindowPlacement {
   bool minimised = false;
   bool decorated = true;
   bool fullscreen = false;
-  std::vector<MonitorArea> monitor_list{{0, 0, 1920, 1080}};
+  bool page_fullscreen = false;
+  // One monitor with a panel along its top.
+  std::vector<Monitor> monitor_list{{{0, 0, 1920, 1080}, {0, 32, 1920, 1048}}};
   std::vector<std::string> calls;
   std::string fail_on;  // the call (its first word) that fails; "" for none
   // When set, the changes (not the questions) also go to this journal, for tests of order.

@@ -2,6 +2,7 @@
 #include "platform/linux/autostart_xdg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -120,6 +121,18 @@ TEST(XdgAutostartTest, FailuresAreReported) {
   for (const char* path : {"/tmp/a\x01b", "/tmp/\xff", "/tmp/a\x7f"}) {
     EXPECT_FALSE(entry_for(path).enable().has_value()) << path;
   }
+
+  // Something at the entry's name that is no small file is an error at once; a FIFO would
+  // otherwise hold the start until someone wrote to it.
+  testing::FakeFolders elsewhere;
+  ScopedEnv other_config("XDG_CONFIG_HOME", elsewhere.root.string());
+  const auto entry = elsewhere.root / "autostart" / "art.velkaro.studio.desktop";
+  std::filesystem::create_directories(entry.parent_path());
+  ASSERT_EQ(::mkfifo(entry.c_str(), 0600), 0);
+  EXPECT_FALSE(entry_for("/x").is_enabled().has_value());
+  std::filesystem::remove(entry);
+  std::filesystem::create_directory(entry);
+  EXPECT_FALSE(entry_for("/x").is_enabled().has_value());
 }
 
 }  // namespace

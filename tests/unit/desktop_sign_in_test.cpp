@@ -90,26 +90,33 @@ TEST(DesktopSignIn, PendingVerifierRules) {
   f.sign_in.complete(callback("orvantastudio://auth?code=1"));
   EXPECT_TRUE(f.journal.empty());
 
-  // Two sign-ins begun: only the second verifier remains.
-  f.sign_in.begin();
-  f.sign_in.begin();
-  const auto second = f.state.pending_verifier.get();
-  ASSERT_TRUE(second);
-  EXPECT_NE(*second, verifier_of_zeros);
-  EXPECT_EQ(f.opener.opened.back(),
-            "https://dash.example/desktop/signin?challenge=" + s256_challenge(*second));
+  // The button pressed three times while the sign-in is pending: the same address each time,
+  // so whichever tab the person completes, its callback meets the verifier of its challenge.
+  const std::string first_address =
+      "https://dash.example/desktop/signin?challenge=" + s256_challenge(verifier_of_zeros);
+  for (int press = 0; press < 3; ++press) f.sign_in.begin();
+  EXPECT_EQ(f.opener.opened, std::vector<std::string>(3, first_address));
+  EXPECT_EQ(f.state.pending_verifier.get(), verifier_of_zeros);
 
   // A callback without a code leaves it pending for the right one.
   f.journal.clear();
   f.sign_in.complete(callback("orvantastudio://auth?error=access_denied"));
   EXPECT_TRUE(f.journal.empty());
-  EXPECT_EQ(f.state.pending_verifier.get(), second);
+  EXPECT_EQ(f.state.pending_verifier.get(), verifier_of_zeros);
 
   // Without a main window the verifier is still used up, and nothing navigates.
   f.shell.windows.clear();
   f.sign_in.complete(callback("orvantastudio://auth?code=1"));
   EXPECT_TRUE(f.journal.empty());
   EXPECT_EQ(f.state.pending_verifier.get(), std::nullopt);
+
+  // Once used up, the next press is a new sign-in with a verifier of its own.
+  f.sign_in.begin();
+  const auto next = f.state.pending_verifier.get();
+  ASSERT_TRUE(next);
+  EXPECT_NE(*next, verifier_of_zeros);
+  EXPECT_EQ(f.opener.opened.back(),
+            "https://dash.example/desktop/signin?challenge=" + s256_challenge(*next));
 }
 
 TEST(DesktopSignIn, FailuresOnTheWayOut) {

@@ -6,6 +6,7 @@
 
 #ifndef _WIN32
 #include <csignal>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 #endif
@@ -55,17 +56,31 @@ const WindowGeometry normal{.width = 1000, .height = 700, .x = 100, .y = 80};
 struct RestoreCase {
   const char* what;
   WindowGeometry record;
-  std::vector<MonitorArea> monitors;
+  std::vector<Monitor> monitors;
   std::vector<std::string> calls;
 };
 
 TEST(GeometryStore, RestoresOntoTheMonitors) {
-  const std::vector<MonitorArea> one{{0, 0, 1920, 1080}};
-  const std::vector<MonitorArea> two{{0, 0, 1920, 1080}, {-1280, -200, 1280, 1024}};
+  // Work areas less a panel: along the top of the first monitor, along the left of the second.
+  const std::vector<Monitor> one{{{0, 0, 1920, 1080}, {0, 32, 1920, 1048}}};
+  const std::vector<Monitor> two{{{0, 0, 1920, 1080}, {0, 32, 1920, 1048}},
+                                 {{-1280, -200, 1280, 1024}, {-1232, -200, 1232, 1024}}};
+  const std::vector<Monitor> no_work_area{{{0, 0, 1920, 1080}, {}}};
   auto at = [](std::int32_t x, std::int32_t y) {
     WindowGeometry r = normal;
     r.x = x, r.y = y;
     return r;
+  };
+  auto sized = [&](WindowGeometry r, std::uint32_t width, std::uint32_t height) {
+    r.width = width, r.height = height;
+    return r;
+  };
+  auto restored = [](std::string position, std::string size) {
+    std::vector<std::string> calls{"set_decorated true", "monitors"};
+    if (!position.empty()) calls.push_back("set_outer_position " + position);
+    calls.push_back("set_inner_size " + size);
+    calls.push_back("set_fullscreen false");
+    return calls;
   };
   WindowGeometry maximised = at(0, 0);
   maximised.maximized = true, maximised.prev_x = 240, maximised.prev_y = 160;
@@ -107,6 +122,18 @@ TEST(GeometryStore, RestoresOntoTheMonitors) {
        one,
        {"set_decorated false", "monitors", "set_outer_position 10,10", "set_inner_size 1000x700",
         "set_fullscreen true"}},
+      // Never larger than the work area of the monitor it comes back on.
+      {"the largest size a window system takes", sized(normal, 32767, 32767), one,
+       restored("100,80", "1920x1048")},
+      {"as wide as the monitor, taller than its work area", sized(normal, 1920, 1080), one,
+       restored("100,80", "1920x1048")},
+      {"just inside the work area", sized(normal, 1920, 1048), one, restored("100,80", "1920x1048")},
+      {"on the second monitor, larger than its work area", sized(at(-1270, -190), 4000, 3000), two,
+       restored("-1270,-190", "1232x1024")},
+      {"on no monitor: the first monitor's work area", sized(at(5000, 5000), 4000, 3000), two,
+       restored("", "1920x1048")},
+      {"a system naming no work area: the whole monitor", sized(normal, 32767, 32767), no_work_area,
+       restored("100,80", "1920x1080")},
   };
   for (const auto& c : cases) {
     Fixture f;
@@ -144,6 +171,37 @@ TEST(GeometryStore, WithoutASavedRecordTheWindowIsMeasured) {
     if (content) {
       EXPECT_EQ(read(f.file()), *content);  // left as it was until the next save
     }
+  }
+}
+
+// Whatever sits at the file's name, the start goes on as without a file.
+TEST(GeometryStore, ADamagedFileCountsAsNone) {
+  struct Case {
+    const char* what;
+    void (*make)(const std::filesystem::path&);
+  };
+  const Case cases[] = {
+      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "x"); }},
+      {"ten megabytes of brackets",
+       [](const std::filesystem::path& p) { write(p, std::string(10 * 1024 * 1024, '[')); }},
+      {"a record nested past any sense",
+       [](const std::filesystem::path& p) { write(p, "{\"main\": " + std::string(60000, '[')); }},
+#ifndef _WIN32
+      {"a FIFO no one writes",
+       [](const std::filesystem::path& p) {
+         std::filesystem::create_directories(p.parent_path());
+         ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0);
+       }},
+#endif
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    c.make(f.file());
+    f.start();
+    EXPECT_EQ(f.placement().calls,
+              (std::vector<std::string>{"inner_size", "outer_position", "is_maximised",
+                                        "is_decorated", "is_fullscreen"}))
+        << c.what;
   }
 }
 
@@ -186,13 +244,14 @@ TEST(GeometryStore, MovesCausedByTheRestoreAreNotRecorded) {
     Result<bool> is_minimised() override { return false; }
     Result<bool> is_decorated() override { return true; }
     Result<bool> is_fullscreen() override { return false; }
+    Result<bool> is_page_fullscreen() override { return false; }
     Status set_decorated(bool) override { return {}; }
     Status set_outer_position(ScreenPoint p) override { return store.on_moved(window, p), Status{}; }
     Status set_inner_size(PixelSize s) override { return store.on_resized(window, s), Status{}; }
     Status maximise() override { return store.on_moved(window, {0, 0}), Status{}; }
     Status set_fullscreen(bool) override { return {}; }
-    Result<std::vector<MonitorArea>> monitors() override {
-      return std::vector<MonitorArea>{{0, 0, 1920, 1080}};
+    Result<std::vector<Monitor>> monitors() override {
+      return std::vector<Monitor>{{{0, 0, 1920, 1080}, {0, 0, 1920, 1080}}};
     }
     GeometryStore& store;
     Window& window;
@@ -300,6 +359,61 @@ TEST(GeometryStore, MovesWhileMaximisedKeepThePlaceBeforeIt) {
   f.store.on_moved(f.window, {0, 0});  // maximised again from there
   EXPECT_EQ(f.store.record("main"), (WindowGeometry{.width = 1000, .height = 700, .x = 0, .y = 0,
                                                     .prev_x = 240, .prev_y = 160, .maximized = true}));
+}
+
+// Full screen covers the monitor: neither its place nor its size is the window's to come back
+// to. A page's full screen (a video's button) is not even the window's state: a session ending
+// during it saves the window as it was before, so the next start does not come up full screen.
+TEST(GeometryStore, FullScreenKeepsTheNormalSizeAndPlace) {
+  struct FullScreenCase {
+    const char* what;
+    bool page;                  // the page's full screen, or the window's own
+    bool saved_fullscreen;      // what the file then says
+  };
+  const FullScreenCase cases[] = {
+      {"a page's full screen", true, false},
+      {"the window's own full screen", false, true},
+  };
+  for (const auto& c : cases) {
+    Fixture f;
+    f.save_record(normal);
+    f.start();
+    f.placement().fullscreen = true;
+    f.placement().page_fullscreen = c.page;
+    f.placement().position = {0, 0};
+    f.placement().size = {1920, 1080};
+    f.store.on_moved(f.window, {0, 0});
+    f.store.on_resized(f.window, {1920, 1080});
+    f.store.on_close_requested(f.window);  // closed to the tray while full screen
+    ASSERT_TRUE(f.store.save(f.shell)) << c.what;  // and the session ends
+    WindowGeometry expected = normal;
+    expected.fullscreen = c.saved_fullscreen;
+    EXPECT_EQ(read_geometry_file(read(f.file())), (GeometryRecords{{"main", expected}})) << c.what;
+
+    // The next start comes back at the normal size and place.
+    Fixture next;
+    write(next.file(), read(f.file()));
+    next.start();
+    EXPECT_EQ(next.placement().calls,
+              (std::vector<std::string>{"set_decorated true", "monitors", "set_outer_position 100,80",
+                                        "set_inner_size 1000x700",
+                                        c.saved_fullscreen ? "set_fullscreen true"
+                                                           : "set_fullscreen false"}))
+        << c.what;
+
+    // Once full screen ends, the window is followed again.
+    f.placement().fullscreen = false;
+    f.placement().page_fullscreen = false;
+    f.store.on_moved(f.window, {120, 90});
+    f.store.on_resized(f.window, {1010, 710});
+    f.placement().position = {120, 90};
+    f.placement().size = {1010, 710};
+    ASSERT_TRUE(f.store.save(f.shell)) << c.what;
+    EXPECT_EQ(read_geometry_file(read(f.file())),
+              (GeometryRecords{{"main", {.width = 1010, .height = 710, .x = 120, .y = 90,
+                                         .prev_x = 100, .prev_y = 80}}}))
+        << c.what;
+  }
 }
 
 TEST(GeometryStore, SaveWritesEveryRecordOrNothing) {

@@ -3,6 +3,7 @@
 #include "platform/linux/scheme_registry_xdg.h"
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <fstream>
 #include <sstream>
@@ -167,14 +168,36 @@ TEST(XdgSchemeRegistryTest, RemovesOnlyOurOlderEntryThatHidTheInstalledOne) {
   EXPECT_EQ(read_file(own_id), users);
 }
 
+// The user's other defaults live in mimeapps.list: one that cannot be read whole is never
+// replaced by a file holding only ours. Nor does the registration wait on a FIFO.
 TEST(XdgSchemeRegistryTest, AnUnreadableMimeappsIsNotOverwritten) {
-  testing::FakeFolders dir;
-  ScopedEnv data("XDG_DATA_HOME", (dir.root / "data").string());
-  ScopedEnv config("XDG_CONFIG_HOME", (dir.root / "config").string());
-  std::filesystem::create_directories(dir.root / "config" / "mimeapps.list");  // a folder
-  XdgSchemeRegistry registry("art.velkaro.studio", "Orvanta Studio", "art.velkaro.studio");
-  EXPECT_FALSE(registry.register_scheme("orvantastudio"));
-  EXPECT_TRUE(std::filesystem::is_directory(dir.root / "config" / "mimeapps.list"));
+  namespace fs = std::filesystem;
+  struct Case {
+    const char* what;
+    void (*make)(const fs::path&);
+    fs::file_type left;
+  };
+  const Case cases[] = {
+      {"a folder", [](const fs::path& p) { fs::create_directories(p); }, fs::file_type::directory},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"larger than any real one",
+       [](const fs::path& p) { std::ofstream(p) << std::string(1024 * 1024 + 1, '#'); },
+       fs::file_type::regular},
+  };
+  for (const auto& c : cases) {
+    testing::FakeFolders dir;
+    ScopedEnv data("XDG_DATA_HOME", (dir.root / "data").string());
+    ScopedEnv config("XDG_CONFIG_HOME", (dir.root / "config").string());
+    const auto mimeapps = dir.root / "config" / "mimeapps.list";
+    fs::create_directories(mimeapps.parent_path());
+    c.make(mimeapps);
+    XdgSchemeRegistry registry("art.velkaro.studio", "Orvanta Studio", "art.velkaro.studio");
+    EXPECT_FALSE(registry.register_scheme("orvantastudio")) << c.what;
+    EXPECT_EQ(fs::symlink_status(mimeapps).type(), c.left) << c.what;
+    if (c.left == fs::file_type::regular) {
+      EXPECT_EQ(fs::file_size(mimeapps), 1024u * 1024 + 1) << c.what;
+    }
+  }
 }
 
 }  // namespace

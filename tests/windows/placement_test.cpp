@@ -36,10 +36,17 @@ TEST_F(PlacementTest, MonitorsAreListedAndThePrimaryStartsAtTheOrigin) {
   ASSERT_TRUE(monitors);
   ASSERT_FALSE(monitors->empty());
   bool origin_found = false;
-  for (const auto& monitor : *monitors) {
-    EXPECT_GT(monitor.width, 0u);
-    EXPECT_GT(monitor.height, 0u);
-    origin_found |= monitor.x == 0 && monitor.y == 0;
+  for (const auto& [area, work_area] : *monitors) {
+    EXPECT_GT(area.width, 0u);
+    EXPECT_GT(area.height, 0u);
+    // The work area lies within the monitor.
+    EXPECT_GT(work_area.width, 0u);
+    EXPECT_GT(work_area.height, 0u);
+    EXPECT_GE(work_area.x, area.x);
+    EXPECT_GE(work_area.y, area.y);
+    EXPECT_LE(work_area.x + static_cast<std::int64_t>(work_area.width), area.x + static_cast<std::int64_t>(area.width));
+    EXPECT_LE(work_area.y + static_cast<std::int64_t>(work_area.height), area.y + static_cast<std::int64_t>(area.height));
+    origin_found |= area.x == 0 && area.y == 0;
   }
   EXPECT_TRUE(origin_found);
 }

@@ -1,16 +1,20 @@
 #include "platform/linux/autostart_xdg.h"
 
 #include <cstdlib>
-#include <fstream>
 #include <optional>
+#include <sstream>
 #include <system_error>
 
 #include "base/atomic_file.h"
+#include "base/small_file.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/folders_xdg.h"
 
 namespace orvanta::linux_shell {
 namespace {
+
+// Far above any real desktop entry.
+constexpr std::size_t max_entry_bytes = 1024 * 1024;
 
 std::string_view trim(std::string_view s) {
   const auto begin = s.find_first_not_of(" \t");
@@ -86,12 +90,10 @@ std::string XdgAutostart::entry_text() const {
 Result<bool> XdgAutostart::is_enabled() {
   auto path = entry_path();
   if (!path) return std::unexpected(path.error());
-  std::error_code ec;
-  const auto status = std::filesystem::status(*path, ec);
-  if (status.type() == std::filesystem::file_type::not_found) return false;
-  if (ec) return fail("autostart", "cannot examine " + path->string() + ": " + ec.message());
-  std::ifstream in(*path);
-  if (!in) return fail("autostart", "cannot read " + path->string());
+  auto text = read_small_file(*path, max_entry_bytes);
+  if (!text && text.error().code == small_file::missing) return false;
+  if (!text) return fail("autostart", "cannot read " + path->string() + ": " + text.error().code);
+  std::istringstream in(std::move(*text));
   return !is_switched_off(in);
 }
 

@@ -1,14 +1,16 @@
 #include "platform/linux/folders_xdg.h"
 
 #include <cstdlib>
-#include <fstream>
-#include <iterator>
 #include <optional>
 
+#include "base/small_file.h"
 #include "platform/linux/user_dirs.h"
 
 namespace orvanta::linux_shell {
 namespace {
+
+// A handful of lines; anything far bigger is not the desktop's file.
+constexpr std::size_t max_user_dirs_bytes = 64 * 1024;
 
 Result<std::filesystem::path> home() {
   if (auto h = xdg_env_dir("HOME")) return *h;
@@ -36,10 +38,8 @@ Result<std::filesystem::path> XdgFolders::downloads_dir() {
   // Read again for every download: the user may rename the folder while we run, and GLib's own
   // lookup keeps the first answer for the life of the process.
   const auto config = xdg_env_dir("XDG_CONFIG_HOME").value_or(*h / ".config");
-  std::ifstream in(config / "user-dirs.dirs", std::ios::binary);
-  if (in) {
-    const std::string text{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-    if (auto folder = user_dir_from(text, "XDG_DOWNLOAD_DIR", *h)) return *folder;
+  if (auto text = read_small_file(config / "user-dirs.dirs", max_user_dirs_bytes)) {
+    if (auto folder = user_dir_from(*text, "XDG_DOWNLOAD_DIR", *h)) return *folder;
   }
   return *h / "Downloads";
 }

@@ -3,10 +3,9 @@
 #include <curl/curl.h>
 
 #include <chrono>
-#include <fstream>
 #include <mutex>
-#include <sstream>
 
+#include "base/small_file.h"
 #include "build_config.h"
 #include "url/url.h"
 
@@ -68,10 +67,9 @@ std::string system_bundle() {
   EasyHandle probe(curl_easy_init(), &curl_easy_cleanup);
   char* path = nullptr;
   if (!probe || curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &path) != CURLE_OK || !path) return {};
-  std::ifstream file(path, std::ios::binary);
-  std::ostringstream text;
-  text << file.rdbuf();
-  return text.str();
+  // A system bundle is a few hundred kilobytes; read at start, it must never block or balloon.
+  constexpr std::size_t max_bundle_bytes = 16 * 1024 * 1024;
+  return read_small_file(path, max_bundle_bytes).value_or(std::string());
 }
 
 }  // namespace

@@ -1,9 +1,7 @@
 #include "platform/linux/scheme_registry_xdg.h"
 
-#include <fstream>
-#include <sstream>
-
 #include "base/atomic_file.h"
+#include "base/small_file.h"
 #include "platform/linux/desktop_entry.h"
 #include "platform/linux/folders_xdg.h"
 #include "platform/linux/scheme_entry.h"
@@ -11,17 +9,17 @@
 namespace orvanta::linux_shell {
 namespace {
 
-// The file's content, or "" when it does not exist yet.
+// Far above any real mimeapps.list or desktop entry.
+constexpr std::size_t max_settings_file_bytes = 1024 * 1024;
+
+// The file's content, or "" when it does not exist yet. Anything else that is not a small
+// regular file (a folder, a FIFO, a giant) is an error, and then nothing is written over it:
+// the user's other defaults live in that file.
 Result<std::string> read_text(const std::filesystem::path& path) {
-  std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) {
-    if (ec) return fail("scheme", "cannot examine " + path.string() + ": " + ec.message());
-    return std::string();
-  }
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream text;
-  if (!in || !(text << in.rdbuf())) return fail("scheme", "cannot read " + path.string());
-  return text.str();
+  auto text = read_small_file(path, max_settings_file_bytes);
+  if (!text && text.error().code == small_file::missing) return std::string();
+  if (!text) return fail("scheme", "cannot read " + path.string() + ": " + text.error().code);
+  return text;
 }
 
 // Writes only a change, so an unchanged registration leaves the files (and whatever watches

@@ -14,6 +14,7 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include "base/private_folder.h"
 #include "build_config.h"
 #include "instance/handover.h"
 #include "instance/handover_frame.h"
@@ -38,11 +39,10 @@ sockaddr_un socket_address(int dir_fd, const std::string& name) {
   return addr;
 }
 
-// The data folder, made private when we create it. One that belongs to someone else is never
-// used: its owner could plant a socket there.
+// The data folder, made private (see make_private_folder). One that belongs to someone else is
+// never used: its owner could plant a socket there.
 Result<UniqueFd> open_private_dir(const std::filesystem::path& dir) {
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
+  (void)make_private_folder(dir);  // a folder that cannot be made or opened fails just below
   UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   struct stat st {};
   if (!fd || ::fstat(fd.get(), &st) != 0) {

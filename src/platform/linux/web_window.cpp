@@ -161,7 +161,7 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   placement_ = std::make_unique<GtkPlacement>(
-      window_, GtkPlacement::Listener{
+      window_, web_view_, GtkPlacement::Listener{
                    [this](ScreenPoint p) { host_.events().on_window_moved(label_, p); },
                    [this](PixelSize s) { host_.events().on_window_resized(label_, s); }});
 

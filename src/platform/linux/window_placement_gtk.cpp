@@ -15,17 +15,21 @@ std::unexpected<Error> gone() { return fail("window", "the window is gone"); }
 
 }  // namespace
 
-GtkPlacement::GtkPlacement(GtkWindow* window, Listener listener)
-    : window_(window), listener_(std::move(listener)) {
+GtkPlacement::GtkPlacement(GtkWindow* window, WebKitWebView* web_view, Listener listener)
+    : window_(window), web_view_(web_view), listener_(std::move(listener)) {
   g_signal_connect(window_, "configure-event", G_CALLBACK(on_configure), this);
   g_signal_connect(window_, "map", G_CALLBACK(on_map), this);
+  g_signal_connect(web_view_, "enter-fullscreen", G_CALLBACK(on_enter_fullscreen), this);
+  g_signal_connect(web_view_, "leave-fullscreen", G_CALLBACK(on_leave_fullscreen), this);
 }
 
 GtkPlacement::~GtkPlacement() { detach(); }
 
 void GtkPlacement::detach() {
   if (window_) g_signal_handlers_disconnect_by_data(window_, this);
+  if (web_view_) g_signal_handlers_disconnect_by_data(web_view_, this);
   window_ = nullptr;
+  web_view_ = nullptr;
 }
 
 bool GtkPlacement::mapped() const { return gtk_widget_get_mapped(GTK_WIDGET(window_)); }
@@ -95,6 +99,11 @@ Result<bool> GtkPlacement::is_fullscreen() {
   return has_state(GDK_WINDOW_STATE_FULLSCREEN);
 }
 
+Result<bool> GtkPlacement::is_page_fullscreen() {
+  if (!window_) return gone();
+  return page_fullscreen_;
+}
+
 Status GtkPlacement::set_decorated(bool decorated) {
   if (!window_) return gone();
   gtk_window_set_decorated(window_, decorated);
@@ -138,22 +147,27 @@ Status GtkPlacement::set_fullscreen(bool fullscreen) {
   return {};
 }
 
-Result<std::vector<MonitorArea>> GtkPlacement::monitors() {
+Result<std::vector<Monitor>> GtkPlacement::monitors() {
   if (!window_) return gone();
   GdkDisplay* display = gtk_widget_get_display(GTK_WIDGET(window_));
   if (!display) return fail("monitors", "no display");
-  std::vector<MonitorArea> areas;
+  std::vector<Monitor> monitors;
   const int count = gdk_display_get_n_monitors(display);
   for (int i = 0; i < count; ++i) {
     GdkMonitor* monitor = gdk_display_get_monitor(display, i);
     if (!monitor) continue;
-    GdkRectangle r{};
-    gdk_monitor_get_geometry(monitor, &r);
     const int s = std::max(1, gdk_monitor_get_scale_factor(monitor));
-    areas.push_back({r.x * s, r.y * s, static_cast<std::uint32_t>(std::max(0, r.width * s)),
-                     static_cast<std::uint32_t>(std::max(0, r.height * s))});
+    const auto physical = [s](const GdkRectangle& r) {
+      return MonitorArea{r.x * s, r.y * s, static_cast<std::uint32_t>(std::max(0, r.width * s)),
+                         static_cast<std::uint32_t>(std::max(0, r.height * s))};
+    };
+    GdkRectangle whole{}, work{};
+    gdk_monitor_get_geometry(monitor, &whole);
+    // From the window manager's _NET_WORKAREA on X11; the whole monitor where it names none.
+    gdk_monitor_get_workarea(monitor, &work);
+    monitors.push_back({physical(whole), physical(work)});
   }
-  return areas;
+  return monitors;
 }
 
 void GtkPlacement::before_hide() {
@@ -212,6 +226,18 @@ gboolean GtkPlacement::on_configure(GtkWidget*, GdkEvent*, gpointer data) {
 
 void GtkPlacement::on_map(GtkWidget*, gpointer data) {
   static_cast<GtkPlacement*>(data)->offscreen_ = {};
+}
+
+// Both only take note and return FALSE, so WebKit's own handlers still make the window full
+// screen and back.
+gboolean GtkPlacement::on_enter_fullscreen(WebKitWebView*, gpointer data) {
+  static_cast<GtkPlacement*>(data)->page_fullscreen_ = true;
+  return FALSE;
+}
+
+gboolean GtkPlacement::on_leave_fullscreen(WebKitWebView*, gpointer data) {
+  static_cast<GtkPlacement*>(data)->page_fullscreen_ = false;
+  return FALSE;
 }
 
 

@@ -6,9 +6,14 @@
 // window was hidden is kept and answered instead, and the window is put back there when it is
 // shown again. On Wayland a window cannot place itself or learn its place: positions read as
 // (0, 0) and setting one does nothing.
+//
+// A page's element going full screen (a video's button) makes WebKit put the whole window full
+// screen; the web view's enter-fullscreen and leave-fullscreen signals say when that is the
+// page's doing.
 #pragma once
 
 #include <gtk/gtk.h>
+#include <webkit2/webkit2.h>
 
 #include <functional>
 #include <optional>
@@ -24,7 +29,7 @@ class GtkPlacement final : public WindowPlacement {
     std::function<void(PixelSize)> resized;
   };
 
-  GtkPlacement(GtkWindow* window, Listener listener);
+  GtkPlacement(GtkWindow* window, WebKitWebView* web_view, Listener listener);
   ~GtkPlacement() override;
   GtkPlacement(const GtkPlacement&) = delete;
   GtkPlacement& operator=(const GtkPlacement&) = delete;
@@ -41,12 +46,13 @@ class GtkPlacement final : public WindowPlacement {
   Result<bool> is_minimised() override;
   Result<bool> is_decorated() override;
   Result<bool> is_fullscreen() override;
+  Result<bool> is_page_fullscreen() override;
   Status set_decorated(bool decorated) override;
   Status set_outer_position(ScreenPoint position) override;
   Status set_inner_size(PixelSize size) override;
   Status maximise() override;
   Status set_fullscreen(bool fullscreen) override;
-  Result<std::vector<MonitorArea>> monitors() override;
+  Result<std::vector<Monitor>> monitors() override;
 
  private:
   // What a window that is not on screen answers: its state when it was hidden, or what it was
@@ -61,6 +67,8 @@ class GtkPlacement final : public WindowPlacement {
 
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static void on_map(GtkWidget*, gpointer self);
+  static gboolean on_enter_fullscreen(WebKitWebView*, gpointer self);
+  static gboolean on_leave_fullscreen(WebKitWebView*, gpointer self);
   void report_changes();
 
   bool mapped() const;
@@ -71,7 +79,9 @@ class GtkPlacement final : public WindowPlacement {
   bool has_state(GdkWindowState flag) const;
 
   GtkWindow* window_;
+  WebKitWebView* web_view_;
   Listener listener_;
+  bool page_fullscreen_ = false;
   Offscreen offscreen_;
   std::optional<ScreenPoint> reported_position_;
   std::optional<PixelSize> reported_size_;

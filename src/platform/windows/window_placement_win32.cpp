@@ -11,21 +11,24 @@ constexpr LONG_PTR frame_styles = WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_M
 constexpr UINT keep_order = SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE;
 
 BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-  auto* list = reinterpret_cast<std::vector<MonitorArea>*>(data);
+  auto* list = reinterpret_cast<std::vector<Monitor>*>(data);
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (GetMonitorInfoW(monitor, &info)) {
-    const RECT& area = info.rcMonitor;
-    list->push_back(MonitorArea{area.left, area.top, static_cast<std::uint32_t>(area.right - area.left),
-                                static_cast<std::uint32_t>(area.bottom - area.top)});
+    const auto area = [](const RECT& r) {
+      return MonitorArea{r.left, r.top, static_cast<std::uint32_t>(r.right - r.left),
+                         static_cast<std::uint32_t>(r.bottom - r.top)};
+    };
+    // rcWork leaves out the task bar and docked application bars.
+    list->push_back(Monitor{area(info.rcMonitor), area(info.rcWork)});
   }
   return TRUE;
 }
 
 }  // namespace
 
-Result<std::vector<MonitorArea>> list_monitors() {
-  std::vector<MonitorArea> list;
+Result<std::vector<Monitor>> list_monitors() {
+  std::vector<Monitor> list;
   if (!EnumDisplayMonitors(nullptr, nullptr, add_monitor, reinterpret_cast<LPARAM>(&list))) {
     return fail_last_error("placement", "EnumDisplayMonitors");
   }
@@ -53,6 +56,10 @@ Result<bool> Win32Placement::is_minimised() { return IsIconic(window_) != FALSE;
 Result<bool> Win32Placement::is_decorated() { return decorated_; }
 
 Result<bool> Win32Placement::is_fullscreen() { return fullscreen_; }
+
+// A page's full screen stays inside the web view's bounds here: this shell never makes the
+// window full screen for a page.
+Result<bool> Win32Placement::is_page_fullscreen() { return false; }
 
 Status Win32Placement::set_frame_styles(bool decorated) {
   const LONG_PTR style = GetWindowLongPtrW(window_, GWL_STYLE);
@@ -137,7 +144,7 @@ Status Win32Placement::set_fullscreen(bool fullscreen) {
   return {};
 }
 
-Result<std::vector<MonitorArea>> Win32Placement::monitors() { return list_monitors(); }
+Result<std::vector<Monitor>> Win32Placement::monitors() { return list_monitors(); }
 
 int Win32Placement::take_show_command() {
   return std::exchange(maximise_on_show_, false) ? SW_SHOWMAXIMIZED : SW_SHOW;

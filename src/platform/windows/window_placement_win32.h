@@ -24,6 +24,7 @@ class Win32Placement final : public WindowPlacement {
   Result<bool> is_minimised() override;
   Result<bool> is_decorated() override;
   Result<bool> is_fullscreen() override;
+  Result<bool> is_page_fullscreen() override;
 
   Status set_decorated(bool decorated) override;
   Status set_outer_position(ScreenPoint position) override;
@@ -31,7 +32,7 @@ class Win32Placement final : public WindowPlacement {
   Status maximise() override;
   Status set_fullscreen(bool fullscreen) override;
 
-  Result<std::vector<MonitorArea>> monitors() override;
+  Result<std::vector<Monitor>> monitors() override;
 
   // How the window is to be shown next: SW_SHOWMAXIMIZED once after a maximise of the hidden
   // window, else SW_SHOW.
@@ -48,6 +49,6 @@ class Win32Placement final : public WindowPlacement {
 };
 
 // The monitors in the order the system lists them.
-Result<std::vector<MonitorArea>> list_monitors();
+Result<std::vector<Monitor>> list_monitors();
 
 }  // namespace orvanta::windows_shell
