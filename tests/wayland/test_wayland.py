@@ -172,13 +172,14 @@ def test_size_and_full_screen_come_back_the_place_is_the_compositors(new_app):
     record = saved(app)
     assert (record["width"], record["height"], record["fullscreen"]) == (*size, True)
 
+    # A whole run in full screen keeps the normal size for later. (Where the window goes when
+    # it leaves full screen is sway's choice: a window mapped in full screen has no floating
+    # size of sway's own yet.)
     proc = app.start()
     wait_for(lambda: (app.view() or {}).get("fullscreen_mode") == 1, timeout=30,
              what="the window to come back in full screen")
-    app.sway.command(f"[pid={proc.pid}]", "fullscreen disable")
-    wait_for(lambda: (app.view() or {}).get("fullscreen_mode") == 0 and content_size(app) == size,
-             timeout=20, what="the normal size after full screen")
     end(proc)
+    assert saved(app) == record
 
 
 def test_a_saved_maximised_state_is_asked_of_the_compositor(new_app):
