@@ -226,3 +226,23 @@ def test_without_tray_or_notification_server_the_app_runs_quietly(new_app, sessi
             assert word not in log, log
     finally:
         desktop.close()
+
+
+def test_two_profiles_at_once_keep_their_own_tray_icons(new_app, desktop):
+    """One user, two profiles running side by side under one runtime folder: each instance
+    clears the icons a killed run of its own profile left, never the other one's live icon."""
+    first = new_app()
+    first.start()
+    wait_for(first.last_page, timeout=60, what="the first profile's dashboard")
+    item = desktop.item()
+    icon = desktop.tray.icon_file(item)
+    assert icon.exists()
+
+    second = new_app()
+    second.start(env={"XDG_RUNTIME_DIR": str(first.profile.runtime)})
+    items = wait_for(lambda: len(desktop.tray.items()) == 2 and desktop.tray.items(), timeout=60,
+                     what="the second profile's tray item")
+    other = next(i for i in items if i != item)
+    assert desktop.tray.icon_file(item).exists(), "the second profile removed the first one's icon"
+    assert desktop.tray.icon_file(other).exists()
+

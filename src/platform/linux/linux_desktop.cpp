@@ -65,7 +65,7 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   // desktop without a session bus still runs, without those.
   bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   autostart_ = std::move(*autostart);
-  shell_ = std::make_unique<LinuxShell>(options.identifier, std::move(*context), bus_.get());
+  shell_ = std::make_unique<LinuxShell>(options.identifier, *data_dir, std::move(*context), bus_.get());
   opener_ = std::make_unique<GioOpener>(bus_.get());
   notifier_ = std::make_unique<FdoNotifier>(
       FdoNotifier::Attribution{options.product_name, options.identifier, options.identifier},

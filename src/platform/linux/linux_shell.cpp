@@ -9,9 +9,9 @@
 
 namespace orvanta::linux_shell {
 
-LinuxShell::LinuxShell(std::string identifier, GObjectPtr<WebKitWebContext> context,
-                       GDBusConnection* bus)
-    : identifier_(std::move(identifier)), bus_(bus), context_(std::move(context)),
+LinuxShell::LinuxShell(std::string identifier, std::filesystem::path data_dir,
+                       GObjectPtr<WebKitWebContext> context, GDBusConnection* bus)
+    : identifier_(std::move(identifier)), data_dir_(std::move(data_dir)), bus_(bus), context_(std::move(context)),
       icon_(load_window_icon()), launcher_(identifier_ + ".desktop", bus),
       loop_(g_main_loop_new(nullptr, FALSE)) {}
 
@@ -43,7 +43,7 @@ Result<Window*> LinuxShell::create_main_window(const MainWindowSpec& spec) {
 }
 
 Result<Tray*> LinuxShell::create_tray(const TraySpec& spec) {
-  auto tray = IndicatorTray::create(spec, *events_, identifier_, bus_);
+  auto tray = IndicatorTray::create(spec, *events_, identifier_, data_dir_, bus_);
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
   return tray_.get();

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <atomic>
+#include <filesystem>
 #include <map>
 #include <memory>
 #include <optional>
@@ -21,7 +22,8 @@ namespace orvanta::linux_shell {
 class LinuxShell final : public WindowShell, public WindowHost, public ActivationHost {
  public:
   // `bus` is the session bus (may be null); it outlives the shell.
-  LinuxShell(std::string identifier, GObjectPtr<WebKitWebContext> context, GDBusConnection* bus);
+  LinuxShell(std::string identifier, std::filesystem::path data_dir,
+             GObjectPtr<WebKitWebContext> context, GDBusConnection* bus);
   ~LinuxShell() override;
 
   void attach(AppEvents& events) {
@@ -62,6 +64,7 @@ class LinuxShell final : public WindowShell, public WindowHost, public Activatio
 
  private:
   std::string identifier_;
+  std::filesystem::path data_dir_;
   GDBusConnection* bus_;
   AppEvents* events_ = nullptr;
   GObjectPtr<WebKitWebContext> context_;

@@ -1,6 +1,8 @@
 #include "platform/linux/tray_icon_files.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstdio>
 #include <system_error>
 
 namespace orvanta::linux_shell {
@@ -26,6 +28,19 @@ bool is_tray_icon_file(std::string_view name) {
   const auto dash = name.find('-');
   return dash != std::string_view::npos && all_digits(name.substr(0, dash)) &&
          all_digits(name.substr(dash + 1));
+}
+
+std::string tray_icon_folder_name(const std::filesystem::path& data_dir) {
+  // FNV-1a: stable from run to run and build to build, which is all a folder name needs (the
+  // folder is private; nobody else can choose the name).
+  std::uint64_t hash = 0xcbf29ce484222325u;
+  for (const char c : data_dir.native()) {
+    hash ^= static_cast<unsigned char>(c);
+    hash *= 0x100000001b3u;
+  }
+  char hex[17];
+  std::snprintf(hex, sizeof hex, "%016llx", static_cast<unsigned long long>(hash));
+  return std::string(icon_prefix) + hex;
 }
 
 void remove_tray_icons(const std::filesystem::path& dir) {

@@ -17,10 +17,15 @@ std::string tray_icon_name(long pid, unsigned long serial);
 // True for the file name of an icon any run of ours wrote: "tray-<pid>-<serial>.png".
 bool is_tray_icon_file(std::string_view file_name);
 
+// The name of the icon folder of the profile whose data folder is `data_dir`: "tray-" and a
+// fixed-width hash of the path. The single-instance lock is per profile, and one user may run
+// two profiles at once under one runtime folder; each clears only its own icons.
+std::string tray_icon_folder_name(const std::filesystem::path& data_dir);
+
 // Removes every icon of ours from `dir` and nothing else. Only the instance holding the
-// single-instance lock makes a tray, so at that moment every icon there is a killed run's:
-// the process that wrote it is gone, whether or not its number now belongs to another
-// process. Failures are ignored.
+// profile's single-instance lock makes a tray, and the folder is that profile's alone, so at
+// that moment every icon there is a killed run's: the process that wrote it is gone, whether
+// or not its number now belongs to another process. Failures are ignored.
 void remove_tray_icons(const std::filesystem::path& dir);
 
 }  // namespace orvanta::linux_shell

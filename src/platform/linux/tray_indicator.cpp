@@ -27,10 +27,12 @@ bool is_ours(const std::filesystem::path& dir, bool require_private) {
          (!require_private || (st.st_mode & 077) == 0);
 }
 
-// $XDG_RUNTIME_DIR/<app_id>/tray (or the same under /tmp/orvanta-<uid> when the runtime folder
-// is missing or not ours), usable by this user only: nobody else may swap our icon. The runtime
-// folder is emptied at logout, so icons from a crashed run do not outlive the session.
-std::optional<std::filesystem::path> private_icon_folder(std::string_view app_id) {
+// $XDG_RUNTIME_DIR/<app_id>/tray-<profile> (or the same under /tmp/orvanta-<uid> when the
+// runtime folder is missing or not ours), usable by this user only: nobody else may swap our
+// icon. The runtime folder is emptied at logout, so icons from a crashed run do not outlive the
+// session.
+std::optional<std::filesystem::path> private_icon_folder(std::string_view app_id,
+                                                         const std::filesystem::path& data_dir) {
   std::filesystem::path base;
   if (const char* runtime = std::getenv("XDG_RUNTIME_DIR");
       runtime && runtime[0] == '/' && is_ours(runtime, true)) {
@@ -41,7 +43,7 @@ std::optional<std::filesystem::path> private_icon_folder(std::string_view app_id
     if (!is_ours(base, true)) return std::nullopt;
   }
   const auto app_dir = base / std::string(app_id);
-  const auto dir = app_dir / "tray";
+  const auto dir = app_dir / tray_icon_folder_name(data_dir);
   g_mkdir_with_parents(dir.c_str(), 0700);
   for (const auto& level : {app_dir, dir}) {
     if (!is_ours(level, false) || ::chmod(level.c_str(), 0700) != 0) return std::nullopt;
@@ -58,9 +60,10 @@ bool same_image(const RgbaImage& a, const RgbaImage& b) {
 Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spec,
                                                              AppEvents& events,
                                                              std::string_view app_id,
+                                                             const std::filesystem::path& data_dir,
                                                              GDBusConnection* bus) {
   std::unique_ptr<IndicatorTray> tray(new IndicatorTray(events, spec.id));
-  if (auto dir = private_icon_folder(app_id)) {
+  if (auto dir = private_icon_folder(app_id, data_dir)) {
     tray->icon_dir_ = *dir;
     remove_tray_icons(*dir);
   }

@@ -25,9 +25,12 @@ class IndicatorTray final : public Tray {
  public:
   // Builds the indicator "<app_id>-<spec.id>" with the menu and image of `spec`. Menu
   // activations go to `events.on_tray_menu`, activations of the icon to `events.on_tray_event`.
+  // `data_dir` is the profile's data folder, whose icons are kept apart from other profiles'.
   // `bus` is the session bus, or null without one; it outlives the tray.
   static Result<std::unique_ptr<IndicatorTray>> create(const TraySpec& spec, AppEvents& events,
-                                                       std::string_view app_id, GDBusConnection* bus);
+                                                       std::string_view app_id,
+                                                       const std::filesystem::path& data_dir,
+                                                       GDBusConnection* bus);
   ~IndicatorTray() override;
   IndicatorTray(const IndicatorTray&) = delete;
   IndicatorTray& operator=(const IndicatorTray&) = delete;
