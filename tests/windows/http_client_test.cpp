@@ -60,10 +60,9 @@ class SilentServer {
       std::unique_lock lock(mutex_);
       accepted_once_ = true;
       changed_.notify_all();
-      // Says nothing until the test is over, then hangs up. It hangs up on its own after a
-      // while too: wine's WinHTTP may finish closing a request given up on only once the peer
-      // lets go, and a client held in that close would otherwise never let the test end.
-      changed_.wait_for(lock, std::chrono::seconds(10), [this] { return released_; });
+      // Says nothing until released, then hangs up. Until then wine's WinHTTP keeps a request
+      // given up on waiting in its TLS handshake in the background; the hang-up ends that.
+      changed_.wait(lock, [this] { return released_; });
       if (accepted != INVALID_SOCKET) closesocket(accepted);
     });
   }
@@ -199,17 +198,19 @@ TEST_F(DashboardFixture, RefusesBodiesOverTheCapAndPlainHttp) {
 }
 
 TEST(WinHttpLimits, AServerThatSaysNothingEndsByTimeOrByStop) {
+  enum class Stop { none, before, once_connected };
   struct Case {
     const char* name;
     int stall_s;
     int total_s;
-    bool stop;
+    Stop stop;
     const char* code;
   };
   const Case cases[] = {
-      {"stall limit", 1, 0, false, "network"},
-      {"overall limit", 60, 1, false, "network"},
-      {"stop request", 60, 0, true, "cancelled"},
+      {"stall limit", 1, 0, Stop::none, "network"},
+      {"overall limit", 60, 1, Stop::none, "network"},
+      {"stop requested before the request", 60, 0, Stop::before, "cancelled"},
+      {"stop request from another thread", 60, 0, Stop::once_connected, "cancelled"},
   };
   for (const auto& c : cases) {
     SilentServer server;
@@ -219,8 +220,9 @@ TEST(WinHttpLimits, AServerThatSaysNothingEndsByTimeOrByStop) {
     request.stall_timeout = std::chrono::seconds(c.stall_s);
     request.total_timeout = std::chrono::seconds(c.total_s);
     request.stop = stop.get_token();
+    if (c.stop == Stop::before) stop.request_stop();
     std::jthread stopper;
-    if (c.stop) stopper = std::jthread([&] {
+    if (c.stop == Stop::once_connected) stopper = std::jthread([&] {
       server.wait_for_client();
       stop.request_stop();
     });
@@ -228,6 +230,29 @@ TEST(WinHttpLimits, AServerThatSaysNothingEndsByTimeOrByStop) {
     server.release();  // a stopper still waiting for a client that never came goes too
     ASSERT_FALSE(answer) << c.name;
     EXPECT_EQ(answer.error().code, c.code) << c.name << ": " << answer.error().message;
+  }
+}
+
+// A stop from another thread lands while the request waits, and the request must see it
+// however the two threads interleave: a stop that ends a request only most of the time leaves
+// the update task waiting on a silent server for good. Many rounds give the interleavings
+// where the stopping thread is still busy when the request wakes a fair chance to occur.
+TEST(WinHttpLimits, AStopFromAnotherThreadEndsEveryRequest) {
+  for (int round = 0; round < 25; ++round) {
+    SilentServer server;
+    std::stop_source stop;
+    HttpRequest request;
+    request.url = server.url();
+    request.stall_timeout = std::chrono::seconds(60);
+    request.stop = stop.get_token();
+    std::jthread stopper([&] {
+      server.wait_for_client();
+      stop.request_stop();
+    });
+    auto answer = WinHttpClient().get(request);
+    server.release();
+    ASSERT_FALSE(answer) << "round " << round;
+    ASSERT_EQ(answer.error().code, "cancelled") << "round " << round << ": " << answer.error().message;
   }
 }
 

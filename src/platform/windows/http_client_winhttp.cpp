@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <stop_token>
 
 #include "build_config.h"
 #include "platform/windows/wide_text.h"
@@ -34,7 +35,7 @@ std::string winhttp_text(DWORD error) {
   return text.empty() ? "error " + std::to_string(error) : text + " (" + std::to_string(error) + ")";
 }
 
-// What the status callback reports about the request, and the events the caller waits on.
+// What the status callback reports about the request, and the event the caller waits on.
 // The callback runs on WinHTTP's threads; the fields are written before the event is set and
 // read after the wait, which orders them.
 // It lives on the heap and belongs to the request handle: the callback frees it when WinHTTP
@@ -42,7 +43,6 @@ std::string winhttp_text(DWORD error) {
 // a time limit finishes closing in the background; wine's does only when the peer lets go).
 struct Exchange {
   UniqueHandle step_done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  UniqueHandle cancel{CreateEventW(nullptr, TRUE, FALSE, nullptr)};
   DWORD step = 0;       // the completion that arrived
   DWORD bytes = 0;      // bytes available or read
   DWORD error = 0;      // the error of a failed step
@@ -93,25 +93,33 @@ class Request {
 
 enum class Outcome { done, cancelled, stalled, overdue };
 
+// How often a wait looks at the stop token. The stop is polled rather than delivered by a
+// std::stop_callback: with this toolchain's libstdc++ (GCC 12, no futex on Windows) the
+// callback's destructor, run here when a stop from another thread has just woken the wait,
+// waits for that thread to report the callback finished and can miss the report and wait
+// forever. A stop then ended the request only most of the time.
+constexpr std::chrono::milliseconds stop_poll{50};
+
 // Waits for the step just started: its completion, a stop request, the stall limit (no step
 // completes without data arriving, so a step that takes longer means nothing arrived for that
 // long, connecting included) or the overall deadline. WinHTTP's own receive time-out is not
 // relied on: wine's does not cover the TLS handshake.
-Outcome await_step(Exchange& exchange, std::chrono::seconds stall, std::optional<Clock::time_point> deadline) {
-  HANDLE events[] = {exchange.step_done.get(), exchange.cancel.get()};
+Outcome await_step(Exchange& exchange, const std::stop_token& stop, std::chrono::seconds stall,
+                   std::optional<Clock::time_point> deadline) {
   std::optional<Clock::time_point> until;
   Outcome late = Outcome::stalled;
   if (stall.count() > 0) until = Clock::now() + stall;
   if (deadline && (!until || *deadline <= *until)) until = deadline, late = Outcome::overdue;
-  DWORD timeout = INFINITE;
-  if (until) {
-    const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now()).count();
-    timeout = static_cast<DWORD>(std::clamp<long long>(left, 0, INFINITE - 1));
-  }
-  switch (WaitForMultipleObjects(2, events, FALSE, timeout)) {
-    case WAIT_OBJECT_0: return Outcome::done;
-    case WAIT_OBJECT_0 + 1: return Outcome::cancelled;
-    default: return late;
+  while (true) {
+    if (stop.stop_requested()) return Outcome::cancelled;
+    auto slice = stop_poll;
+    if (until) {
+      const auto left = std::chrono::ceil<std::chrono::milliseconds>(*until - Clock::now());
+      if (left.count() <= 0) return late;
+      slice = std::min(slice, left);
+    }
+    if (WaitForSingleObject(exchange.step_done.get(), static_cast<DWORD>(slice.count())) == WAIT_OBJECT_0)
+      return Outcome::done;
   }
 }
 
@@ -209,7 +217,7 @@ Result<HttpResponse> WinHttpClient::get(const HttpRequest& request) {
   if (!connection) return failed(GetLastError(), "WinHttpConnect");
 
   auto owned = std::make_unique<Exchange>();
-  if (!owned->step_done || !owned->cancel) return fail("network", "no event objects");
+  if (!owned->step_done) return fail("network", "no event object");
   HINTERNET opened = WinHttpOpenRequest(connection.get(), L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
                                         WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
   if (!opened) return failed(GetLastError(), "WinHttpOpenRequest");
@@ -248,13 +256,12 @@ Result<HttpResponse> WinHttpClient::get(const HttpRequest& request) {
                                 WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
     return failed(GetLastError(), "adding the request headers");
 
-  // A stop request wakes every wait below; so does the overall deadline.
+  // A stop request ends every wait below; so does the overall deadline.
   std::optional<Clock::time_point> deadline;
   if (request.total_timeout.count() > 0) deadline = Clock::now() + request.total_timeout;
-  std::stop_callback on_stop(request.stop, [&exchange] { SetEvent(exchange.cancel.get()); });
   auto step = [&](BOOL started, DWORD expected, const char* what) -> Status {
     if (!started) return failed(GetLastError(), what);
-    switch (await_step(exchange, request.stall_timeout, deadline)) {
+    switch (await_step(exchange, request.stop, request.stall_timeout, deadline)) {
       case Outcome::done: break;
       case Outcome::cancelled: return fail("cancelled", "the request was cancelled");
       case Outcome::stalled:

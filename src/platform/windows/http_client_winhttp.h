@@ -4,7 +4,7 @@
 // answered rather than followed, and the time limits and size cap of the request hold.
 //
 // WinHTTP runs asynchronously underneath, so that a stop request or the overall time limit
-// ends a transfer at once, whatever it is waiting for.
+// ends a transfer within a twentieth of a second, whatever it is waiting for.
 #pragma once
 
 #include <memory>
