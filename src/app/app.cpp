@@ -7,6 +7,7 @@
 #include "app/main_window_spec.h"
 #include "app/startup.h"
 #include "autostart/first_start.h"
+#include "base/app_origin.h"
 #include "base/main_window.h"
 #include "base/quit.h"
 
@@ -19,7 +20,8 @@ App::App(const AppSettings& settings, Services services, bool start_hidden,
       start_hidden_(start_hidden),
       links_(LinkPolicy::for_settings(settings)),
       deep_links_({settings.deep_link_scheme}),
-      opens_(std::move(clock)) {}
+      opens_(clock),
+      recovery_(std::move(clock)) {}
 
 App::~App() = default;
 
@@ -177,6 +179,16 @@ void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
   // file of a reveal left out is in the Downloads folder all the same.
   if (!file || !opens_.take()) return;
   services_.shell.post([this, file = std::move(*file)] { (void)services_.opener.reveal(file); });
+}
+
+std::optional<std::string> App::on_web_process_ended(std::string_view label) {
+  // A pop-up's page is gone with its process and is not the app's to bring back.
+  if (label != main_window_label) return std::nullopt;
+  if (!recovery_.may_reload()) {
+    return app_page_url(loader_page) + "#" + std::string(loader_offline_fragment);
+  }
+  // Back on the page it showed: the remembered page, else the dashboard.
+  return last_page_ ? last_page_->start_url() : app_page_url(loader_page);
 }
 
 void App::on_exit() {

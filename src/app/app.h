@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "app/web_process_recovery.h"
 #include "attention/badge.h"
 #include "attention/notices.h"
 #include "base/settings.h"
@@ -57,6 +58,7 @@ class App final : public AppEvents, private PageCommands {
   std::optional<std::filesystem::path> on_download_started(
       const std::string& url, const std::filesystem::path& proposed) override;
   void on_download_finished(const std::string& url, const DownloadEnd& end) override;
+  std::optional<std::string> on_web_process_ended(std::string_view label) override;
   void on_exit() override;
 
  private:
@@ -87,6 +89,7 @@ class App final : public AppEvents, private PageCommands {
   std::unique_ptr<DownloadRouter> downloads_;
   std::unique_ptr<GeometryStore> geometry_;
   OpenLimiter opens_;
+  WebProcessRecovery recovery_;
   // Last: its thread stops before anything it reaches is destroyed.
   std::vector<std::string> restart_args_;
   std::unique_ptr<update::UpdateTask> update_;

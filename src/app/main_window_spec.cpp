@@ -15,7 +15,7 @@ MainWindowSpec main_window_spec(bool start_hidden) {
       .min_height = 620,
       .background_rgba = names::window_background_rgba,
       .visible = !start_hidden,
-      .start_page = "index.html",
+      .start_page = std::string(loader_page),
       .page_script = std::string(pages::page_script()),
   };
 }

@@ -76,6 +76,9 @@ class AppEvents {
   virtual std::optional<std::filesystem::path> on_download_started(
       const std::string& url, const std::filesystem::path& proposed) = 0;
   virtual void on_download_finished(const std::string& url, const DownloadEnd& end) = 0;
+  // The engine's process behind a window's web view ended (crashed, or the system ended it):
+  // answers the address the window loads again, or nothing when the window closes.
+  virtual std::optional<std::string> on_web_process_ended(std::string_view label) = 0;
   // The loop is about to end.
   virtual void on_exit() = 0;
 };

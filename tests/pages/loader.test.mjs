@@ -23,14 +23,14 @@ after(async () => {
 
 // A page on the loader's origin with a stand-in bridge whose start_url answers `answers`
 // (or that refuses every call with `reject`), on a clock that only moves when told.
-async function openLoader(bridge, { reducedMotion = 'no-preference', routes = {} } = {}) {
+async function openLoader(bridge, { reducedMotion = 'no-preference', routes = {}, fragment = '' } = {}) {
   const context = await browser.newContext({ reducedMotion });
   const page = await context.newPage();
   if (bridge) await addBridge(page, bridge);
   for (const [url, handler] of Object.entries(routes)) await page.route(url, handler);
   await page.clock.install({ time: 0 });
   await page.clock.pauseAt(1000);
-  await page.goto(`${loader.origin}/index.html`);
+  await page.goto(`${loader.origin}/index.html${fragment}`);
   return { context, page };
 }
 
@@ -182,5 +182,29 @@ describe('loader page, no usable target', () => {
         await context.close();
       }
     });
+  }
+});
+
+test('loader page opened #offline: the offline state at once, the dashboard after the retry', async () => {
+  const dashboard = await serve({ '/': { body: 'root' }, '/home': { body: '<p>home</p>' } });
+  const target = `${dashboard.origin}/home`;
+  const { context, page } = await openLoader({ answers: { start_url: target } },
+    { fragment: '#offline' });
+  try {
+    await untilClass(page, 'offline');
+    assert.equal(await page.evaluate(() => document.getElementById('status').textContent),
+      OFFLINE_TEXT);
+    // Nothing is asked of the application or the network until the retry.
+    assert.equal(await startUrlCalls(page), 0);
+    await page.clock.runFor(7999);
+    assert.equal(await startUrlCalls(page), 0);
+    await page.clock.runFor(1);
+    assert.equal(await startUrlCalls(page), 1);
+    await untilClass(page, 'leave');
+    await page.clock.runFor(300);
+    await page.waitForURL(target);
+  } finally {
+    await context.close();
+    await dashboard.close();
   }
 });

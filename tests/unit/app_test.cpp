@@ -371,5 +371,30 @@ TEST(App, RevealsShareThePacingOfOpens) {
   EXPECT_EQ(f.journal.back(), "reveal " + (*f.folders.downloads_dir() / "later.csv").string());
 }
 
+TEST(App, AnEndedWebProcessBringsThePageBackUntilCrashesComeInARow) {
+  AppFixture f;
+  std::filesystem::create_directories(*f.folders.data_dir());
+  std::ofstream(*f.folders.data_dir() / "last-page.txt") << "https://dash.example/orders\n";
+  App app = f.make();
+  ASSERT_TRUE(app.setup());
+  const std::string page = "https://dash.example/orders";
+  const std::string offline = app_page_url("index.html") + "#offline";
+  using namespace std::chrono_literals;
+  // (seconds since the previous crash, what the main window loads)
+  const std::vector<std::pair<std::chrono::seconds, std::string>> crashes = {
+      {0s, page}, {10s, page}, {10s, offline},    // the third within a minute
+      {1s, page}, {1s, page}, {1s, offline},      // the offline state started the count anew
+      {5s, page}, {61s, page}, {30s, page},       // a crash a minute ago no longer counts
+      {29s, offline},
+  };
+  for (std::size_t i = 0; i < crashes.size(); ++i) {
+    f.now += crashes[i].first;
+    EXPECT_EQ(app.on_web_process_ended("main"), std::optional<std::string>(crashes[i].second))
+        << "crash " << i;
+  }
+  // A pop-up's page is not brought back: its window closes.
+  EXPECT_EQ(app.on_web_process_ended("popup-1"), std::nullopt);
+}
+
 }  // namespace
 }  // namespace orvanta

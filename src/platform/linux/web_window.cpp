@@ -157,6 +157,7 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
   g_signal_connect(web_view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+  g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
@@ -322,6 +323,20 @@ void WebWindow::on_web_view_close(WebKitWebView*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   // window.close() from a pop-up's page closes its window; the main window only hides.
   if (!self->is_main_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+}
+
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                          gpointer data) {
+  // Whatever the reason (a crash, the memory limit, the system's killer), the view is dead
+  // until it loads again: a load starts a new web process, with our scripts and bridge.
+  auto* self = static_cast<WebWindow*>(data);
+  std::optional<std::string> next;
+  at_edge("web process ended", [&] { next = self->host_.events().on_web_process_ended(self->label_); });
+  if (next) {
+    webkit_web_view_load_uri(self->web_view_, next->c_str());
+  } else if (!self->is_main_) {
+    gtk_widget_destroy(GTK_WIDGET(self->window_));
+  }
 }
 
 void WebWindow::on_ready_to_show(WebKitWebView*, gpointer data) {

@@ -76,6 +76,8 @@ class WebWindow final : public Window {
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_web_view_close(WebKitWebView*, gpointer self);
   static void on_ready_to_show(WebKitWebView*, gpointer self);
+  static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                        gpointer self);
 
   WindowHost& host_;
   std::string label_;
