@@ -1,6 +1,7 @@
 #include "base/background_writer.h"
 
 #include "base/atomic_file.h"
+#include "base/stoppable_wait.h"
 
 namespace orvanta {
 
@@ -28,7 +29,7 @@ void BackgroundWriter::flush() {
 void BackgroundWriter::run(std::stop_token stop) {
   std::unique_lock lock(mutex_);
   while (true) {
-    wake_.wait(lock, stop, [this] { return pending_.has_value(); });
+    wait_stoppable(wake_, lock, stop, [this] { return pending_.has_value(); });
     if (!pending_) break;  // stopped with nothing left to write
     std::string content = std::move(*pending_);
     pending_.reset();

@@ -3,6 +3,8 @@
 #include <condition_variable>
 #include <mutex>
 
+#include "base/stoppable_wait.h"
+
 namespace orvanta::update {
 
 bool SteadyClock::wait_for(std::chrono::seconds duration, std::stop_token stop) {
@@ -11,7 +13,7 @@ bool SteadyClock::wait_for(std::chrono::seconds duration, std::stop_token stop) 
   std::unique_lock lock(mutex);
   // Nothing but the stop request ever notifies, so the predicate is "stopped"; a spurious
   // wake-up goes back to waiting for the rest of the time.
-  wake.wait_for(lock, stop, duration, [] { return false; });
+  wait_stoppable_for(wake, lock, stop, duration, [] { return false; });
   return !stop.stop_requested();
 }
 

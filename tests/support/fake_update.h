@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "base/stoppable_wait.h"
 #include "platform/clock.h"
 #include "platform/dialogs.h"
 #include "platform/installer.h"
@@ -28,7 +29,7 @@ class FakeClock final : public Clock {
     sleeps_.push_back(duration);
     const auto until = now_ + duration;
     changed_.notify_all();
-    return changed_.wait(lock, stop, [&] { return now_ >= until; });
+    return wait_stoppable(changed_, lock, stop, [&] { return now_ >= until; });
   }
 
   // Blocks until the task has begun its `count`-th wait; false if that does not happen within
