@@ -63,10 +63,26 @@ std::unique_ptr<Started> start_program(const std::wstring& arguments) {
   writing.reset();  // the child holds the only write end: the pipe ends with the child
   auto started = std::make_unique<Started>();
   started->process.reset(info.hProcess);
-  started->reader = std::thread([pipe = std::move(reading), out = &started->errors]() mutable {
+  // The pipe's end is not a sign that the program ended: a process wine starts meanwhile may
+  // inherit the write end and hold it open for as long as it lives. So the reader reads what
+  // is there and stops once the program has ended and the pipe holds nothing more; whatever
+  // the program wrote is in the pipe by the time it has ended.
+  started->reader = std::thread([pipe = std::move(reading), process = started->process.get(),
+                                 out = &started->errors]() mutable {
     char buffer[512];
-    DWORD got = 0;
-    while (ReadFile(pipe.get(), buffer, sizeof buffer, &got, nullptr) && got > 0) out->append(buffer, got);
+    while (true) {
+      const bool ended = WaitForSingleObject(process, 0) == WAIT_OBJECT_0;
+      DWORD available = 0;
+      if (!PeekNamedPipe(pipe.get(), nullptr, 0, nullptr, &available, nullptr)) return;  // closed
+      if (available == 0) {
+        if (ended) return;
+        Sleep(10);
+        continue;
+      }
+      DWORD got = 0;
+      if (!ReadFile(pipe.get(), buffer, sizeof buffer, &got, nullptr) || got == 0) return;
+      out->append(buffer, got);
+    }
   });
   return started;
 }
