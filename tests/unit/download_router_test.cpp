@@ -107,6 +107,10 @@ TEST(DownloadRouter, ChoosesACleanedFreeName) {
 #ifdef _WIN32
     // A Windows path is UTF-16: a name of invalid UTF-8 bytes cannot reach the router there.
     if (!is_valid_utf8(c.proposed)) continue;
+    // Nor can a file take a device's name there: the other system's rules are for that system.
+    if (c.rules != NameRules::windows && c.expected != clean_file_name(c.expected, NameRules::windows)) {
+      continue;
+    }
     const auto proposed = path_from_utf8(c.proposed);
 #else
     // Linux hands over the bytes of the name as they are, valid UTF-8 or not.
