@@ -71,14 +71,17 @@ class Display:
 
 
 class SessionBus:
-    def __init__(self):
+    """A session bus; `config`, a configuration file, replaces the standard session one."""
+
+    def __init__(self, config=None):
         # The services the bus starts (the accessibility bus among them) get a runtime folder of
         # this bus alone: without one they fall back to a folder of the user's that every test
         # run on the machine shares, and one run's accessibility bus, ending, removes the socket
         # another run's still hands out.
         self.runtime = tempfile.mkdtemp(prefix="orvanta-bus-")
         self.proc = subprocess.Popen(
-            ["dbus-daemon", "--session", "--nofork", "--print-address=1"],
+            ["dbus-daemon", f"--config-file={config}" if config else "--session", "--nofork",
+             "--print-address=1"],
             env={**os.environ, "XDG_RUNTIME_DIR": self.runtime},
             stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
         self.address = self.proc.stdout.readline().strip()

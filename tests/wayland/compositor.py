@@ -93,22 +93,11 @@ class User:
         return path
 
 
-class SharedBus:
+def shared_bus(folder):
     """A session bus the test and the app's user both reach."""
-
-    def __init__(self, folder):
-        config = Path(folder) / "bus.conf"
-        config.write_text(BUS_CONFIG)
-        self.proc = subprocess.Popen(
-            ["dbus-daemon", f"--config-file={config}", "--nofork", "--print-address=1"],
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
-        self.address = self.proc.stdout.readline().strip()
-        if not self.address:
-            raise RuntimeError("dbus-daemon did not start")
-
-    def close(self):
-        self.proc.terminate()
-        self.proc.wait(timeout=10)
+    config = Path(folder) / "bus.conf"
+    config.write_text(BUS_CONFIG)
+    return harness.SessionBus(config)
 
 
 class Sway:
@@ -251,7 +240,7 @@ class WaylandSession:
         self.profiles = self.folder / "profiles"
         self.profiles.mkdir(mode=0o711)
         self.sway = Sway(self.user)
-        self.bus = SharedBus(self.folder)
+        self.bus = shared_bus(self.folder)
         try:
             self.dashboard = harness.Dashboard(dashboard_log)
         except Exception:
