@@ -16,7 +16,11 @@ WANDER = re.compile(re.escape(ORIGIN) + r"/wander(\?step=\d+)?")
 
 
 def tray_folder(app):
-    return app.profile.runtime / IDENTIFIER / "tray"
+    """The profile's icon folder: "tray-" and the FNV-1a hash of its data folder's path."""
+    digest = 0xcbf29ce484222325
+    for byte in os.fsencode(app.profile.data_dir):
+        digest = ((digest ^ byte) * 0x100000001b3) % 2**64
+    return app.profile.runtime / IDENTIFIER / f"tray-{digest:016x}"
 
 
 def temporaries(folder):
