@@ -29,7 +29,13 @@ export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
 # for it to end waits for every process of the prefix, the program the installer starts again
 # included.
 wine() { "$wine64" "$@" </dev/null; }
-settle() { "$wineserver" -w; }
+# Bounded below ctest's limit: a prefix whose processes never end fails here, naming them.
+settle() {
+  timeout 120 "$wineserver" -w && return
+  echo "installer test: processes of the prefix still running after 120 s:" >&2
+  ps -eo pid,etimes,args | grep -iE '\.exe|wineserver' | grep -v grep >&2 || true
+  fail "the prefix's processes did not end"
+}
 
 profile=$(ls -d "$WINEPREFIX"/drive_c/users/* | grep -v '/Public$' | head -n 1)
 install_dir="$profile/AppData/Local/Programs/Orvanta Studio"
