@@ -5,17 +5,9 @@ loader's offline state instead of a reload loop."""
 import os
 import signal
 
-import pytest
-
-from desktop import Desktop
 from harness import wait_for
-from test_tray_attention import settle_with_count, start_on_attention_page
-
-@pytest.fixture
-def desktop(session):
-    d = Desktop(session.bus.address)
-    yield d
-    d.close()
+# The tray test's desktop (notification server, tray and dock) serves here as it is.
+from test_tray_attention import desktop, settle_with_count, start_on_attention_page  # noqa: F401
 
 
 def web_processes(pid):
