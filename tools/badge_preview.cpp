@@ -14,8 +14,8 @@
 
 #include "attention/badge_renderer.h"
 #include "pages/assets.h"
-#include "platform/linux/gobject_ptr.h"
-#include "platform/linux/icon.h"
+#include "shells/linux/gobject_ptr.h"
+#include "shells/linux/icon.h"
 
 using namespace orvanta;
 using orvanta::linux_shell::GObjectPtr;

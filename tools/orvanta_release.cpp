@@ -21,7 +21,7 @@
 #include <vector>
 
 #include "build_config.h"
-#include "platform/linux/http_client_curl.h"
+#include "shells/linux/http_client_curl.h"
 #include "update/semver.h"
 #include "update/updater.h"
 

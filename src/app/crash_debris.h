@@ -6,7 +6,7 @@
 
 #include "bridge/last_page.h"
 #include "geometry/geometry_file.h"
-#include "platform/folders.h"
+#include "ports/folders.h"
 
 namespace orvanta {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/window_shell.h"
+#include "ports/window_shell.h"
 
 namespace orvanta {
 

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "base/names.h"
-#include "platform/desktop.h"
+#include "ports/desktop.h"
 
 namespace orvanta {
 

@@ -6,7 +6,7 @@
 #include <string>
 
 #include "base/shell.h"
-#include "platform/window_shell.h"
+#include "ports/window_shell.h"
 
 namespace orvanta {
 

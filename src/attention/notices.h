@@ -7,8 +7,8 @@
 #include <string_view>
 
 #include "base/notice.h"
-#include "platform/notifier.h"
-#include "platform/window_shell.h"
+#include "ports/notifier.h"
+#include "ports/window_shell.h"
 
 namespace orvanta {
 

@@ -3,8 +3,8 @@
 
 #include <string_view>
 
-#include "platform/autostart.h"
-#include "platform/folders.h"
+#include "ports/autostart.h"
+#include "ports/folders.h"
 
 namespace orvanta {
 

@@ -11,8 +11,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/autostart.h"
-#include "platform/registry.h"
+#include "ports/autostart.h"
+#include "ports/registry.h"
 
 namespace orvanta {
 

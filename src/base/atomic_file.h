@@ -4,7 +4,7 @@
 #include <span>
 #include <string_view>
 
-#include "platform/error.h"
+#include "ports/error.h"
 
 namespace orvanta {
 

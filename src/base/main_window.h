@@ -5,7 +5,7 @@
 #include <string_view>
 
 #include "base/names.h"
-#include "platform/window_shell.h"
+#include "ports/window_shell.h"
 
 namespace orvanta {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/folders.h"
+#include "ports/folders.h"
 
 namespace orvanta {
 

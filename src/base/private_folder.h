@@ -4,7 +4,7 @@
 
 #include <filesystem>
 
-#include "platform/error.h"
+#include "ports/error.h"
 
 namespace orvanta {
 

@@ -3,7 +3,7 @@
 #pragma once
 
 #include "base/shell.h"
-#include "platform/window_shell.h"
+#include "ports/window_shell.h"
 
 namespace orvanta {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
+#include "ports/error.h"
 #include "url/url.h"
 #include "url/url_pattern.h"
 

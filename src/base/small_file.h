@@ -9,7 +9,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
+#include "ports/error.h"
 
 namespace orvanta {
 

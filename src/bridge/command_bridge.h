@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "base/notice.h"
-#include "platform/app_events.h"
+#include "ports/app_events.h"
 #include "url/url.h"
 #include "url/url_pattern.h"
 

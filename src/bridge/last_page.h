@@ -7,7 +7,7 @@
 
 #include "base/background_writer.h"
 #include "base/shell.h"
-#include "platform/folders.h"
+#include "ports/folders.h"
 #include "url/url.h"
 
 namespace orvanta {

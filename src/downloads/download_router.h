@@ -12,8 +12,8 @@
 
 #include "base/shell.h"
 #include "downloads/file_names.h"
-#include "platform/app_events.h"
-#include "platform/folders.h"
+#include "ports/app_events.h"
+#include "ports/folders.h"
 
 namespace orvanta {
 

@@ -12,11 +12,11 @@
 #include <vector>
 
 #include "geometry/geometry_file.h"
-#include "platform/error.h"
-#include "platform/folders.h"
-#include "platform/window.h"
-#include "platform/window_placement.h"
-#include "platform/window_shell.h"
+#include "ports/error.h"
+#include "ports/folders.h"
+#include "ports/window.h"
+#include "ports/window_placement.h"
+#include "ports/window_shell.h"
 
 namespace orvanta {
 

@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/single_instance.h"
+#include "ports/single_instance.h"
 
 namespace orvanta {
 

@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "base/settings.h"
-#include "platform/app_events.h"
+#include "ports/app_events.h"
 #include "url/url.h"
 
 namespace orvanta {

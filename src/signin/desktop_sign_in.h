@@ -12,9 +12,9 @@
 #include <string_view>
 
 #include "base/shell.h"
-#include "platform/opener.h"
-#include "platform/random.h"
-#include "platform/window_shell.h"
+#include "ports/opener.h"
+#include "ports/random.h"
+#include "ports/window_shell.h"
 #include "url/url.h"
 
 namespace orvanta {

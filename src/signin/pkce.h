@@ -9,8 +9,8 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
-#include "platform/random.h"
+#include "ports/error.h"
+#include "ports/random.h"
 
 namespace orvanta {
 

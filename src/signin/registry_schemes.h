@@ -7,8 +7,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/registry.h"
-#include "platform/scheme_registry.h"
+#include "ports/registry.h"
+#include "ports/scheme_registry.h"
 
 namespace orvanta {
 

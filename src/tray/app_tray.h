@@ -7,10 +7,10 @@
 
 #include "base/names.h"
 #include "base/shell.h"
-#include "platform/app_events.h"
-#include "platform/autostart.h"
-#include "platform/error.h"
-#include "platform/window_shell.h"
+#include "ports/app_events.h"
+#include "ports/autostart.h"
+#include "ports/error.h"
+#include "ports/window_shell.h"
 
 namespace orvanta {
 

@@ -5,9 +5,9 @@
 #include <string_view>
 
 #include "base/shell.h"
-#include "platform/folders.h"
-#include "platform/notifier.h"
-#include "platform/window_shell.h"
+#include "ports/folders.h"
+#include "ports/notifier.h"
+#include "ports/window_shell.h"
 
 namespace orvanta {
 

@@ -2,8 +2,8 @@
 // only: a redirect may move a request to another host, never off TLS.
 #pragma once
 
-#include "platform/error.h"
-#include "platform/http_client.h"
+#include "ports/error.h"
+#include "ports/http_client.h"
 
 namespace orvanta::update {
 

@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
+#include "ports/error.h"
 #include "update/semver.h"
 
 namespace orvanta::update {

@@ -10,7 +10,7 @@
 #include <string>
 #include <string_view>
 
-#include "platform/error.h"
+#include "ports/error.h"
 
 namespace orvanta::update::minisign {
 

@@ -3,7 +3,7 @@
 
 #include <string_view>
 
-#include "platform/dialogs.h"
+#include "ports/dialogs.h"
 
 namespace orvanta::update {
 

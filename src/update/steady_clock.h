@@ -2,7 +2,7 @@
 // so quitting never waits out a six-hour pause.
 #pragma once
 
-#include "platform/clock.h"
+#include "ports/clock.h"
 
 namespace orvanta::update {
 

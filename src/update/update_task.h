@@ -14,11 +14,11 @@
 #include <vector>
 
 #include "base/shell.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/http_client.h"
-#include "platform/installer.h"
-#include "platform/window_shell.h"
+#include "ports/clock.h"
+#include "ports/dialogs.h"
+#include "ports/http_client.h"
+#include "ports/installer.h"
+#include "ports/window_shell.h"
 #include "update/updater.h"
 
 namespace orvanta::update {

@@ -13,8 +13,8 @@
 #include <string_view>
 #include <vector>
 
-#include "platform/error.h"
-#include "platform/http_client.h"
+#include "ports/error.h"
+#include "ports/http_client.h"
 #include "base/available_update.h"
 #include "update/update_target.h"
 

@@ -10,10 +10,10 @@ import { after, before, describe, test } from 'node:test';
 import { ROOT, launchChromium, serve } from './browser.mjs';
 
 const source = (file) => fs.readFileSync(path.join(ROOT, file), 'utf8');
-const LINUX_SHIM = source('src/platform/linux/bridge_shim.js');
-const RELAY = source('src/platform/linux/bridge_relay.js')
+const LINUX_SHIM = source('src/shells/linux/bridge_shim.js');
+const RELAY = source('src/shells/linux/bridge_relay.js')
   .replaceAll('@MESSAGE_HANDLER@', 'orvanta').replaceAll('@NAVIGATION_HANDLER@', 'orvanta-navigation');
-const WINDOWS_SHIM = source('src/platform/windows/bridge_shim_webview2.js')
+const WINDOWS_SHIM = source('src/shells/windows/bridge_shim.js')
   .replaceAll('@REFUSAL_PREFIX@', 'Command ').replaceAll('@REFUSAL_SUFFIX@', ' not allowed by ACL');
 
 // The application, as both stand-ins answer: `echo` resolves with its arguments, every other

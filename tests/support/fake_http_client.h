@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "platform/http_client.h"
+#include "ports/http_client.h"
 
 namespace orvanta::testing {
 

@@ -10,13 +10,13 @@
 #include <string>
 #include <vector>
 
-#include "platform/autostart.h"
-#include "platform/folders.h"
-#include "platform/notifier.h"
-#include "platform/opener.h"
-#include "platform/random.h"
-#include "platform/scheme_registry.h"
-#include "platform/window_shell.h"
+#include "ports/autostart.h"
+#include "ports/folders.h"
+#include "ports/notifier.h"
+#include "ports/opener.h"
+#include "ports/random.h"
+#include "ports/scheme_registry.h"
+#include "ports/window_shell.h"
 
 namespace orvanta::testing {
 

@@ -10,7 +10,7 @@
 #include <set>
 #include <string>
 
-#include "platform/registry.h"
+#include "ports/registry.h"
 
 namespace orvanta::testing {
 

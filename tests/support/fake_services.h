@@ -2,7 +2,7 @@
 // to App, or a fake desktop hands to the start sequence.
 #pragma once
 
-#include "platform/desktop.h"
+#include "ports/desktop.h"
 #include "support/fake_http_client.h"
 #include "support/fake_platform.h"
 #include "support/fake_update.h"

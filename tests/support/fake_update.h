@@ -13,9 +13,9 @@
 #include <vector>
 
 #include "base/stoppable_wait.h"
-#include "platform/clock.h"
-#include "platform/dialogs.h"
-#include "platform/installer.h"
+#include "ports/clock.h"
+#include "ports/dialogs.h"
+#include "ports/installer.h"
 #include "support/fake_platform.h"
 
 namespace orvanta::testing {

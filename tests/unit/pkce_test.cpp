@@ -2,22 +2,10 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
-
-#ifdef _WIN32
-#include "platform/windows/random_system.h"
-#else
-#include "platform/linux/random_sodium.h"
-#endif
 #include "support/fake_platform.h"
 
 namespace orvanta {
 namespace {
-
-bool is_base64url(const std::string& text) {
-  return text.find_first_not_of("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_") ==
-         std::string::npos;
-}
 
 TEST(Pkce, Rfc7636AppendixB) {
   testing::FakeRandom random;
@@ -27,25 +15,6 @@ TEST(Pkce, Rfc7636AppendixB) {
   ASSERT_TRUE(verifier);
   EXPECT_EQ(*verifier, "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk");
   EXPECT_EQ(s256_challenge(*verifier), "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
-}
-
-TEST(Pkce, VerifiersAndChallengesFromTheSystemSource) {
-#ifdef _WIN32
-  windows_shell::SystemRandom random;
-#else
-  linux_shell::SodiumRandom random;
-#endif
-  std::set<std::string> seen;
-  for (int i = 0; i < 2000; ++i) {
-    const auto verifier = make_verifier(random);
-    ASSERT_TRUE(verifier);
-    const std::string challenge = s256_challenge(*verifier);
-    ASSERT_EQ(verifier->size(), 43u);
-    ASSERT_EQ(challenge.size(), 43u);
-    ASSERT_TRUE(is_base64url(*verifier)) << *verifier;
-    ASSERT_TRUE(is_base64url(challenge)) << challenge;
-    ASSERT_TRUE(seen.insert(*verifier).second) << "a verifier came twice";
-  }
 }
 
 TEST(Pkce, NoVerifierWithoutRandomness) {

@@ -12,16 +12,15 @@
 #include <thread>
 #include <vector>
 
-#include "platform/windows/dialogs_taskdialog.h"
-#include "platform/windows/wide_text.h"
+#include "shells/windows/dialogs_taskdialog.h"
+#include "shells/windows/wide_text.h"
 #include "update/restart_question.h"
 #include "win32_test_support.h"
 
-namespace orvanta {
+namespace orvanta::windows_shell {
 namespace {
 
-using windows_shell::to_wide;
-using windows_shell::testing::pump_until;
+using testing::pump_until;
 
 // The loop thread's queue: tasks posted from any thread, run when the test says so.
 class Loop {
@@ -248,4 +247,4 @@ TEST(TaskDialogs, NoAnswerAfterTheApplicationEnds) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::windows_shell

@@ -1,6 +1,6 @@
 // The WinHTTP client against the demo dashboard of the test session (HTTPS on localhost with
 // the session's self-signed certificate) and against a local socket that never answers.
-#include "platform/windows/http_client_winhttp.h"
+#include "shells/windows/http_client_winhttp.h"
 
 #include <winsock2.h>
 #include <ws2tcpip.h>

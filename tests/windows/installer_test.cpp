@@ -15,16 +15,15 @@
 #include <string>
 #include <vector>
 
-#include "platform/windows/installer_shell.h"
-#include "platform/windows/wide_text.h"
+#include "shells/windows/installer_shell.h"
+#include "shells/windows/wide_text.h"
 #include "win32_test_support.h"
 
-namespace orvanta {
+namespace orvanta::windows_shell {
 namespace {
 
 namespace fs = std::filesystem;
-using windows_shell::to_wide;
-using windows_shell::testing::pump_until;
+using testing::pump_until;
 
 std::vector<std::uint8_t> file_bytes(const fs::path& file) {
   std::ifstream in(file, std::ios::binary);
@@ -176,4 +175,4 @@ TEST_F(ShellInstallerTest, AFailureLeavesNothingBehind) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::windows_shell

@@ -1,4 +1,4 @@
-#include "platform/windows/page_message.h"
+#include "shells/windows/page_message.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>

@@ -1,10 +1,10 @@
 // The window's geometry on Win32 under wine: monitors, places and sizes read back in physical
 // pixels, a maximise asked of a hidden window, decorations and full-screen.
-#include "platform/windows/window_placement_win32.h"
+#include "shells/windows/window_placement_win32.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/windows/win32_handles.h"
+#include "shells/windows/win32_handles.h"
 
 namespace orvanta::windows_shell {
 namespace {

@@ -9,8 +9,8 @@
 #include <string>
 #include <thread>
 
-#include "platform/windows/program_path.h"
-#include "platform/windows/win32_handles.h"
+#include "shells/windows/program_path.h"
+#include "shells/windows/win32_handles.h"
 
 namespace orvanta::windows_shell {
 namespace {

@@ -11,14 +11,13 @@
 #include <vector>
 
 #include "autostart/registry_autostart.h"
-#include "platform/windows/registry_win32.h"
-#include "platform/windows/wide_text.h"
+#include "shells/windows/registry_win32.h"
+#include "shells/windows/wide_text.h"
 #include "signin/registry_schemes.h"
 
-namespace orvanta {
+namespace orvanta::windows_shell {
 namespace {
 
-using windows_shell::to_wide;
 constexpr auto user = RegistryHive::current_user;
 constexpr auto machine = RegistryHive::local_machine;
 
@@ -273,4 +272,4 @@ TEST(Win32RegistryEndToEnd, SchemeRegistrationFollowsTheProgram) {
 }
 
 }  // namespace
-}  // namespace orvanta
+}  // namespace orvanta::windows_shell

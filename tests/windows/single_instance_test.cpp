@@ -1,10 +1,10 @@
 // The hand-over between two real processes: this program is the first instance, a copy of it
 // started with "--second-start" is the second.
-#include "platform/windows/single_instance_win32.h"
+#include "shells/windows/single_instance_win32.h"
 
 #include <gtest/gtest.h>
 
-#include "platform/windows/wide_text.h"
+#include "shells/windows/wide_text.h"
 #include "win32_test_support.h"
 
 namespace orvanta::windows_shell {

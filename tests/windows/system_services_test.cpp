@@ -3,9 +3,10 @@
 
 #include <array>
 
-#include "platform/windows/folders_known.h"
-#include "platform/windows/opener_shell.h"
-#include "platform/windows/random_system.h"
+#include "shells/windows/folders_known.h"
+#include "shells/windows/opener_shell.h"
+#include "shells/windows/random_system.h"
+#include "support/verifiers_from.h"
 
 namespace orvanta::windows_shell {
 namespace {
@@ -44,6 +45,11 @@ TEST(SystemRandom, DrawsAreDistinctFromEachSource) {
   std::vector<std::uint8_t> large(1 << 20);
   EXPECT_TRUE(SystemRandom().fill(large));
   EXPECT_TRUE(SystemRandom().fill({}));
+}
+
+TEST(SystemRandom, GivesFreshVerifiers) {
+  SystemRandom random;
+  testing::expect_fresh_verifiers(random);
 }
 
 TEST(ShellOpener, FailuresAreReportedNotSwallowed) {

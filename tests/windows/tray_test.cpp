@@ -1,12 +1,12 @@
 // The tray icon in the notification area (wine's, on the session's display), its menu and
 // events, the balloon notices from it, and the taskbar helpers.
-#include "platform/windows/tray_icon_win32.h"
+#include "shells/windows/tray_win32.h"
 
 #include <gtest/gtest.h>
 #include <shellapi.h>
 
-#include "platform/windows/notifier_balloon.h"
-#include "platform/windows/taskbar_attention.h"
+#include "shells/windows/notifier_balloon.h"
+#include "shells/windows/taskbar_attention.h"
 
 namespace orvanta::windows_shell {
 namespace {

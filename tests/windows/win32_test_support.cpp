@@ -6,8 +6,8 @@
 #include <sstream>
 
 #include "instance/handover.h"
-#include "platform/windows/single_instance_win32.h"
-#include "platform/windows/wide_text.h"
+#include "shells/windows/single_instance_win32.h"
+#include "shells/windows/wide_text.h"
 
 namespace orvanta::windows_shell::testing {
 namespace {

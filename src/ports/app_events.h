@@ -1,0 +1,86 @@
+// What the shell reports to the core. The shell translates platform events into these calls
+// and applies the answers; it never decides product rules itself. All calls come on the loop
+// thread and never throw.
+#pragma once
+
+#include <cstdint>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ports/window_placement.h"
+
+namespace orvanta {
+
+enum class NavigationAction { proceed, cancel };
+enum class NewWindowAction { allow, deny };
+
+// Who sent a page message, as stamped by the shell (never as claimed by the page).
+struct PageCaller {
+  std::string window_label;
+  bool top_frame = false;
+  std::string document_url;
+};
+
+// ok: `payload` is the JSON result; otherwise `payload` is the rejection text.
+struct PageAnswer {
+  bool ok = false;
+  std::string payload;
+};
+
+// How the engine says a download ended, as it says it; the core decides what that means.
+struct DownloadEnd {
+  std::optional<std::filesystem::path> final_path;  // where the engine says it wrote the file
+  bool engine_succeeded = false;   // ended without the engine reporting a failure
+  std::uint64_t received = 0;      // bytes of the body the engine received
+  std::optional<std::uint64_t> announced;  // the body's length the response announced, if any
+  bool framing_ended = true;       // false when the engine knows the body's framing was cut
+};
+
+struct TrayEvent {
+  enum class Kind { click, double_click, enter, move, leave };
+  enum class Button { left, right, middle };
+  enum class State { up, down };
+  Kind kind = Kind::click;
+  Button button = Button::left;
+  State state = State::up;
+};
+
+class AppEvents {
+ public:
+  virtual ~AppEvents() = default;
+  // Top-level navigation of the main window's web view: decides and carries out what follows
+  // (an external open, the desktop sign-in).
+  virtual NavigationAction on_navigation(std::string_view url) = 0;
+  // The same decision without any effect, for a shell that must first learn whether a
+  // navigation is top-level at all.
+  virtual NavigationAction preview_navigation(std::string_view url) = 0;
+  // A page of the main window asks for a new window.
+  virtual NewWindowAction on_new_window(std::string_view url) = 0;
+  // One page-command message (JSON text) from `caller`; answered exactly once by the result.
+  virtual PageAnswer on_page_message(const PageCaller& caller, std::string_view message) = 0;
+  virtual void on_second_start(const std::vector<std::string>& args, const std::string& cwd) = 0;
+  // A close request of a window; true means the close is cancelled.
+  virtual bool on_close_requested(std::string_view label) = 0;
+  // A window's frame moved to a new place, or its client area took a new size (physical pixels).
+  virtual void on_window_moved(std::string_view label, ScreenPoint position) = 0;
+  virtual void on_window_resized(std::string_view label, PixelSize size) = 0;
+  // The desktop session asks the application to end (logout, SIGTERM, SIGINT).
+  virtual void on_end_requested() = 0;
+  virtual void on_tray_menu(std::string_view item_id) = 0;
+  virtual void on_tray_event(const TrayEvent& event) = 0;
+  // A download starts: answer the destination; nothing means the download is cancelled (the
+  // engine's own choice of folder is never taken).
+  virtual std::optional<std::filesystem::path> on_download_started(
+      const std::string& url, const std::filesystem::path& proposed) = 0;
+  virtual void on_download_finished(const std::string& url, const DownloadEnd& end) = 0;
+  // The engine's process behind a window's web view ended (crashed, or the system ended it):
+  // answers the address the window loads again, or nothing when the window closes.
+  virtual std::optional<std::string> on_web_process_ended(std::string_view label) = 0;
+  // The loop is about to end.
+  virtual void on_exit() = 0;
+};
+
+}  // namespace orvanta

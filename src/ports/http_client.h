@@ -1,0 +1,45 @@
+// A blocking HTTPS client for the update task's worker thread. Certificates and host names are
+// always verified; a test build additionally trusts its one compiled-in test certificate.
+// Redirects are not followed here: a 3xx answer comes back with its target in `location`, so
+// the caller decides which addresses it will go on to.
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <stop_token>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ports/error.h"
+
+namespace orvanta {
+
+struct HttpRequest {
+  std::string url;
+  std::vector<std::pair<std::string, std::string>> headers;
+  std::uint64_t max_body_bytes = 1 << 20;
+  std::chrono::seconds connect_timeout{30};
+  // The transfer fails when not a single byte arrives for this long (connecting included).
+  std::chrono::seconds stall_timeout{60};
+  // The whole exchange must end within this time; zero means no overall limit.
+  std::chrono::seconds total_timeout{0};
+  // Requesting a stop ends the transfer within about a second (error "cancelled").
+  std::stop_token stop;
+};
+
+struct HttpResponse {
+  long status = 0;
+  std::vector<std::uint8_t> body;
+  std::string location;  // the absolute redirect target of a 3xx answer, else empty
+};
+
+class HttpClient {
+ public:
+  virtual ~HttpClient() = default;
+  // Error codes: "network" (no connection, TLS, time-out), "too-large" (body over the cap),
+  // "cancelled" (the request's stop token fired).
+  virtual Result<HttpResponse> get(const HttpRequest& request) = 0;
+};
+
+}  // namespace orvanta

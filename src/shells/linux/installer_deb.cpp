@@ -1,0 +1,159 @@
+#include "shells/linux/installer_deb.h"
+
+#include <fcntl.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+
+#include "shells/linux/desktop_entry.h"
+#include "update/deb_install.h"
+
+extern char** environ;
+
+namespace orvanta::linux_shell {
+namespace {
+
+Status write_all(int fd, std::span<const std::uint8_t> bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return fail("installer", std::string("cannot write the package: ") + std::strerror(errno));
+    bytes = bytes.subspan(static_cast<std::size_t>(n));
+  }
+  return {};
+}
+
+void remove_private_file(const std::filesystem::path& file) {
+  std::error_code ignored;
+  std::filesystem::remove(file, ignored);
+  std::filesystem::remove(file.parent_path(), ignored);
+}
+
+// posix_spawn's attribute and file-action objects, destroyed on every way out.
+struct SpawnSetup {
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_t actions;
+  SpawnSetup() {
+    posix_spawnattr_init(&attr);
+    posix_spawn_file_actions_init(&actions);
+  }
+  ~SpawnSetup() {
+    posix_spawn_file_actions_destroy(&actions);
+    posix_spawnattr_destroy(&attr);
+  }
+};
+
+// Starts `argv` detached from this process: its own session (no terminal of ours), default
+// signal handling, standard input on `input`, and no other descriptor of ours beyond the
+// standard output and error.
+Result<pid_t> spawn_detached(const std::vector<std::string>& argv, int input) {
+  SpawnSetup setup;
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&setup.attr, &none);
+  posix_spawnattr_setsigdefault(&setup.attr, &all);
+  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_adddup2(&setup.actions, input, STDIN_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
+
+  std::vector<char*> args;
+  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
+  args.push_back(nullptr);
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ);
+  if (rc != 0) return fail("installer", std::string("cannot start the installer: ") + std::strerror(rc));
+  return pid;
+}
+
+}  // namespace
+
+Result<std::filesystem::path> write_private_file(const std::filesystem::path& root,
+                                                 std::string_view stem, std::string_view suffix,
+                                                 std::span<const std::uint8_t> bytes) {
+  std::string folder = (root / "orvanta-update-XXXXXX").string();
+  if (!::mkdtemp(folder.data())) {
+    return fail("installer", "cannot make a private folder in " + root.string() + ": " + std::strerror(errno));
+  }
+  std::string file = folder + "/" + std::string(stem) + "XXXXXX" + std::string(suffix);
+  const int fd = ::mkstemps(file.data(), static_cast<int>(suffix.size()));
+  if (fd < 0) {
+    const std::string reason = std::strerror(errno);
+    ::rmdir(folder.c_str());
+    return fail("installer", "cannot create the package file: " + reason);
+  }
+  Status written = write_all(fd, bytes);
+  if (::close(fd) != 0 && written) written = fail("installer", std::string("cannot write the package: ") + std::strerror(errno));
+  if (!written) {
+    remove_private_file(file);
+    return std::unexpected(written.error());
+  }
+  return std::filesystem::path(file);
+}
+
+Result<std::filesystem::path> find_program(std::string_view name) {
+  const char* path = std::getenv("PATH");
+  std::string_view folders = path ? path : "";
+  while (!folders.empty()) {
+    const auto colon = folders.find(':');
+    const std::string_view folder = folders.substr(0, colon);
+    folders = colon == std::string_view::npos ? std::string_view() : folders.substr(colon + 1);
+    // An empty entry would mean the current folder: never a place to take a privileged
+    // helper from.
+    if (folder.empty() || folder.front() != '/') continue;
+    const std::filesystem::path candidate = std::filesystem::path(folder) / name;
+    struct stat info {};
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+      return candidate;
+    }
+  }
+  return fail("installer", std::string(name) + " is not installed");
+}
+
+DebInstaller::DebInstaller(std::filesystem::path temp_root, std::filesystem::path program)
+    : temp_root_(std::move(temp_root)), program_(std::move(program)) {}
+
+DebInstaller::~DebInstaller() {
+  if (release_fd_ >= 0) ::close(release_fd_);
+}
+
+Result<std::unique_ptr<DebInstaller>> DebInstaller::for_running_program() {
+  auto program = running_executable();
+  if (!program) return std::unexpected(program.error());
+  std::error_code error;
+  auto temp = std::filesystem::temp_directory_path(error);
+  if (error) temp = "/tmp";
+  return std::make_unique<DebInstaller>(std::move(temp), std::move(*program));
+}
+
+Status DebInstaller::install(std::span<const std::uint8_t> package,
+                             const std::vector<std::string>& restart_args) {
+  if (release_fd_ >= 0) return fail("installer", "an installation has already been started");
+  auto pkexec = find_program("pkexec");
+  if (!pkexec) return std::unexpected(pkexec.error());
+  auto file = write_private_file(temp_root_, "orvanta-studio-", update::deb_suffix, package);
+  if (!file) return std::unexpected(file.error());
+
+  int pipe_fds[2];
+  if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
+    remove_private_file(*file);
+    return fail("installer", std::string("cannot make a pipe: ") + std::strerror(errno));
+  }
+  auto helper = spawn_detached(update::deb_install_command(*pkexec, *file, program_, restart_args), pipe_fds[0]);
+  ::close(pipe_fds[0]);
+  if (!helper) {
+    ::close(pipe_fds[1]);
+    remove_private_file(*file);
+    return std::unexpected(helper.error());
+  }
+  release_fd_ = pipe_fds[1];
+  return {};
+}
+
+}  // namespace orvanta::linux_shell

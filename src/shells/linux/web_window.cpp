@@ -1,0 +1,346 @@
+#include "shells/linux/web_window.h"
+
+#include <cstdio>
+#include <span>
+
+#include "base/names.h"
+#include "base/text.h"
+#include "bridge/command_bridge.h"
+#include "shells/linux/edge.h"
+#include "shells/linux/icon.h"
+#include "shells/linux/navigation_gate.h"
+#include "shells/linux/stamped_message.h"
+#include "shells/linux/window_activation.h"
+
+namespace orvanta::embedded {
+std::span<const unsigned char> bridge_shim_js();
+std::span<const unsigned char> bridge_relay_js();
+}  // namespace orvanta::embedded
+
+namespace orvanta::linux_shell {
+namespace {
+
+// Our private script world: page scripts cannot reach anything registered in it.
+const std::string bridge_world(names::script_world);
+const std::string bridge_handler(names::message_handler);
+const std::string message_signal = "script-message-with-reply-received::" + bridge_handler;
+const std::string navigation_handler(names::navigation_handler);
+const std::string navigation_signal = "script-message-received::" + navigation_handler;
+
+GdkRGBA to_gdk(std::uint32_t rgba) {
+  return GdkRGBA{((rgba >> 24) & 0xFF) / 255.0, ((rgba >> 16) & 0xFF) / 255.0,
+                 ((rgba >> 8) & 0xFF) / 255.0, (rgba & 0xFF) / 255.0};
+}
+
+std::string css_background(std::uint32_t rgba) {
+  char css[64];
+  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.3f); }",
+                (rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, (rgba & 0xFF) / 255.0);
+  return css;
+}
+
+std::string text_of(std::span<const unsigned char> bytes) {
+  return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
+}
+
+// The relay with the names its handlers are registered under, made once.
+const std::string& bridge_relay_source() {
+  static const std::string source = [] {
+    std::string text = text_of(embedded::bridge_relay_js());
+    replace_all(text, "@MESSAGE_HANDLER@", names::message_handler);
+    replace_all(text, "@NAVIGATION_HANDLER@", names::navigation_handler);
+    return text;
+  }();
+  return source;
+}
+
+void add_script(WebKitUserContentManager* content, const std::string& source,
+                WebKitUserContentInjectedFrames frames, const char* world) {
+  // A user script is a boxed type with its own reference count, not a GObject.
+  std::unique_ptr<WebKitUserScript, decltype(&webkit_user_script_unref)> script(
+      world ? webkit_user_script_new_for_world(source.c_str(), frames,
+                                               WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, world,
+                                               nullptr, nullptr)
+            : webkit_user_script_new(source.c_str(), frames,
+                                     WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, nullptr, nullptr),
+      &webkit_user_script_unref);
+  webkit_user_content_manager_add_script(content, script.get());
+}
+
+
+}  // namespace
+
+WebWindow::WebWindow(WindowHost& host, std::string label, bool is_main)
+    : host_(host), label_(std::move(label)), is_main_(is_main) {}
+
+std::unique_ptr<WebWindow> WebWindow::create_main(WindowHost& host, const MainWindowSpec& spec,
+                                                  const std::string& start_url,
+                                                  const RgbaImage* icon) {
+  std::unique_ptr<WebWindow> window(new WebWindow(host, spec.label, true));
+  window->build(&spec, nullptr, icon);
+  // The web process's navigation guard learns which page is the main window before the first
+  // load starts a web process.
+  webkit_web_context_set_web_extensions_initialization_user_data(
+      host.web_context(), g_variant_new_uint64(webkit_web_view_get_page_id(window->web_view_)));
+  webkit_web_view_load_uri(window->web_view_, start_url.c_str());
+  return window;
+}
+
+std::unique_ptr<WebWindow> WebWindow::create_popup(WindowHost& host, std::string label,
+                                                   WebKitWebView* related, const RgbaImage* icon) {
+  std::unique_ptr<WebWindow> window(new WebWindow(host, std::move(label), false));
+  window->build(nullptr, related, icon);
+  return window;
+}
+
+void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const RgbaImage* icon) {
+  // Every window gets the bridge (so a pop-up's or a frame's calls are answered, with a
+  // refusal); only the main window gets the page script, and only for top-level documents.
+  content_.reset(webkit_user_content_manager_new());
+  add_script(content_.get(), text_of(embedded::bridge_shim_js()),
+             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
+  add_script(content_.get(), bridge_relay_source(),
+             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world.c_str());
+  if (spec && !spec->page_script.empty()) {
+    add_script(content_.get(), spec->page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
+  }
+  webkit_user_content_manager_register_script_message_handler_with_reply(
+      content_.get(), bridge_handler.c_str(), bridge_world.c_str());
+  g_signal_connect(content_.get(), message_signal.c_str(), G_CALLBACK(on_script_message), this);
+  if (is_main_) {
+    webkit_user_content_manager_register_script_message_handler_in_world(
+        content_.get(), navigation_handler.c_str(), bridge_world.c_str());
+    g_signal_connect(content_.get(), navigation_signal.c_str(), G_CALLBACK(on_navigation_message), this);
+  }
+
+  if (related) {
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
+                                             "user-content-manager", content_.get(), nullptr));
+  } else {
+    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
+                                             host_.web_context(), "user-content-manager",
+                                             content_.get(), nullptr));
+  }
+  // Pop-ups open on the same colour as the main window.
+  const std::uint32_t background_rgba = spec ? spec->background_rgba : names::window_background_rgba;
+  const GdkRGBA background = to_gdk(background_rgba);
+  webkit_web_view_set_background_color(web_view_, &background);
+
+  window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
+  gtk_window_set_title(window_, spec ? spec->title.c_str() : "");
+  if (spec) {
+    gtk_window_set_default_size(window_, static_cast<int>(spec->width), static_cast<int>(spec->height));
+    GdkGeometry hints{};
+    hints.min_width = static_cast<int>(spec->min_width);
+    hints.min_height = static_cast<int>(spec->min_height);
+    gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
+    gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
+  } else {
+    gtk_window_set_default_size(window_, 900, 700);
+  }
+  // The window paints the loader's colour before the web view's first frame.
+  GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
+  gtk_css_provider_load_from_data(css.get(), css_background(background_rgba).c_str(), -1, nullptr);
+  gtk_style_context_add_provider(gtk_widget_get_style_context(GTK_WIDGET(window_)),
+                                 GTK_STYLE_PROVIDER(css.get()),
+                                 GTK_STYLE_PROVIDER_PRIORITY_APPLICATION);
+  if (icon) {
+    if (auto pixbuf = pixbuf_from_rgba(*icon)) gtk_window_set_icon(window_, pixbuf.get());
+  }
+  // Drops are left to WebKit, which hands them to the page's own drag-and-drop handlers; the
+  // shell registers no drop handling of its own.
+  gtk_container_add(GTK_CONTAINER(window_), GTK_WIDGET(web_view_));
+  gtk_widget_show(GTK_WIDGET(web_view_));
+
+  // Pop-ups navigate as the web view decides; the rules are the main window's.
+  if (is_main_) attach_navigation_gate(web_view_, host_.events());
+  g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
+  g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
+  g_signal_connect(web_view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
+  g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
+  g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
+  placement_ = std::make_unique<GtkPlacement>(
+      window_, web_view_, GtkPlacement::Listener{
+                   [this](ScreenPoint p) { host_.events().on_window_moved(label_, p); },
+                   [this](PixelSize s) { host_.events().on_window_resized(label_, s); }});
+
+  if (spec && spec->visible) gtk_widget_show(GTK_WIDGET(window_));
+  // A hidden start still realises the window, so the web view loads and runs its pages.
+  if (spec && !spec->visible) gtk_widget_realize(GTK_WIDGET(window_));
+}
+
+WebWindow::~WebWindow() {
+  if (placement_) placement_->detach();
+  if (content_) g_signal_handlers_disconnect_by_data(content_.get(), this);
+  if (!destroyed_ && window_) {
+    g_signal_handlers_disconnect_by_data(window_, this);
+    g_signal_handlers_disconnect_by_data(web_view_, this);
+    gtk_widget_destroy(GTK_WIDGET(window_));
+  }
+}
+
+Status WebWindow::show() {
+  placement_->before_show();
+  gtk_widget_show(GTK_WIDGET(window_));
+  return {};
+}
+
+Status WebWindow::hide() {
+  placement_->before_hide();
+  gtk_widget_hide(GTK_WIDGET(window_));
+  return {};
+}
+
+Status WebWindow::focus() {
+  present_with_token(window_, host_.take_activation_token());
+  return {};
+}
+
+Status WebWindow::unminimise() {
+  gtk_window_deiconify(window_);
+  return {};
+}
+
+Result<bool> WebWindow::is_focused() { return static_cast<bool>(gtk_window_is_active(window_)); }
+
+Result<bool> WebWindow::is_visible() {
+  return static_cast<bool>(gtk_widget_get_visible(GTK_WIDGET(window_)));
+}
+
+Status WebWindow::request_attention() {
+  gtk_window_set_urgency_hint(window_, TRUE);
+  return {};
+}
+
+Status WebWindow::set_taskbar_badge(std::uint32_t count, const RgbaImage*) {
+  // Linux docks and panels show a count, not an overlay image.
+  return host_.set_launcher_count(count);
+}
+
+Status WebWindow::navigate(const std::string& url) {
+  webkit_web_view_load_uri(web_view_, url.c_str());
+  return {};
+}
+
+void WebWindow::snapshot(std::string path, std::function<void(bool)> done) {
+  struct Request {
+    std::string path;
+    std::function<void(bool)> done;
+  };
+  auto* request = new Request{std::move(path), std::move(done)};
+  webkit_web_view_get_snapshot(
+      web_view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
+      +[](GObject* source, GAsyncResult* result, gpointer data) {
+        std::unique_ptr<Request> request(static_cast<Request*>(data));
+        cairo_surface_t* surface =
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
+        bool ok = surface &&
+                  cairo_surface_write_to_png(surface, request->path.c_str()) == CAIRO_STATUS_SUCCESS;
+        if (surface) cairo_surface_destroy(surface);
+        request->done(ok);
+      },
+      request);
+}
+
+GtkWidget* WebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  // Every request for a new window, a link's target or a script's window.open, comes here.
+  const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
+  if (!self->is_main_) return nullptr;
+  GtkWidget* popup = nullptr;
+  at_edge("new window", [&] {
+    if (self->host_.events().on_new_window(uri ? uri : "") == NewWindowAction::allow) {
+      popup = GTK_WIDGET(self->host_.adopt_popup(view));
+    }
+  });
+  return popup;
+}
+
+gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
+                                      WebKitScriptMessageReply* reply, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  // Refused unless the application answers; every call gets exactly one answer.
+  PageAnswer answer{false, refusal("")};
+  at_edge("page command", [&] {
+    GCharPtr raw(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+    const StampedMessage stamped = parse_stamped_message(raw ? raw.get() : "");
+    // WebKitGTK delivers a pop-up's messages to its opener's handler, so the window is found
+    // from the page id in the stamp, not from the handler that received the message.
+    PageCaller caller{{}, stamped.main_frame, std::string(stamped.url)};
+    if (stamped.page_id) caller.window_label = self->host_.label_of_page(*stamped.page_id);
+    answer = self->host_.events().on_page_message(caller, stamped.message);
+  });
+  if (answer.ok) {
+    GObjectPtr<JSCValue> result(
+        jsc_value_new_string(jsc_value_get_context(value), answer.payload.c_str()));
+    webkit_script_message_reply_return_value(reply, result.get());
+  } else {
+    webkit_script_message_reply_return_error_message(reply, answer.payload.c_str());
+  }
+  return TRUE;
+}
+
+void WebWindow::on_navigation_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
+                                      gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  at_edge("main-frame navigation", [&] {
+    JSCValue* value = webkit_javascript_result_get_js_value(result);
+    GCharPtr raw(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
+    const StampedMessage stamped = parse_stamped_message(raw ? raw.get() : "");
+    // Only the main window's own main frame: a pop-up shares this handler in WebKitGTK.
+    if (!stamped.main_frame || !stamped.page_id ||
+        self->host_.label_of_page(*stamped.page_id) != self->label_) {
+      return;
+    }
+    carry_out_main_frame_navigation(stamped.message, self->host_.events());
+  });
+}
+
+gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  if (!self->is_main_) return FALSE;
+  bool cancel = false;
+  at_edge("close request", [&] { cancel = self->host_.events().on_close_requested(self->label_); });
+  return cancel ? TRUE : FALSE;
+}
+
+gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
+  // The attention request has done its job once the user is here.
+  gtk_window_set_urgency_hint(static_cast<WebWindow*>(data)->window_, FALSE);
+  return FALSE;
+}
+
+void WebWindow::on_destroy(GtkWidget*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  self->destroyed_ = true;
+  self->placement_->detach();
+  self->host_.on_window_destroyed(self);
+}
+
+void WebWindow::on_web_view_close(WebKitWebView*, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  // window.close() from a pop-up's page closes its window; the main window only hides.
+  if (!self->is_main_) gtk_widget_destroy(GTK_WIDGET(self->window_));
+}
+
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+                                          gpointer data) {
+  // Whatever the reason (a crash, the memory limit, the system's killer), the view is dead
+  // until it loads again: a load starts a new web process, with our scripts and bridge.
+  auto* self = static_cast<WebWindow*>(data);
+  std::optional<std::string> next;
+  at_edge("web process ended", [&] { next = self->host_.events().on_web_process_ended(self->label_); });
+  if (next) {
+    webkit_web_view_load_uri(self->web_view_, next->c_str());
+  } else if (!self->is_main_) {
+    gtk_widget_destroy(GTK_WIDGET(self->window_));
+  }
+}
+
+void WebWindow::on_ready_to_show(WebKitWebView*, gpointer data) {
+  gtk_widget_show(GTK_WIDGET(static_cast<WebWindow*>(data)->window_));
+}
+
+}  // namespace orvanta::linux_shell

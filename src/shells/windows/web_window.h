@@ -1,0 +1,120 @@
+// The main window: a Win32 top-level window holding one WebView2 web view that fills its
+// client area. It translates: each web-view and window event goes to the application's
+// AppEvents and the answer is applied; nothing here decides what a page may do or where an
+// address goes.
+//
+// The caller of a page command is what WebView2 itself reports: the window's own label, the
+// top-level document (only its messages reach WebMessageReceived) and the document's address
+// from the event's source, never anything the message says about itself.
+#pragma once
+
+#include <windows.h>
+
+#include <WebView2.h>
+
+#include <filesystem>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "ports/app_events.h"
+#include "ports/window.h"
+#include "ports/window_shell.h"
+#include "shells/windows/taskbar_attention.h"
+#include "shells/windows/webview2_runtime.h"
+#include "shells/windows/win32_handles.h"
+#include "shells/windows/window_placement_win32.h"
+
+namespace orvanta::windows_shell {
+
+class WebView2Window;
+
+// What the window needs from the shell that owns it.
+class WebWindowHost {
+ public:
+  virtual ~WebWindowHost() = default;
+  // Null once the application has detached.
+  virtual AppEvents* events() = 0;
+  virtual const WebView2Runtime& runtime() = 0;
+  virtual const std::filesystem::path& browsing_data_folder() = 0;
+  // The window is gone (WM_NCDESTROY); the host frees it later, outside the window procedure.
+  virtual void on_window_destroyed(WebView2Window* window) = 0;
+  // The web view could not be created: the start failed after all.
+  virtual void on_web_view_failed(const Error& error) = 0;
+};
+
+class WebView2Window final : public Window {
+ public:
+  // Creates the window (not shown) and starts creating its web view, which then loads
+  // `start_url`. The web view's handlers are attached before its first navigation.
+  static Result<std::unique_ptr<WebView2Window>> create(WebWindowHost& host, const MainWindowSpec& spec,
+                                                        const std::string& start_url);
+  ~WebView2Window() override;
+  WebView2Window(const WebView2Window&) = delete;
+  WebView2Window& operator=(const WebView2Window&) = delete;
+
+  std::string_view label() const override { return label_; }
+  Status show() override;
+  Status hide() override;
+  Status focus() override;
+  Status unminimise() override;
+  Result<bool> is_focused() override;
+  Result<bool> is_visible() override;
+  Status request_attention() override;
+  Status set_taskbar_badge(std::uint32_t count, const RgbaImage* overlay) override;
+  Status navigate(const std::string& url) override;
+  WindowPlacement& placement() override { return *placement_; }
+
+  HWND window() const { return window_.get(); }
+
+ private:
+  WebView2Window(WebWindowHost& host, const MainWindowSpec& spec);
+  static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
+  LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
+  void on_minmax(MINMAXINFO& info);
+  void fit_web_view();
+
+  void create_web_view();
+  HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment);
+  HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
+  Status attach_handlers();
+  HRESULT on_resource_requested(ICoreWebView2WebResourceRequestedEventArgs* args);
+  HRESULT on_web_message(ICoreWebView2WebMessageReceivedEventArgs* args);
+  HRESULT on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args);
+  HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
+  HRESULT on_download_starting(ICoreWebView2DownloadStartingEventArgs* args);
+  HRESULT on_download_state(ICoreWebView2DownloadOperation* operation);
+
+  WebWindowHost& host_;
+  std::string label_;
+  MainWindowSpec spec_;
+  UniqueWindow window_;
+  UniqueBrush background_;
+  UniqueIcon big_icon_, small_icon_;
+  std::unique_ptr<Win32Placement> placement_;
+  std::optional<TaskbarOverlay> overlay_;
+  // The badge to put back when the taskbar announces the window's button (again).
+  std::optional<RgbaImage> badge_image_;
+  std::uint32_t badge_count_ = 0;
+
+  ComPtr<ICoreWebView2Environment> environment_;
+  ComPtr<ICoreWebView2Controller> controller_;
+  ComPtr<ICoreWebView2> web_view_;
+  // Where the web view goes once it exists: the start page, or a later navigate().
+  std::string pending_navigation_;
+  // One removal per handler attached to the web view, run when the window goes.
+  std::vector<std::function<void()>> unsubscribe_;
+  struct Download {
+    ComPtr<ICoreWebView2DownloadOperation> operation;
+    EventRegistrationToken token{};
+    std::string url;
+  };
+  std::vector<Download> downloads_;
+  // Callbacks of the runtime hold this weakly: one that comes after the window is gone does
+  // nothing.
+  std::shared_ptr<WebView2Window*> self_ = std::make_shared<WebView2Window*>(this);
+};
+
+}  // namespace orvanta::windows_shell

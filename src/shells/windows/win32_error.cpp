@@ -1,0 +1,47 @@
+#include "shells/windows/win32_error.h"
+
+#include <cstdio>
+
+#include "shells/windows/wide_text.h"
+
+namespace orvanta::windows_shell {
+namespace {
+
+std::string system_text(DWORD error) {
+  wchar_t* buffer = nullptr;
+  const DWORD length = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::string text;
+  if (length > 0 && buffer) text = to_utf8(std::wstring_view(buffer, length));
+  LocalFree(buffer);
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+    text.pop_back();
+  return text;
+}
+
+std::string hex(unsigned long value) {
+  char buffer[16];
+  std::snprintf(buffer, sizeof buffer, "0x%08lX", value);
+  return buffer;
+}
+
+}  // namespace
+
+Error last_error(std::string code, std::string_view what, DWORD error) {
+  std::string message(what);
+  message += " failed (error " + std::to_string(error);
+  if (auto text = system_text(error); !text.empty()) message += ": " + text;
+  message += ")";
+  return Error{std::move(code), std::move(message)};
+}
+
+Error hresult_error(std::string code, std::string_view what, HRESULT result) {
+  std::string message(what);
+  message += " failed (" + hex(static_cast<unsigned long>(result));
+  if (auto text = system_text(static_cast<DWORD>(result)); !text.empty()) message += ": " + text;
+  message += ")";
+  return Error{std::move(code), std::move(message)};
+}
+
+}  // namespace orvanta::windows_shell

@@ -1,0 +1,186 @@
+#include "shells/windows/window_shell_win32.h"
+
+#include "app/startup.h"
+#include "base/app_origin.h"
+#include "shells/windows/edge.h"
+#include "shells/windows/win32_error.h"
+#include "shells/windows/window_resources.h"
+
+namespace orvanta::windows_shell {
+namespace {
+
+constexpr wchar_t loop_class_name[] = L"OrvantaStudioLoop";
+constexpr UINT run_posted_message = WM_APP + 1;
+constexpr UINT end_loop_message = WM_APP + 2;
+constexpr UINT free_closed_message = WM_APP + 3;
+
+}  // namespace
+
+Win32WindowShell::Win32WindowShell(WebView2Runtime runtime, std::filesystem::path browsing_data)
+    : runtime_(std::move(runtime)), browsing_data_(std::move(browsing_data)) {}
+
+Result<std::unique_ptr<Win32WindowShell>> Win32WindowShell::create(WebView2Runtime runtime,
+                                                                   std::filesystem::path browsing_data) {
+  static const bool registered = [] {
+    WNDCLASSEXW loop_class{};
+    loop_class.cbSize = sizeof loop_class;
+    loop_class.lpfnWndProc = loop_procedure;
+    loop_class.hInstance = GetModuleHandleW(nullptr);
+    loop_class.lpszClassName = loop_class_name;
+    return RegisterClassExW(&loop_class) != 0;
+  }();
+  if (!registered) return fail_last_error("shell", "RegisterClassExW (loop window)");
+  std::unique_ptr<Win32WindowShell> shell(new Win32WindowShell(std::move(runtime), std::move(browsing_data)));
+  shell->loop_window_.reset(CreateWindowExW(0, loop_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                                            GetModuleHandleW(nullptr), nullptr));
+  if (!shell->loop_window_) return fail_last_error("shell", "CreateWindowExW (loop window)");
+  SetWindowLongPtrW(shell->loop_window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shell.get()));
+  // The default icon of every window and the tray's picture; a program without one still runs.
+  if (auto icon = load_window_icon()) shell->icon_ = std::move(*icon);
+  return shell;
+}
+
+Win32WindowShell::~Win32WindowShell() {
+  detach();
+  {
+    std::lock_guard lock(posted_lock_);
+    accepting_posts_ = false;
+    posted_.clear();
+  }
+  if (loop_window_) SetWindowLongPtrW(loop_window_.get(), GWLP_USERDATA, 0);
+}
+
+void Win32WindowShell::attach(AppEvents& events) { events_ = &events; }
+
+void Win32WindowShell::detach() {
+  events_ = nullptr;
+  {
+    std::lock_guard lock(posted_lock_);
+    posted_.clear();
+  }
+  tray_.reset();
+  // Destroying a window reports back through on_window_destroyed, which moves it to closed_.
+  auto windows = std::move(windows_);
+  windows_.clear();
+  windows.clear();
+  closed_.clear();
+}
+
+Window* Win32WindowShell::find_window(std::string_view label) {
+  auto it = windows_.find(label);
+  return it == windows_.end() ? nullptr : it->second.get();
+}
+
+Result<Window*> Win32WindowShell::create_main_window(const MainWindowSpec& spec) {
+  auto window = WebView2Window::create(*this, spec, app_page_url(spec.start_page));
+  if (!window) return std::unexpected(window.error());
+  Window* raw = window->get();
+  windows_[spec.label] = std::move(*window);
+  return raw;
+}
+
+Result<Tray*> Win32WindowShell::create_tray(const TraySpec& spec) {
+  auto tray = Win32TrayIcon::create(
+      spec, Win32TrayIcon::Callbacks{
+                [this](std::string_view item) {
+                  if (events_) events_->on_tray_menu(item);
+                },
+                [this](const TrayEvent& event) {
+                  if (events_) events_->on_tray_event(event);
+                }});
+  if (!tray) return std::unexpected(tray.error());
+  tray_ = std::move(*tray);
+  return tray_.get();
+}
+
+Tray* Win32WindowShell::find_tray(std::string_view id) {
+  return tray_ && tray_->id() == id ? tray_.get() : nullptr;
+}
+
+void Win32WindowShell::exit(int code) {
+  // Through the loop window, so that the loop ends whichever thread asks.
+  PostMessageW(loop_window_.get(), end_loop_message, static_cast<WPARAM>(code), 0);
+}
+
+void Win32WindowShell::post(std::function<void()> task) {
+  std::lock_guard lock(posted_lock_);
+  if (!accepting_posts_) return;
+  const bool wake = posted_.empty();
+  posted_.push_back(std::move(task));
+  // One wake-up per batch. Should the queue be full, the tasks wait for the next wake-up: they
+  // stay in posted_ and run with the next batch, or are freed with the shell.
+  if (wake) PostMessageW(loop_window_.get(), run_posted_message, 0, 0);
+}
+
+void Win32WindowShell::run_posted() {
+  std::vector<std::function<void()>> batch;
+  {
+    std::lock_guard lock(posted_lock_);
+    batch.swap(posted_);
+  }
+  for (auto& task : batch) {
+    // A task that comes due after the application detached is dropped unrun.
+    if (events_) at_edge("posted task", task);
+  }
+}
+
+void Win32WindowShell::end_loop(int code) {
+  if (ending_) return;
+  ending_ = true;
+  exit_code_ = code;
+  PostQuitMessage(code);
+}
+
+LRESULT CALLBACK Win32WindowShell::loop_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  auto* self = reinterpret_cast<Win32WindowShell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(window, message, wparam, lparam);
+  switch (message) {
+    case run_posted_message:
+      self->run_posted();
+      return 0;
+    case end_loop_message:
+      self->end_loop(static_cast<int>(wparam));
+      return 0;
+    case free_closed_message:
+      self->closed_.clear();
+      return 0;
+    default:
+      return DefWindowProcW(window, message, wparam, lparam);
+  }
+}
+
+void Win32WindowShell::on_window_destroyed(WebView2Window* window) {
+  for (auto it = windows_.begin(); it != windows_.end(); ++it) {
+    if (it->second.get() == window) {
+      // Still inside the window's own procedure: free the object once it has returned.
+      closed_.push_back(std::move(it->second));
+      windows_.erase(it);
+      PostMessageW(loop_window_.get(), free_closed_message, 0, 0);
+      break;
+    }
+  }
+  // When no window is left the application ends, as any desktop program does.
+  if (windows_.empty() && events_) end_loop(exit_code_);
+}
+
+void Win32WindowShell::on_web_view_failed(const Error& error) {
+  // The web view is made after the window, asynchronously; its failure is the start's failure
+  // all the same, reported the way the start sequence reports one.
+  if (ending_) return;
+  fatal(std::string(start_failure) + ": " + error.message);
+  end_loop(fatal_exit_status);
+}
+
+int Win32WindowShell::run() {
+  MSG message{};
+  for (;;) {
+    const BOOL got = GetMessageW(&message, nullptr, 0, 0);
+    if (got == 0 || got == -1) break;
+    TranslateMessage(&message);
+    DispatchMessageW(&message);
+  }
+  if (events_) at_edge("exit", [this] { events_->on_exit(); });
+  return exit_code_;
+}
+
+}  // namespace orvanta::windows_shell
