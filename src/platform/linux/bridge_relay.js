@@ -24,10 +24,8 @@
       listeners[i][0].addEventListener(listeners[i][1], listeners[i][2], listeners[i][3]);
     }
   }
-  // "1<id>" or "0<id>" on the first line, the application's JSON value or the error's message
-  // after it (see the page side).
   function reply(id, ok, value) {
-    var detail = (ok ? '1' : '0') + id + '\n' + String(value);
+    var detail = JSON.stringify(ok ? { id: id, ok: true, value: value } : { id: id, ok: false, error: value });
     var event = new CustomEvent('orvanta-ipc-reply', { detail: detail, cancelable: true });
     // The page side cancels the answers it takes. One that found no listener (the document was
     // rewritten while the call was on its way) is sent again once the page side listens again.
@@ -75,21 +73,26 @@
   on(document, 'orvanta-ipc-request', function (event) {
     // Tells the page side the request was taken.
     event.preventDefault();
-    // The call's id on the first line, the command's JSON after it. The JSON is the page's
-    // and is not read here: the application parses and checks it, and whatever it holds comes
-    // after the stamp, so it cannot pass for one.
-    var request = String(event.detail);
-    var cut = request.indexOf('\n');
-    var id = cut > 0 ? Number(request.slice(0, cut)) : NaN;
-    if (id !== id) return;
+    var request;
+    try { request = JSON.parse(String(event.detail)); } catch (e) { return; }
+    if (!request || typeof request.id !== 'number') return;
+    var message;
+    try {
+      message = JSON.stringify({ cmd: request.cmd, args: request.args });
+    } catch (e) {
+      // Arguments too deep (or otherwise impossible) to encode: still one answer per call.
+      var name = typeof request.cmd === 'string' ? request.cmd : '';
+      reply(request.id, false, 'invalid args for command `' + name + '`: cannot be encoded');
+      return;
+    }
     // One string: page id, main-frame flag and address on the first three lines (an address
     // never holds a raw line break), the command after them. One string keeps the application's
     // side to a single value per call.
     var text = String(stamp.page) + '\n' + (stamp.main === true ? '1' : '0') + '\n' +
-      String(location.href) + '\n' + request.slice(cut + 1);
+      String(location.href) + '\n' + message;
     handler.postMessage(text).then(
-      function (value) { reply(id, true, value); },
-      function (error) { reply(id, false, error && error.message !== undefined ? error.message : String(error)); });
+      function (value) { reply(request.id, true, value); },
+      function (error) { reply(request.id, false, error && error.message !== undefined ? error.message : String(error)); });
   });
   listen();
   new MutationObserver(listen).observe(document, { childList: true });

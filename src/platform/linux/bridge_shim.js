@@ -27,9 +27,6 @@
   }
   var doc = document;
   var Text = String;
-  var toNumber = Number;
-  var indexOf = uncurry(String.prototype.indexOf);
-  var slice = uncurry(String.prototype.slice);
   var Fault = Error;
   var Pledge = Promise;
   var CustomRequest = CustomEvent;
@@ -48,6 +45,9 @@
   var append = uncurry(Node.prototype.appendChild);
   var remove = uncurry(Node.prototype.removeChild);
 
+  function own(object, key) {
+    return object !== null && typeof object === 'object' && hasOwn(object, key) ? object[key] : undefined;
+  }
   function record(fields) {
     var result = create(null);
     for (var key in fields) if (hasOwn(fields, key)) result[key] = fields[key];
@@ -58,25 +58,21 @@
   var pending = create(null);
   var next = 1;
 
-  // An answer is one line of text, "1<id>" (answered) or "0<id>" (refused or failed), then the
-  // application's JSON value or the error's message: only the value is parsed, once.
   function onReply(event) {
-    var reply = Text(detailOf(event));
-    var cut = indexOf(reply, '\n');
-    if (cut < 2) return;
-    var id = toNumber(slice(reply, 1, cut));
-    if (!hasOwn(pending, id)) return;
+    var reply;
+    try { reply = parse(Text(detailOf(event))); } catch (e) { return; }
+    var id = own(reply, 'id');
+    if (typeof id !== 'number' || !hasOwn(pending, id)) return;
     var waiter = pending[id];
     delete pending[id];
     // Tells the relay its answer arrived.
     cancel(event);
-    var body = slice(reply, cut + 1);
-    if (reply[0] === '1') {
+    if (own(reply, 'ok') === true) {
       var value = null;
-      try { value = parse(body); } catch (e) { value = null; }
+      try { value = parse(own(reply, 'value')); } catch (e) { value = null; }
       waiter.resolve(value);
     } else {
-      waiter.reject(new Fault(body));
+      waiter.reject(new Fault(Text(own(reply, 'error'))));
     }
   }
   // Adding the same listener again changes nothing, so this can run as often as needed.
@@ -86,9 +82,7 @@
 
   // The relay cancels every request it takes.
   function deliver(request) {
-    var init = create(null);
-    init.detail = request;
-    init.cancelable = true;
+    var init = record({ detail: request, bubbles: false, cancelable: true, composed: false });
     return !dispatch(doc, new CustomRequest(REQUEST, init));
   }
   // A change to the document's own children wakes the relay's observer, which listens again;
@@ -99,25 +93,17 @@
     remove(doc, mark);
   }
 
-  // A request is the call's id on the first line and the command as JSON after it: the relay
-  // passes the JSON on as it is, without reading it.
   function invoke(command, args) {
     return new Pledge(function (resolve, reject) {
       var id = next++;
       var request;
       try {
-        var message = create(null);
-        message.cmd = Text(command);
-        message.args = args === undefined ? create(null) : args;
-        request = id + '\n' + stringify(message);
+        request = stringify(record({ id: id, cmd: Text(command), args: args === undefined ? create(null) : args }));
       } catch (e) {
         reject(e);
         return;
       }
-      var waiter = create(null);
-      waiter.resolve = resolve;
-      waiter.reject = reject;
-      pending[id] = waiter;
+      pending[id] = record({ resolve: resolve, reject: reject });
       listen();
       if (deliver(request)) return;
       try { wakeRelay(); } catch (e) { /* a document that takes no children: retried anyway */ }
