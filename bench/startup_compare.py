@@ -9,7 +9,15 @@ Pss from /proc/PID/smaps_rollup: the UI process alone, and the web processes apa
 Ours starts on its loader page, which keeps the logo up for at least 600 ms and fades for
 300 ms before it moves on; the table also shows the figure without those 900 ms of animation.
 
-Run: scripts/run's build first, then  /usr/bin/python3 bench/startup_compare.py [--runs 5]
+The floor is the peer harness's bare WebKitGTK window (minishell: one window, one web view),
+with the DMA-BUF renderer off as ours picks it on a machine without a render node. For ours
+and the floor the report also breaks the UI process's and the web process's Pss down by
+mapping (/proc/PID/smaps), largest differences first, so a gap can be traced to a library,
+the heap or anonymous memory.
+
+Run: scripts/run's build first, then, in a network namespace of its own (the dashboard takes
+ports 8443-8445):
+  unshare -n sh -c 'ip link set lo up && /usr/bin/python3 bench/startup_compare.py [--runs 5]'
 """
 
 import argparse
@@ -24,31 +32,12 @@ from pathlib import Path
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 import harness  # noqa: E402
 
+sys.path.insert(0, str(Path(__file__).resolve().parent))
+import process_memory as memory  # noqa: E402
+
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
-
-
-def pss_kb(pid):
-    try:
-        for line in Path(f"/proc/{pid}/smaps_rollup").read_text().splitlines():
-            if line.startswith("Pss:"):
-                return int(line.split()[1])
-    except OSError:
-        pass
-    return 0
-
-
-def descendants(pid):
-    out = subprocess.run(["ps", "-e", "-o", "pid=,ppid="], capture_output=True, text=True).stdout
-    children = {}
-    for line in out.splitlines():
-        p, pp = map(int, line.split())
-        children.setdefault(pp, []).append(p)
-    found, stack = [], [pid]
-    while stack:
-        for c in children.get(stack.pop(), []):
-            found.append(c)
-            stack.append(c)
-    return found
+PERF_DIR = Path(os.environ.get("PERF_DIR", "/work/shared/perf"))
+MINISHELL = Path(tempfile.gettempdir()) / "orvanta-bench-minishell"
 
 
 def painted(dashboard):
@@ -64,6 +53,8 @@ def run_once(session, name, env_extra):
     before = len(painted(session.dashboard))
     if name.startswith("ours"):
         cmd = [str(harness.APP)]
+    elif name.startswith("floor"):
+        cmd = [str(MINISHELL), "--ignore-tls-errors", harness.ORIGIN + "/"]
     else:
         cmd = [MINIBROWSER, "--ignore-tls-errors", harness.ORIGIN + "/"]
     t0 = time.time()
@@ -73,23 +64,48 @@ def run_once(session, name, env_extra):
                               interval=0.25, what=f"{name} to paint")
     startup = stamps[0] - t0
     time.sleep(5)
-    ui = pss_kb(proc.pid) / 1024
-    web = sum(pss_kb(p) for p in descendants(proc.pid)) / 1024
+    ui = memory.pss_kb(proc.pid) / 1024
+    web_pids = memory.web_processes(proc.pid)
+    web = sum(memory.pss_kb(p) for p in web_pids) / 1024
+    network = sum(memory.pss_kb(p) for p in memory.network_processes(proc.pid)) / 1024
+    maps = {"UI": memory.breakdown_kb(proc.pid), "web": memory.sum_breakdowns(web_pids)}
     proc.terminate()
     proc.wait(timeout=10)
     time.sleep(0.5)
-    return startup * 1000, ui, web
+    return startup * 1000, ui, web, network, maps
+
+
+def mean_maps(rows, process):
+    """Pss by mapping, kB, averaged over the runs."""
+    total = {}
+    for row in rows:
+        for name, kb in row[4][process].items():
+            total[name] = total.get(name, 0) + kb / len(rows)
+    return total
+
+
+def build_minishell():
+    flags = subprocess.run(["pkg-config", "--cflags", "--libs", "gtk+-3.0", "webkit2gtk-4.1"],
+                           capture_output=True, text=True, check=True).stdout.split()
+    subprocess.run(["gcc", "-O2", "-o", str(MINISHELL), str(PERF_DIR / "minishell.c"), *flags],
+                   check=True)
 
 
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=5)
+    ap.add_argument("--only", help="comma-separated peers to run (default: all)")
     args = ap.parse_args()
     peers = {
         "ours": {},
+        "floor": {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
         "minibrowser": {},
         "minibrowser-nodmabuf": {"WEBKIT_DISABLE_DMABUF_RENDERER": "1"},
     }
+    if args.only:
+        peers = {name: extra for name, extra in peers.items() if name in args.only.split(",")}
+    if "floor" in peers:
+        build_minishell()
     session = harness.Session()
     results = {name: [] for name in peers}
     try:
@@ -101,14 +117,26 @@ def main():
     finally:
         session.close()
 
-    print(f"| peer | start-up to first dashboard paint, ms (min / median / max) | UI process Pss, MB | web processes Pss, MB |")
-    print("|---|---|---|---|")
+    print("| peer | start-up to first dashboard paint, ms (min / median / max) | UI process Pss, MB "
+          "| web processes Pss, MB | network process Pss, MB |")
+    print("|---|---|---|---|---|")
     for name, rows in results.items():
         s = [r[0] for r in rows]
         print(f"| {name} | {min(s):.0f} / **{statistics.median(s):.0f}** / {max(s):.0f} | "
-              f"{statistics.median(r[1] for r in rows):.1f} | {statistics.median(r[2] for r in rows):.1f} |")
-    ours = statistics.median(r[0] for r in results["ours"])
-    print(f"\nours without the loader's 900 ms of logo and fade: {ours - 900:.0f} ms (median)")
+              f"{statistics.median(r[1] for r in rows):.1f} | {statistics.median(r[2] for r in rows):.1f} | "
+              f"{statistics.median(r[3] for r in rows):.1f} |")
+    if "ours" in results:
+        ours = statistics.median(r[0] for r in results["ours"])
+        print(f"\nours without the loader's 900 ms of logo and fade: {ours - 900:.0f} ms (median)")
+    if "ours" in results and "floor" in results:
+        for index, process in ((1, "UI"), (2, "web")):
+            o = statistics.median(r[index] for r in results["ours"])
+            f = statistics.median(r[index] for r in results["floor"])
+            print(f"\n{process} process: ours {o:.1f} MB, floor {f:.1f} MB, {100 * (o / f - 1):+.1f} %")
+            print("| mapping | ours, kB | floor, kB | difference, kB |\n|---|---|---|---|")
+            for name, a, b in memory.differences(mean_maps(results["ours"], process),
+                                                 mean_maps(results["floor"], process)):
+                print(f"| {name} | {a:.0f} | {b:.0f} | {a - b:+.0f} |")
 
 
 if __name__ == "__main__":

@@ -246,7 +246,10 @@ CallerKind CommandBridge::classify(const PageCaller& caller) const {
 
 PageAnswer CommandBridge::handle(const PageCaller& caller, std::string_view message) {
   if (message.size() > max_message_bytes) return not_allowed("");
-  json parsed = json::parse(replace_lone_surrogates(message), nullptr, /*allow_exceptions=*/false);
+  // Only a message with an escape in it can hold a lone surrogate; the rest need no mended copy.
+  const bool escapes = message.find("\\u") != std::string_view::npos;
+  json parsed = escapes ? json::parse(replace_lone_surrogates(message), nullptr, /*allow_exceptions=*/false)
+                        : json::parse(message, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return not_allowed("");
   auto cmd_it = parsed.find("cmd");
   if (cmd_it == parsed.end() || !cmd_it->is_string()) return not_allowed("");

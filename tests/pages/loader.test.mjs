@@ -37,6 +37,8 @@ async function openLoader(bridge, { reducedMotion = 'no-preference', routes = {}
 const startUrlCalls = (page) => page.evaluate(() => window.__bridgeCalls
   .filter((call) => call.command === 'start_url').length);
 const bodyClass = (page) => page.evaluate(() => document.body.className);
+const preconnectHints = (page) => page.evaluate(() => [...document.querySelectorAll('link[rel=preconnect]')]
+  .map((link) => link.href));
 
 async function until(condition, what) {
   for (let i = 0; i < 200; i += 1) {
@@ -73,6 +75,8 @@ describe('loader page, server reachable', () => {
         const [probe] = dashboard.hits;
         assert.equal(probe.path, '/', 'the probe asks for the root of the target origin');
         assert.match(probe.headers['cache-control'] ?? '', /no-cache/, 'the probe bypasses the cache');
+        assert.deepEqual(await preconnectHints(page), [`${dashboard.origin}/`],
+          'the connection to the target origin is opened while the logo shows');
 
         // The intro timer holds the page until `intro` ms after load (a 0 ms timer still needs
         // the paused clock to tick once).
@@ -86,6 +90,9 @@ describe('loader page, server reachable', () => {
         await page.clock.runFor(300);
         await page.waitForURL(target);
         assert.equal(await page.title(), 'dashboard');
+        // The browser's own favicon request aside, the probe and the page are all it asked for.
+        assert.deepEqual(dashboard.hits.map((hit) => hit.path).filter((path) => path !== '/favicon.ico'),
+          ['/', '/projects/42?tab=files'], 'the hint sends no request of its own');
 
         await page.goBack().catch(() => {});
         assert.notEqual(page.url(), `${loader.origin}/index.html`, 'going back skips the loader');
@@ -176,6 +183,7 @@ describe('loader page, no usable target', () => {
           attempts: (window.__bridgeCalls || []).length,
         }));
         assert.equal(state.offline, c.offline);
+        assert.deepEqual(await preconnectHints(page), [], 'nothing to connect to');
         assert.equal(state.text, c.offline ? OFFLINE_TEXT : '');
         if (c.bridge) assert.equal(state.attempts, c.offline ? 2 : 1, 'retried only when offline');
       } finally {
@@ -201,6 +209,7 @@ test('loader page opened #offline: the offline state at once, the dashboard afte
     await page.clock.runFor(1);
     assert.equal(await startUrlCalls(page), 1);
     await untilClass(page, 'leave');
+    assert.deepEqual(await preconnectHints(page), [`${dashboard.origin}/`]);
     await page.clock.runFor(300);
     await page.waitForURL(target);
   } finally {

@@ -74,12 +74,17 @@ std::string system_bundle() {
 
 }  // namespace
 
-CurlHttpClient::CurlHttpClient(std::optional<ExtraTrust> extra) : extra_(std::move(extra)) {
-  global_init();
-  if (extra_) extra_bundle_ = system_bundle() + "\n" + extra_->pem + "\n";
-}
+// Nothing is set up before the first transfer: the first update check comes well after the
+// start, and starting curl starts its TLS library (and reads the system's certificate bundle
+// in a test build), memory a start that only shows the window does not need.
+CurlHttpClient::CurlHttpClient(std::optional<ExtraTrust> extra) : extra_(std::move(extra)) {}
 
 Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
+  global_init();
+  // Transfers may run on more than one thread; the bundle is made once and only read after.
+  std::call_once(bundle_made_, [this] {
+    if (extra_) extra_bundle_ = system_bundle() + "\n" + extra_->pem + "\n";
+  });
   EasyHandle easy(curl_easy_init(), &curl_easy_cleanup);
   if (!easy) return fail("network", "could not start an HTTP transfer");
   CURL* h = easy.get();

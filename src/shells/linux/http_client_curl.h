@@ -4,6 +4,7 @@
 #pragma once
 
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 
@@ -27,6 +28,7 @@ class CurlHttpClient final : public HttpClient {
   // The system bundle followed by the extra certificate: curl takes an in-memory bundle in
   // place of its CA file, so the system's roots have to come along.
   std::string extra_bundle_;
+  std::once_flag bundle_made_;
 };
 
 // The client this build uses: with the compiled-in test certificate for the dashboard's host
