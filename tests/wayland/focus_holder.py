@@ -1,7 +1,7 @@
 """Another application's window that holds the focus, and the launcher in it: on "token" from
 standard input it prints a fresh xdg-activation token, as a launcher does before it starts a
-program; on "focused" it prints whether its window has the keyboard focus. Ends with its
-standard input."""
+program; on "keys" it prints how many key presses its window has had; on "focused" it prints
+whether its window has the keyboard focus. Ends with its standard input."""
 
 import sys
 
@@ -16,6 +16,15 @@ window.set_default_size(400, 300)
 window.connect("destroy", Gtk.main_quit)
 
 
+keys = 0
+
+
+def on_key(*_):
+    global keys
+    keys += 1
+    return False
+
+
 def on_line(channel, condition):
     line = channel.readline()
     if not line:
@@ -27,6 +36,8 @@ def on_line(channel, condition):
         program = Gio.AppInfo.create_from_commandline("true", "launched", Gio.AppInfoCreateFlags.NONE)
         token = context.get_startup_notify_id(program, []) or ""
         print(token, flush=True)
+    elif request == "keys":
+        print(keys, flush=True)
     elif request == "focused":
         print("yes" if window.has_toplevel_focus() else "no", flush=True)
     return True
@@ -37,6 +48,7 @@ def on_mapped(*_):
 
 
 window.connect("map-event", on_mapped)
+window.connect("key-press-event", on_key)
 window.show_all()
 GLib.io_add_watch(GLib.IOChannel.unix_new(sys.stdin.fileno()), GLib.PRIORITY_DEFAULT,
                   GLib.IOCondition.IN | GLib.IOCondition.HUP, on_line)

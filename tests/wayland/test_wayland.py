@@ -104,6 +104,25 @@ class FocusHolder:
         self.proc.wait(timeout=10)
 
 
+class Keyboard:
+    """A keyboard of the person's seat: wtype typing what it reads, for as long as it runs.
+
+    The headless seat has no keyboard of its own. A keyboard that appears gives each client the
+    seat's keyboard anew, and a key that arrives before a client has bound it reaches no one, so
+    a one-shot wtype's key is lost now and then; this one stays until closed."""
+
+    def __init__(self, app):
+        self.proc = app.run_as_user(["wtype", "-"], stdin=subprocess.PIPE, text=True)
+
+    def type(self, text):
+        self.proc.stdin.write(text)
+        self.proc.stdin.flush()
+
+    def close(self):
+        self.proc.stdin.close()
+        assert self.proc.wait(timeout=20) == 0
+
+
 def focused_pid(sway):
     return next((v["pid"] for v in sway.views() if v.get("focused")), None)
 
@@ -125,9 +144,16 @@ def test_a_second_start_comes_forward_with_its_token_and_completes_the_sign_in(n
     try:
         wait_for(lambda: focused_pid(app.sway) == holder.proc.pid, timeout=20,
                  what="the other window to take the focus")
-        # A launcher hands out tokens for what the person just did: a key pressed in it.
-        assert app.run_as_user(["wtype", "-k", "Return"]).wait(timeout=20) == 0
-        token = holder.ask("token")
+        # A launcher hands out tokens for what the person just did: a key pressed in it. The
+        # compositor takes that key's serial for proof and rejects a token without one (handing
+        # out a random string all the same), so the token is asked for once a key has arrived.
+        keyboard = Keyboard(app)
+        try:
+            wait_for(lambda: keyboard.type("a") or holder.ask("keys") != "0", timeout=20,
+                     what="a key press in the other window")
+            token = holder.ask("token")
+        finally:
+            keyboard.close()
         assert token, "the compositor gave the launcher no activation token"
         callback = play_browser(opened[0])
         second = app.start(callback, env={"XDG_ACTIVATION_TOKEN": token})
