@@ -23,16 +23,12 @@ bool is_forbidden(char32_t c) {
   }
 }
 
-// Decodes one character of valid UTF-8 at `i`; answers it and advances `i`.
+// Decodes one character at `i`; answers it and advances `i`. The text is valid UTF-8 here, so
+// the policy only says what a broken byte would be: one replaced character.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  const std::size_t length = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  char32_t c = length == 1 ? b0 : b0 & (0x7F >> length);
-  for (std::size_t k = 1; k < length && i + k < s.size(); ++k) {
-    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  }
-  i += length;
-  return c;
+  const auto c = decode_utf8(s, i, IllFormed::replace);
+  i += c->length;
+  return c->code_point;
 }
 
 char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
