@@ -1,8 +1,6 @@
 #include "downloads/file_names.h"
 
-#include <array>
-#include <cstdint>
-
+#include "base/file_name_rules.h"
 #include "base/text.h"
 #include "url/url.h"
 
@@ -13,16 +11,6 @@ namespace {
 // search must end somewhere.
 constexpr unsigned search_limit = 1'000'000;
 
-bool is_forbidden(char32_t c) {
-  switch (c) {
-    case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?':
-    case U'*':
-      return true;
-    default:
-      return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-  }
-}
-
 // Decodes one character at `i`; answers it and advances `i`. The text is valid UTF-8 here, so
 // the policy only says what a broken byte would be: one replaced character.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
@@ -31,24 +19,8 @@ char32_t next_code_point(std::string_view s, std::size_t& i) {
   return c->code_point;
 }
 
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Windows opens a device for these names, with any extension and ignoring spaces before it.
-bool is_windows_device_name(std::string_view name) {
-  std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string upper;
-  for (char c : base) upper += ascii_upper(c);
-  static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
-  for (auto device : plain) {
-    if (upper == device) return true;
-  }
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-         upper[3] >= '1' && upper[3] <= '9';
-}
-
 std::string apply_windows_rules(std::string name) {
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  while (!name.empty() && windows_drops_at_end(name.back())) name.pop_back();
   if (is_windows_device_name(name)) name.insert(0, "_");
   return name;
 }
@@ -140,7 +112,7 @@ std::string clean_file_name(std::string_view name, NameRules rules) {
   cleaned.reserve(valid.size());
   for (std::size_t i = 0; i < valid.size();) {
     const std::size_t start = i;
-    if (is_forbidden(next_code_point(valid, i))) {
+    if (is_forbidden_in_file_name(next_code_point(valid, i))) {
       cleaned += '_';
     } else {
       cleaned.append(valid, start, i - start);
