@@ -1,20 +1,12 @@
 #include "base/atomic_file.h"
 
-#include <fcntl.h>
-
 #include <algorithm>
 #include <condition_variable>
 #include <mutex>
 #include <set>
 #include <system_error>
 
-#ifdef _WIN32
-#include <io.h>
-#include <sys/stat.h>
-#else
-#include <cerrno>
-#include <unistd.h>
-#endif
+#include "base/new_file.h"
 
 namespace orvanta {
 namespace {
@@ -66,42 +58,11 @@ bool all_digits(std::string_view text) {
 }
 
 // Creates `temp` afresh (never through a link someone left at that name), writes `content`,
-// forces it to the disk where the system offers that, and closes it. Removes it on failure.
+// forces it to the disk and closes it. Removes it on failure.
 bool write_new_file(const std::filesystem::path& temp, std::string_view content) {
   std::error_code ec;
   std::filesystem::remove(temp, ec);  // a crashed run's temporary; a failure shows at the open
-#ifdef _WIN32
-  const int fd = ::_wopen(temp.c_str(), _O_WRONLY | _O_CREAT | _O_EXCL | _O_BINARY,
-                          _S_IREAD | _S_IWRITE);
-  if (fd < 0) return false;
-  bool written = true;
-  for (std::size_t done = 0; written && done < content.size();) {
-    const auto chunk = static_cast<unsigned>(std::min<std::size_t>(content.size() - done, 1 << 20));
-    const int n = ::_write(fd, content.data() + done, chunk);
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
-  }
-  const bool synced = written && ::_commit(fd) == 0;  // FlushFileBuffers underneath
-  const bool closed = ::_close(fd) == 0;
-#else
-  // Readable by the owner alone: these files are the user's own state and settings, and a home
-  // folder open to other local users must not open them too.
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
-  if (fd < 0) return false;
-  bool written = true;
-  for (std::size_t done = 0; written && done < content.size();) {
-    const ssize_t n = ::write(fd, content.data() + done, content.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    written = n > 0;
-    if (written) done += static_cast<std::size_t>(n);
-  }
-  const bool synced = written && ::fsync(fd) == 0;
-  // close() can report a write the file system deferred, so it decides too.
-  const bool closed = ::close(fd) == 0;
-#endif
-  if (written && synced && closed) return true;
-  std::filesystem::remove(temp, ec);
-  return false;
+  return create_new_file(temp, content, Sync::to_disk);
 }
 
 }  // namespace

@@ -1,8 +1,6 @@
 #include "downloads/file_names.h"
 
-#include <array>
-#include <cstdint>
-
+#include "base/file_name_rules.h"
 #include "base/text.h"
 #include "url/url.h"
 
@@ -13,46 +11,16 @@ namespace {
 // search must end somewhere.
 constexpr unsigned search_limit = 1'000'000;
 
-bool is_forbidden(char32_t c) {
-  switch (c) {
-    case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?':
-    case U'*':
-      return true;
-    default:
-      return c <= 0x1F || (c >= 0x7F && c <= 0x9F);
-  }
-}
-
-// Decodes one character of valid UTF-8 at `i`; answers it and advances `i`.
+// Decodes one character at `i`; answers it and advances `i`. The text is valid UTF-8 here, so
+// the policy only says what a broken byte would be: one replaced character.
 char32_t next_code_point(std::string_view s, std::size_t& i) {
-  const auto b0 = static_cast<unsigned char>(s[i]);
-  const std::size_t length = b0 < 0x80 ? 1 : b0 < 0xE0 ? 2 : b0 < 0xF0 ? 3 : 4;
-  char32_t c = length == 1 ? b0 : b0 & (0x7F >> length);
-  for (std::size_t k = 1; k < length && i + k < s.size(); ++k) {
-    c = (c << 6) | (static_cast<unsigned char>(s[i + k]) & 0x3F);
-  }
-  i += length;
-  return c;
-}
-
-char ascii_upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
-
-// Windows opens a device for these names, with any extension and ignoring spaces before it.
-bool is_windows_device_name(std::string_view name) {
-  std::string_view base = name.substr(0, name.find('.'));
-  while (!base.empty() && base.back() == ' ') base.remove_suffix(1);
-  std::string upper;
-  for (char c : base) upper += ascii_upper(c);
-  static constexpr std::array<std::string_view, 4> plain = {"CON", "PRN", "AUX", "NUL"};
-  for (auto device : plain) {
-    if (upper == device) return true;
-  }
-  return upper.size() == 4 && (upper.starts_with("COM") || upper.starts_with("LPT")) &&
-         upper[3] >= '1' && upper[3] <= '9';
+  const auto c = decode_utf8(s, i, IllFormed::replace);
+  i += c->length;
+  return c->code_point;
 }
 
 std::string apply_windows_rules(std::string name) {
-  while (!name.empty() && (name.back() == '.' || name.back() == ' ')) name.pop_back();
+  while (!name.empty() && windows_drops_at_end(name.back())) name.pop_back();
   if (is_windows_device_name(name)) name.insert(0, "_");
   return name;
 }
@@ -144,7 +112,7 @@ std::string clean_file_name(std::string_view name, NameRules rules) {
   cleaned.reserve(valid.size());
   for (std::size_t i = 0; i < valid.size();) {
     const std::size_t start = i;
-    if (is_forbidden(next_code_point(valid, i))) {
+    if (is_forbidden_in_file_name(next_code_point(valid, i))) {
       cleaned += '_';
     } else {
       cleaned.append(valid, start, i - start);

@@ -1,7 +1,6 @@
 #include "signin/registry_schemes.h"
 
-#include <algorithm>
-
+#include "base/file_name_rules.h"
 #include "base/text.h"
 
 namespace orvanta {
@@ -13,30 +12,8 @@ constexpr std::size_t max_component_units = 255;
 
 bool is_ascii_letter(char16_t c) { return (c >= u'A' && c <= u'Z') || (c >= u'a' && c <= u'z'); }
 
-char16_t upper(char16_t c) { return c >= u'a' && c <= u'z' ? c - u'a' + u'A' : c; }
-
-// CON, PRN, AUX, NUL, COM1-9, LPT1-9, alone or before an extension ("NUL.txt" is the device too).
-bool is_device_name(std::u16string_view component) {
-  const std::u16string_view stem = component.substr(0, component.find(u'.'));
-  std::u16string name(stem);
-  std::ranges::transform(name, name.begin(), upper);
-  for (std::u16string_view device : {u"CON", u"PRN", u"AUX", u"NUL"}) {
-    if (name == device) return true;
-  }
-  return name.size() == 4 && (name.starts_with(u"COM") || name.starts_with(u"LPT")) &&
-         name[3] >= u'1' && name[3] <= u'9';
-}
-
 bool is_plain_component(std::u16string_view component) {
-  if (component.empty() || component.size() > max_component_units) return false;
-  if (component == u"." || component == u"..") return false;
-  for (char16_t c : component) {
-    if (c < 0x20 || c == 0x7F || std::u16string_view(u"\"*/:<>?\\|").find(c) != std::u16string_view::npos) {
-      return false;
-    }
-  }
-  if (component.back() == u' ' || component.back() == u'.') return false;
-  return !is_device_name(component);
+  return component.size() <= max_component_units && is_plain_windows_name(utf16_to_utf8(component));
 }
 
 // "C:\dir\file.exe" that Windows takes as it is, without the long-path prefix.

@@ -14,8 +14,8 @@ namespace orvanta {
 
 // The executable path as the registration writes it. A path reported with the long-path
 // prefix \\?\ before a drive path loses the prefix when Windows accepts the rest without it
-// (260 characters in all at most, components of at most 255, no "." or "..", no reserved
-// character, no trailing space or dot, no device name); otherwise it stays as reported.
+// (260 characters in all at most, and components of at most 255 that Windows takes as they
+// are, by the rules of base/file_name_rules.h); otherwise it stays as reported.
 std::string registration_path(std::string_view reported);
 
 struct RegistryWrite {
