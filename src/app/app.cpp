@@ -1,13 +1,12 @@
 #include "app/app.h"
 
-#include "base/quit.h"
-
 #include <algorithm>
 
 #include "app/main_window_spec.h"
 #include "app/startup.h"
 #include "autostart/first_start.h"
 #include "base/app_origin.h"
+#include "base/log.h"
 #include "base/main_window.h"
 #include "base/quit.h"
 
@@ -43,7 +42,7 @@ Status App::setup() {
                                              services_.random);
 
   // Registering at every start points the scheme at the executable that runs now.
-  (void)services_.schemes.register_scheme(settings_.deep_link_scheme);
+  logged("sign-in", "registering the URL scheme", services_.schemes.register_scheme(settings_.deep_link_scheme));
   deep_links_.subscribe([this](std::string_view payload) { on_deep_link(payload); });
 
   switch_autostart_on_first_start(services_.folders, services_.autostart);
@@ -55,7 +54,7 @@ Status App::setup() {
   auto window = services_.shell.create_main_window(spec);
   if (!window) return std::unexpected(window.error());
   geometry_->on_window_created(**window);
-  if (show) (void)(*window)->show();
+  if (show) logged("window", "showing the main window", (*window)->show());
   downloads_ = std::make_unique<DownloadRouter>(*state_, services_.folders);
   close_to_tray_ = std::make_unique<CloseToTray>(*state_, services_.shell, services_.notifier,
                                                  services_.folders);
@@ -75,6 +74,12 @@ Status App::setup() {
 
 NavigationAction App::on_navigation(std::string_view url) {
   auto outcome = links_.on_navigation(url);
+  if (outcome.action == NavigationAction::proceed && !dashboard_reached_) {
+    if (auto target = url::Url::parse(url); target && target->same_origin(settings_.production_url)) {
+      dashboard_reached_ = true;
+      log_milestone("app", "the dashboard is reached at " + target->origin());
+    }
+  }
   carry_out_later(std::move(outcome.decision));
   return outcome.action;
 }
@@ -102,14 +107,14 @@ void App::carry_out_later(LinkDecision decision) {
     case Then::open_externally: {
       if (!opens_.take()) return;
       services_.shell.post([this, address = std::move(decision.address)] {
-        (void)services_.opener.open(address);
+        logged("links", "opening a link outside", services_.opener.open(address));
       });
       return;
     }
     case Then::navigate_main:
       services_.shell.post([this, address = std::move(decision.address)] {
         if (Window* main = services_.shell.find_window(main_window_label)) {
-          (void)main->navigate(address);
+          logged("links", "navigating the main window", main->navigate(address));
         }
       });
       return;
@@ -178,7 +183,9 @@ void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
   // can start downloads by the hundred without a click: reveals share the opens' pacing. The
   // file of a reveal left out is in the Downloads folder all the same.
   if (!file || !opens_.take()) return;
-  services_.shell.post([this, file = std::move(*file)] { (void)services_.opener.reveal(file); });
+  services_.shell.post([this, file = std::move(*file)] {
+    logged("downloads", "showing the download", services_.opener.reveal(file));
+  });
 }
 
 std::optional<std::string> App::on_web_process_ended(std::string_view label) {
@@ -193,7 +200,7 @@ std::optional<std::string> App::on_web_process_ended(std::string_view label) {
 
 void App::on_exit() {
   if (downloads_) downloads_->abandon_running();
-  if (geometry_) (void)geometry_->save(services_.shell);
+  if (geometry_) logged("geometry", "saving the window's state", geometry_->save(services_.shell));
 }
 
 std::string App::start_url() { return last_page_->start_url(); }

@@ -90,6 +90,7 @@ class App final : public AppEvents, private PageCommands {
   std::unique_ptr<GeometryStore> geometry_;
   OpenLimiter opens_;
   WebProcessRecovery recovery_;
+  bool dashboard_reached_ = false;  // logged once a run
   // Last: its thread stops before anything it reaches is destroyed.
   std::vector<std::string> restart_args_;
   std::unique_ptr<update::UpdateTask> update_;

@@ -5,12 +5,15 @@
 
 #include "app/app.h"
 #include "app/crash_debris.h"
+#include "base/log.h"
+#include "build_config.h"
 #include "base/settings.h"
 
 namespace orvanta {
 namespace {
 
 int start_failed(const Error& error) {
+  log_failure("app", "starting", error);
   return fatal(std::string(start_failure) + ": " + error.message);
 }
 
@@ -39,6 +42,8 @@ int fatal(std::string_view message) {
 }
 
 int run_application(Desktop& desktop, const std::vector<std::string>& args) {
+  // First, so that every later failure of the start reaches it; last to go.
+  InstalledLog installed_log(desktop.log());
   const bool start_hidden = is_hidden_start(args);
   // A build whose dashboard origin is not an https origin stops here, before anything else.
   auto settings = build_settings();
@@ -49,6 +54,8 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
   auto role = instance.acquire(settings->identifier, Handover{desktop.working_dir(), args});
   if (!role) return start_failed(role.error());
   if (*role == SingleInstance::Role::second) return 0;
+  log_milestone("app", std::string(settings->product_name) + " " + std::string(build::version) + " starts" +
+                           (start_hidden ? " hidden" : ""));
 
   if (auto started = desktop.start_toolkit(); !started) return start_failed(started.error());
   auto services = desktop.start_services(DesktopOptions{
@@ -71,7 +78,9 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
     app.on_second_start(handover.args, handover.working_dir);
   });
   if (auto ready = app.setup(); !ready) return start_failed(ready.error());
-  return desktop.run();
+  const int status = desktop.run();
+  log_milestone("app", "ends with status " + std::to_string(status));
+  return status;
 }
 
 }  // namespace orvanta

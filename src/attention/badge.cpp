@@ -2,6 +2,7 @@
 
 #include <string_view>
 
+#include "base/log.h"
 #include "base/main_window.h"
 #include "base/names.h"
 #include "attention/badge_renderer.h"
@@ -45,22 +46,22 @@ void Badge::update_tray(std::uint32_t count) {
       draw_badge(image.pixels, image.width, static_cast<float>(image.width) - r,
                  static_cast<float>(image.height) - r, r, badge_text(count));
     }
-    (void)tray->set_icon(image);
+    logged("badge", "tray icon", tray->set_icon(image));
   }
-  (void)tray->set_tooltip(badge_tooltip(count));
+  logged("badge", "tray tooltip", tray->set_tooltip(badge_tooltip(count)));
 }
 
 void Badge::update_taskbar(std::uint32_t count) {
   Window* window = window_shell_.find_window(main_window_label);
   if (!window) return;
   if (count == 0) {
-    (void)window->set_taskbar_badge(0, nullptr);
+    logged("badge", "clearing the taskbar badge", window->set_taskbar_badge(0, nullptr));
     return;
   }
   RgbaImage overlay{overlay_size, overlay_size,
                     std::vector<std::uint8_t>(4 * overlay_size * overlay_size, 0)};
   draw_badge(overlay.pixels, overlay.width, 16.0f, 16.0f, 16.0f, badge_text(count));
-  (void)window->set_taskbar_badge(count, &overlay);
+  logged("badge", "taskbar badge", window->set_taskbar_badge(count, &overlay));
 }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #include "attention/notices.h"
 
+#include "base/log.h"
 #include "base/main_window.h"
 #include "base/text.h"
 
@@ -16,8 +17,8 @@ void Notices::notify(const Notice& notice) {
   if (notice.body && !trim_unicode_whitespace(*notice.body).empty()) {
     notification.body = utf8_prefix(*notice.body, notice_body_limit);
   }
-  (void)notifier_.show(notification);
-  (void)window->request_attention();
+  logged("notices", "notification", notifier_.show(notification));
+  logged("notices", "asking for attention", window->request_attention());
 }
 
 }  // namespace orvanta

@@ -1,6 +1,7 @@
 #include "base/background_writer.h"
 
 #include "base/atomic_file.h"
+#include "base/log.h"
 #include "base/stoppable_wait.h"
 
 namespace orvanta {
@@ -35,8 +36,8 @@ void BackgroundWriter::run(std::stop_token stop) {
     pending_.reset();
     writing_ = true;
     lock.unlock();
-    // A failed write is dropped: the next value tries again; the store reports to no one.
-    (void)write_file_atomically(path_, content);
+    // A failed write is dropped and logged: the next value tries again.
+    logged("files", "writing " + path_.filename().string(), write_file_atomically(path_, content));
     lock.lock();
     writing_ = false;
     idle_.notify_all();

@@ -1,13 +1,15 @@
 #include "base/main_window.h"
 
+#include "base/log.h"
+
 namespace orvanta {
 
 void show_main_window(WindowShell& shell) {
   Window* window = shell.find_window(main_window_label);
   if (!window) return;
-  (void)window->unminimise();
-  (void)window->show();
-  (void)window->focus();
+  logged("window", "unminimising", window->unminimise());
+  logged("window", "showing", window->show());
+  logged("window", "focusing", window->focus());
 }
 
 }  // namespace orvanta

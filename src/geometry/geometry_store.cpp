@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "base/atomic_file.h"
+#include "base/log.h"
 #include "base/small_file.h"
 
 namespace orvanta {
@@ -82,7 +83,7 @@ void GeometryStore::load() {
 }
 
 void GeometryStore::on_window_created(Window& window) {
-  (void)restore(window);  // a failed step only ends the restore early
+  logged("geometry", "restoring the window", restore(window));  // a failed step only ends the restore early
   const std::string label(window.label());
   std::lock_guard lock(records_mutex_);
   records_.try_emplace(label);
@@ -190,7 +191,7 @@ void GeometryStore::on_resized(Window& window, PixelSize size) {
 }
 
 void GeometryStore::on_close_requested(Window& window) {
-  if (followed(window.label())) (void)update_from_window(window);
+  if (followed(window.label())) logged("geometry", "reading the window", update_from_window(window));
 }
 
 Status GeometryStore::update_from_window(Window& window) {

@@ -11,6 +11,7 @@
 #include "ports/clock.h"
 #include "ports/dialogs.h"
 #include "ports/error.h"
+#include "ports/log.h"
 #include "ports/folders.h"
 #include "ports/http_client.h"
 #include "ports/installer.h"
@@ -54,6 +55,8 @@ class Desktop {
   // The folder the process was started in.
   virtual std::string working_dir() = 0;
   virtual SingleInstance& single_instance() = 0;
+  // Where this system keeps application logs; valid for the desktop's whole life.
+  virtual Log& log() = 0;
   // Brings the toolkit up (opens the display). Only the first instance gets here.
   virtual Status start_toolkit() = 0;
   // Builds the window shell and every service around it.

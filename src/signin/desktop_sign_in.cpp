@@ -1,5 +1,6 @@
 #include "signin/desktop_sign_in.h"
 
+#include "base/log.h"
 #include "base/main_window.h"
 #include "signin/pkce.h"
 
@@ -47,7 +48,7 @@ void DesktopSignIn::begin() {
   if (!verifier) return;  // no secure randomness: nothing starts
   auto address = sign_in_address(shell_.dashboard_origin, s256_challenge(*verifier));
   if (!address) return;
-  (void)opener_.open(*address);  // a missing browser is not reported; a retry starts over
+  logged("sign-in", "opening the browser", opener_.open(*address));  // a retry starts over
 }
 
 void DesktopSignIn::complete(const url::Url& callback) {
@@ -58,7 +59,7 @@ void DesktopSignIn::complete(const url::Url& callback) {
   if (!verifier) return;
   auto address = exchange_address(shell_.dashboard_origin, *code, *verifier);
   if (!address) return;
-  if (Window* main = window_shell_.find_window(main_window_label)) (void)main->navigate(*address);
+  if (Window* main = window_shell_.find_window(main_window_label)) logged("sign-in", "navigating the main window", main->navigate(*address));
   show_main_window(window_shell_);
 }
 

@@ -1,5 +1,6 @@
 #include "tray/app_tray.h"
 
+#include "base/log.h"
 #include "base/main_window.h"
 #include "base/quit.h"
 #include "tray/tray_texts.h"
@@ -55,10 +56,11 @@ void AppTray::on_event(const TrayEvent& event) {
 void AppTray::toggle_autostart() {
   // A state we cannot read counts as off, so the toggle switches on.
   const bool target = !autostart_.is_enabled().value_or(false);
-  (void)(target ? autostart_.enable() : autostart_.disable());
+  logged("autostart", target ? "switching on" : "switching off",
+         target ? autostart_.enable() : autostart_.disable());
   // The mark shows what the system now says, whatever the menu did to it on the click.
   const bool checked = autostart_.is_enabled().value_or(target);
-  (void)tray_.set_checked(std::string(tray_item::autostart), checked);
+  logged("tray", "ticking the start-at-login item", tray_.set_checked(std::string(tray_item::autostart), checked));
 }
 
 }  // namespace orvanta

@@ -1,5 +1,6 @@
 #include "tray/close_to_tray.h"
 
+#include "base/log.h"
 #include "base/main_window.h"
 #include "base/names.h"
 #include "base/quit.h"
@@ -21,10 +22,11 @@ bool CloseToTray::on_close_requested(std::string_view label) {
   }
   Window* window = window_shell_.find_window(main_window_label);
   if (!window) return true;
-  (void)window->hide();
+  logged("tray", "hiding the window", window->hide());
   if (mark_once(folders_, tray_hint_marker)) {
-    (void)notifier_.show(Notification{.title = std::string(tray_texts::hint_title),
-                                      .body = std::string(tray_texts::hint_body)});
+    logged("tray", "the first hint",
+           notifier_.show(Notification{.title = std::string(tray_texts::hint_title),
+                                       .body = std::string(tray_texts::hint_body)}));
   }
   return true;
 }

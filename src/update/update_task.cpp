@@ -3,6 +3,7 @@
 #include <exception>
 #include <utility>
 
+#include "base/log.h"
 #include "build_config.h"
 #include "update/restart_question.h"
 
@@ -38,7 +39,10 @@ void UpdateTask::run(std::stop_token stop) {
     // and a cycle that failed in any way is simply over.
     try {
       cycle(stop);
+    } catch (const std::exception& e) {
+      log_failure("update", "update cycle", Error{"exception", e.what()});
     } catch (...) {
+      log_failure("update", "update cycle", Error{"exception", ""});
     }
     if (!services_.clock.wait_for(schedule_.interval, stop)) return;
   }
@@ -46,9 +50,10 @@ void UpdateTask::run(std::stop_token stop) {
 
 void UpdateTask::cycle(std::stop_token stop) {
   auto found = check(settings_, services_.http, stop);
-  if (!found || !*found) return;
+  if (!logged("update", "checking for an update", found) || !*found) return;
+  log_milestone("update", "version " + (*found)->version + " found");
   auto package = download(settings_, **found, services_.http, stop);
-  if (!package) return;
+  if (!logged("update", "downloading version " + (*found)->version, package)) return;
   std::string version = (*found)->version;
   // Replaces any earlier find: every open question acts on the latest one.
   state_.pending_update.set(PendingUpdate{std::move(**found), std::move(*package)});
@@ -59,10 +64,14 @@ void UpdateTask::cycle(std::stop_token stop) {
 
 void UpdateTask::ask(const std::string& version) {
   // Not waiting for the answer: the next cycle may ask again while this question is open.
-  (void)services_.dialogs.ask(restart_question(version), [self = std::weak_ptr(self_)](bool accepted) {
-    if (!accepted) return;
+  auto asked = services_.dialogs.ask(restart_question(version), [self = std::weak_ptr(self_), version](bool accepted) {
+    if (!accepted) {
+      log_milestone("update", "version " + version + " declined");
+      return;
+    }
     if (auto task = self.lock()) (*task)->install();
   });
+  logged("update", "asking to restart", asked);
 }
 
 void UpdateTask::install() {
@@ -73,8 +82,16 @@ void UpdateTask::install() {
   // From here on a close request closes the window, even if the installation fails.
   state_.quitting.exchange(true);
   // Nothing is installed that was not verified in this very step.
-  if (!verify(settings_, taken->update, taken->package)) return;
-  if (!services_.installer.install(taken->package, services_.restart_args)) return;
+  const std::string& version = taken->update.version;
+  if (!logged("update", "verifying version " + version, verify(settings_, taken->update, taken->package))) {
+    return;
+  }
+  log_milestone("update", "version " + version + " verified");
+  if (!logged("update", "installing version " + version,
+              services_.installer.install(taken->package, services_.restart_args))) {
+    return;
+  }
+  log_milestone("update", "version " + version + " installing; the application ends");
   shell_.exit(0);
 }
 

@@ -204,7 +204,9 @@ class Profile:
         env.update(HOME=str(self.home), XDG_DATA_HOME=str(self.data_home),
                    XDG_CONFIG_HOME=str(self.config_home), XDG_CACHE_HOME=str(self.home / ".cache"),
                    XDG_RUNTIME_DIR=str(self.runtime), DISPLAY=display,
-                   DBUS_SESSION_BUS_ADDRESS=bus, NO_AT_BRIDGE="1", GDK_BACKEND="x11")
+                   DBUS_SESSION_BUS_ADDRESS=bus, NO_AT_BRIDGE="1", GDK_BACKEND="x11",
+                   # The app's whole log, milestones and debug lines too, goes to its output.
+                   G_MESSAGES_DEBUG="orvanta")
         return env
 
 

@@ -87,6 +87,15 @@ def test_google_sign_in_runs_in_the_browser_and_completes_in_the_window(home, da
     assert conn.getresponse().status == 400
     conn.close()
 
+    # The log tells the story and keeps none of the exchange's secrets.
+    output = home.log_path.read_text(errors="replace")
+    assert "the dashboard is reached at " + ORIGIN in output, output[-2000:]
+    secrets = [v for values in urllib.parse.parse_qs(urllib.parse.urlsplit(exchange).query).values()
+               for v in values if len(v) >= 16]
+    assert len(secrets) >= 2, exchange  # the code and the verifier
+    for secret in secrets + [callback.split("code=", 1)[1].split("&")[0]]:
+        assert secret not in output
+
 
 def test_pressing_sign_in_twice_signs_in_through_the_first_tab(home, dashboard):
     # The person presses again before finishing in the browser: the same address opens again,

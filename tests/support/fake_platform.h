@@ -2,16 +2,20 @@
 // assert the calls made and their order, and each fake can be told to fail.
 #pragma once
 
+#include <algorithm>
 #include <filesystem>
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/log.h"
 #include "ports/autostart.h"
 #include "ports/folders.h"
+#include "ports/log.h"
 #include "ports/notifier.h"
 #include "ports/opener.h"
 #include "ports/random.h"
@@ -23,6 +27,35 @@ namespace orvanta::testing {
 using Journal = std::vector<std::string>;
 
 inline Error fake_error() { return Error{"fake", "fake failure"}; }
+
+// Every line the core logs while it is installed (InstalledLog, or the start sequence).
+class RecordingLog final : public Log {
+ public:
+  struct Line {
+    LogLevel level;
+    std::string component;
+    std::string text;
+  };
+  void write(LogLevel level, std::string_view component, std::string_view text) override {
+    std::lock_guard lock(mutex_);
+    lines_.push_back({level, std::string(component), std::string(text)});
+  }
+  std::vector<Line> lines() {
+    std::lock_guard lock(mutex_);
+    return lines_;
+  }
+  // Whether a line of `component` at `level` contains `part`.
+  bool has(LogLevel level, std::string_view component, std::string_view part) {
+    std::lock_guard lock(mutex_);
+    return std::ranges::any_of(lines_, [&](const Line& line) {
+      return line.level == level && line.component == component && line.text.find(part) != std::string::npos;
+    });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::vector<Line> lines_;
+};
 
 // A window's geometry as a window system would hold it. Its calls go to its own list rather
 // than the shared journal, so tests of other features need not list them.
@@ -304,8 +337,10 @@ class FakeSchemeRegistry final : public SchemeRegistry {
   explicit FakeSchemeRegistry(Journal& journal) : journal_(journal) {}
   Status register_scheme(const std::string& scheme) override {
     journal_.push_back("scheme.register " + scheme);
+    if (fails) return std::unexpected(fake_error());
     return {};
   }
+  bool fails = false;
 
  private:
   Journal& journal_;

@@ -43,6 +43,7 @@ class FakeDesktop final : public Desktop, public FakeServices {
  public:
   std::string working_dir() override { return "/cwd"; }
   SingleInstance& single_instance() override { return instance; }
+  Log& log() override { return recorded; }
   Status start_toolkit() override {
     journal.push_back("start_toolkit");
     if (toolkit_fails) return fail("display", "cannot open the display");
@@ -68,6 +69,7 @@ class FakeDesktop final : public Desktop, public FakeServices {
   }
 
   FakeSingleInstance instance{journal};
+  RecordingLog recorded;
   AppEvents* events = nullptr;
   bool toolkit_fails = false;
 };
@@ -99,6 +101,9 @@ TEST(StartSequence, FirstStartRunsEveryStepInOrderAndDetachesLast) {
   EXPECT_FALSE(desktop.shell.last_spec->visible);
   EXPECT_TRUE(desktop.shell.tray);
   EXPECT_EQ(desktop.events, nullptr);
+  // The start and the end are milestones of the desktop's log.
+  EXPECT_TRUE(desktop.recorded.has(LogLevel::milestone, "app", "starts hidden"));
+  EXPECT_TRUE(desktop.recorded.has(LogLevel::milestone, "app", "ends with status 0"));
 }
 
 TEST(StartSequence, EndsEarlyAtEachFailure) {
@@ -129,6 +134,7 @@ TEST(StartSequence, EndsEarlyAtEachFailure) {
     EXPECT_EQ(desktop_steps(desktop.journal), c.steps) << c.name;
     if (c.status == fatal_exit_status) {
       EXPECT_TRUE(errors.starts_with(std::string(start_failure) + ": ")) << c.name << ": " << errors;
+      EXPECT_TRUE(desktop.recorded.has(LogLevel::failure, "app", "starting: ")) << c.name;
     } else {
       EXPECT_TRUE(errors.empty()) << c.name;
     }

@@ -226,5 +226,22 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
   }
 }
 
+// Each step that fails is logged with its cause, and each step taken is a milestone.
+TEST(UpdateTask, FailedStepsAreLoggedAndStepsTakenAreMilestones) {
+  RecordingLog log;  // before the flow: its thread ends first
+  InstalledLog installed(log);
+  Flow f;
+  f.cycle();  // the endpoint cannot be reached
+  EXPECT_TRUE(log.has(LogLevel::failure, "update", "checking for an update: "));
+  f.serve("1.1.0", package_of("1.0.9"));  // a signature over other bytes
+  f.cycle();
+  EXPECT_TRUE(log.has(LogLevel::milestone, "update", "version 1.1.0 found"));
+  EXPECT_TRUE(log.has(LogLevel::failure, "update", "downloading version 1.1.0: "));
+  f.serve("1.1.0");
+  f.cycle();
+  f.answer_question(0, false);
+  EXPECT_TRUE(log.has(LogLevel::milestone, "update", "version 1.1.0 declined"));
+}
+
 }  // namespace
 }  // namespace orvanta::update

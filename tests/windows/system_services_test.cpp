@@ -2,8 +2,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <fstream>
+#include <iterator>
 
 #include "shells/windows/folders_known.h"
+#include "shells/windows/log_file.h"
 #include "shells/windows/opener_shell.h"
 #include "shells/windows/random_system.h"
 #include "support/verifiers_from.h"
@@ -61,6 +64,34 @@ TEST(ShellOpener, FailuresAreReportedNotSwallowed) {
   auto revealed = opener.reveal(missing);
   ASSERT_FALSE(revealed);
   EXPECT_EQ(revealed.error().code, "reveal-failed");
+}
+
+std::string contents(const std::filesystem::path& file) {
+  std::ifstream in(file, std::ios::binary);
+  return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The log file rotates at its cap: the current file is never larger, the previous one is kept,
+// the one before that goes; debug lines stay out of the file.
+TEST(FileLog, RotatesAtItsCapKeepingOnePreviousFile) {
+  const auto folder = std::filesystem::temp_directory_path() / "orvanta-log-test" / "logs";
+  std::filesystem::remove_all(folder.parent_path());
+  FileLog log(folder, 400);
+  log.write(LogLevel::debug, "test", "for the debugger only");
+  for (int i = 0; i < 30; ++i) log.write(LogLevel::failure, "test", "line " + std::to_string(i));
+  log.write(LogLevel::milestone, "app", "the last line");
+
+  const std::string current = contents(log.file());
+  const std::string previous = contents(log.previous_file());
+  EXPECT_LE(current.size(), 400u);
+  EXPECT_LE(previous.size(), 400u);
+  EXPECT_NE(current.find(" info app: the last line\r\n"), std::string::npos) << current;
+  EXPECT_NE(previous.find(" failure test: line "), std::string::npos) << previous;
+  // 31 lines of about 45 bytes are more than two files of 400 bytes hold: the oldest are gone.
+  EXPECT_EQ((current + previous).find("line 0\r\n"), std::string::npos);
+  EXPECT_EQ((current + previous).find("for the debugger only"), std::string::npos);
+  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder), {}), 2);
+  std::filesystem::remove_all(folder.parent_path());
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 
 #include "ports/desktop.h"
 #include "shells/linux/folders_xdg.h"
+#include "shells/linux/log_glib.h"
 #include "shells/linux/gobject_ptr.h"
 #include "shells/linux/single_instance_gio.h"
 
@@ -33,6 +34,7 @@ class LinuxDesktop final : public Desktop {
 
   std::string working_dir() override;
   SingleInstance& single_instance() override { return instance_; }
+  Log& log() override { return log_; }
   Status start_toolkit() override;
   Result<Services> start_services(const DesktopOptions& options) override;
   void attach(AppEvents& events) override;
@@ -43,6 +45,7 @@ class LinuxDesktop final : public Desktop {
   // First, so it goes last: a started update installs only once the single-instance lock and
   // everything else of this process are gone, and the restarted application starts afresh.
   std::unique_ptr<DebInstaller> installer_;
+  GLibLog log_;
   XdgFolders folders_;
   UnixSingleInstance instance_{folders_};
   GObjectPtr<GDBusConnection> bus_;  // the one session-bus connection, made once

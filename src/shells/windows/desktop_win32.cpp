@@ -24,7 +24,8 @@
 
 namespace orvanta::windows_shell {
 
-WindowsDesktop::WindowsDesktop() : folders_(std::string(names::identifier)) {}
+WindowsDesktop::WindowsDesktop()
+    : folders_(std::string(names::identifier)), log_(folders_.local_data_dir().value_or(std::filesystem::path())) {}
 
 WindowsDesktop::~WindowsDesktop() {
   detach();

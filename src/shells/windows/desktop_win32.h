@@ -8,6 +8,7 @@
 
 #include "ports/desktop.h"
 #include "shells/windows/folders_known.h"
+#include "shells/windows/log_file.h"
 #include "shells/windows/single_instance_win32.h"
 #include "shells/windows/webview2_runtime.h"
 
@@ -31,6 +32,7 @@ class WindowsDesktop final : public Desktop {
 
   std::string working_dir() override;
   SingleInstance& single_instance() override { return instance_; }
+  Log& log() override { return log_; }
   // COM for the loop thread, the app's user model id, and the WebView2 runtime: without one
   // the start fails here, before any window exists.
   Status start_toolkit() override;
@@ -42,6 +44,7 @@ class WindowsDesktop final : public Desktop {
  private:
   bool com_started_ = false;
   KnownFolders folders_;
+  FileLog log_;
   Win32SingleInstance instance_;
   std::optional<WebView2Runtime> runtime_;
   std::unique_ptr<Win32WindowShell> shell_;

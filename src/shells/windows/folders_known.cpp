@@ -31,6 +31,12 @@ Result<std::filesystem::path> KnownFolders::data_dir() {
   return *roaming / std::filesystem::path(to_wide(identifier_));
 }
 
+Result<std::filesystem::path> KnownFolders::local_data_dir() {
+  auto local = known_folder(FOLDERID_LocalAppData, "local application data");
+  if (!local) return local;
+  return *local / std::filesystem::path(to_wide(identifier_));
+}
+
 Result<std::filesystem::path> KnownFolders::downloads_dir() { return known_folder(FOLDERID_Downloads, "Downloads"); }
 
 }  // namespace orvanta::windows_shell

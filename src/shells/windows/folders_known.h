@@ -13,6 +13,9 @@ class KnownFolders final : public Folders {
   explicit KnownFolders(std::string identifier) : identifier_(std::move(identifier)) {}
   Result<std::filesystem::path> data_dir() override;
   Result<std::filesystem::path> downloads_dir() override;
+  // The per-user local (not roaming) data folder joined with the identifier: what belongs to
+  // this machine alone, such as the log.
+  Result<std::filesystem::path> local_data_dir();
 
  private:
   std::string identifier_;
