@@ -19,14 +19,12 @@ App::App(const AppSettings& settings, Services services, bool start_hidden,
       services_(services),
       start_hidden_(start_hidden),
       links_(LinkPolicy::for_settings(settings)),
-      deep_links_({settings.deep_link_scheme}),
       opens_(clock),
       recovery_(std::move(clock)) {}
 
 App::~App() = default;
 
 void App::examine_start_arguments(const std::vector<std::string>& args) {
-  deep_links_.examine(args);
   // An installed update starts the application again with the same arguments.
   restart_args_.assign(args.begin() + (args.empty() ? 0 : 1), args.end());
 }
@@ -44,7 +42,6 @@ Status App::setup() {
 
   // Registering at every start points the scheme at the executable that runs now.
   (void)services_.schemes.register_scheme(settings_.deep_link_scheme);
-  deep_links_.subscribe([this](std::string_view payload) { on_deep_link(payload); });
 
   switch_autostart_on_first_start(services_.folders, services_.autostart);
 
@@ -123,14 +120,9 @@ PageAnswer App::on_page_message(const PageCaller& caller, std::string_view messa
 
 void App::on_second_start(const std::vector<std::string>& args, const std::string&) {
   // A deep link is dealt with completely before the window comes forward.
-  deep_links_.examine(args);
+  auto link = find_deep_link(args, {settings_.deep_link_scheme});
+  if (link && is_sign_in_callback(*link) && sign_in_) sign_in_->complete(*link);
   if (!is_hidden_start(args)) show_main_window(services_.shell);
-}
-
-void App::on_deep_link(std::string_view payload) {
-  for (const auto& callback : sign_in_callbacks(payload)) {
-    if (sign_in_) sign_in_->complete(callback);
-  }
 }
 
 bool App::on_close_requested(std::string_view label) {

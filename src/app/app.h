@@ -35,8 +35,8 @@ class App final : public AppEvents, private PageCommands {
       OpenLimiter::Clock clock = std::chrono::steady_clock::now);
   ~App() override;
 
-  // The process's own arguments, examined before setup: a deep link among them is recognised
-  // while nobody listens yet, so a cold start with a sign-in callback completes nothing.
+  // The process's own arguments, examined before setup. A deep link among them acts on nothing:
+  // a cold start has no sign-in pending for a callback to complete.
   void examine_start_arguments(const std::vector<std::string>& args);
 
   // Runs once on the loop thread after the shell's services exist.
@@ -71,13 +71,11 @@ class App final : public AppEvents, private PageCommands {
   // Handlers decide synchronously; their side effects run after they return, so the system
   // opener is never entered while the web view is still asking.
   void carry_out_later(LinkDecision decision);
-  void on_deep_link(std::string_view payload);
 
   const AppSettings& settings_;
   Services services_;
   bool start_hidden_;
   LinkPolicy links_;
-  DeepLinkIntake deep_links_;
   std::unique_ptr<Shell> state_;
   std::unique_ptr<DesktopSignIn> sign_in_;
   std::unique_ptr<LastPageStore> last_page_;
