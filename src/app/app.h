@@ -10,8 +10,8 @@
 #include "app/web_process_recovery.h"
 #include "attention/badge.h"
 #include "attention/notices.h"
+#include "base/quit.h"
 #include "base/settings.h"
-#include "base/shell.h"
 #include "bridge/command_bridge.h"
 #include "bridge/last_page.h"
 #include "links/link_policy.h"
@@ -42,7 +42,9 @@ class App final : public AppEvents, private PageCommands {
   // Runs once on the loop thread after the shell's services exist.
   Status setup();
 
-  Shell& state() { return *state_; }
+  // For tests to follow the state the components keep.
+  const Quitting& quitting() const { return quitting_; }
+  const DesktopSignIn* sign_in() const { return sign_in_.get(); }
 
   NavigationAction on_navigation(std::string_view url) override;
   NavigationAction preview_navigation(std::string_view url) override;
@@ -76,7 +78,7 @@ class App final : public AppEvents, private PageCommands {
   Services services_;
   bool start_hidden_;
   LinkPolicy links_;
-  std::unique_ptr<Shell> state_;
+  Quitting quitting_;
   std::unique_ptr<DesktopSignIn> sign_in_;
   std::unique_ptr<LastPageStore> last_page_;
   std::unique_ptr<CommandBridge> bridge_;
