@@ -8,7 +8,6 @@
 #include "base/app_origin.h"
 #include "base/log.h"
 #include "base/main_window.h"
-#include "base/quit.h"
 
 namespace orvanta {
 
@@ -18,14 +17,13 @@ App::App(const AppSettings& settings, Services services, bool start_hidden,
       services_(services),
       start_hidden_(start_hidden),
       links_(LinkPolicy::for_settings(settings)),
-      deep_links_({settings.deep_link_scheme}),
+      quitting_(services_.window_shell),
       opens_(clock),
       recovery_(std::move(clock)) {}
 
 App::~App() = default;
 
 void App::examine_start_arguments(const std::vector<std::string>& args) {
-  deep_links_.examine(args);
   // An installed update starts the application again with the same arguments.
   restart_args_.assign(args.begin() + (args.empty() ? 0 : 1), args.end());
 }
@@ -33,17 +31,16 @@ void App::examine_start_arguments(const std::vector<std::string>& args) {
 Status App::setup() {
   geometry_ = std::make_unique<GeometryStore>(services_.folders);
   geometry_->load();
-  auto remembered = load_last_page(services_.folders);
-  state_ = std::make_unique<Shell>(settings_.production_url, std::move(remembered));
-  last_page_ = std::make_unique<LastPageStore>(*state_, services_.folders);
+  last_page_ = std::make_unique<LastPageStore>(
+      settings_.production_url, load_last_page(services_.folders), services_.folders);
   bridge_ = std::make_unique<CommandBridge>(settings_.main_scope, static_cast<PageCommands&>(*this));
 
-  sign_in_ = std::make_unique<DesktopSignIn>(*state_, services_.shell, services_.opener,
-                                             services_.random);
+  sign_in_ = std::make_unique<DesktopSignIn>(settings_.production_url, services_.window_shell,
+                                             services_.opener, services_.random);
 
   // Registering at every start points the scheme at the executable that runs now.
-  logged("sign-in", "registering the URL scheme", services_.schemes.register_scheme(settings_.deep_link_scheme));
-  deep_links_.subscribe([this](std::string_view payload) { on_deep_link(payload); });
+  logged("sign-in", "registering the URL scheme",
+         services_.schemes.register_scheme(settings_.deep_link_scheme));
 
   switch_autostart_on_first_start(services_.folders, services_.autostart);
 
@@ -51,21 +48,21 @@ Status App::setup() {
   auto spec = main_window_spec(start_hidden_);
   const bool show = spec.visible;
   spec.visible = false;
-  auto window = services_.shell.create_main_window(spec);
+  auto window = services_.window_shell.create_main_window(spec);
   if (!window) return std::unexpected(window.error());
   geometry_->on_window_created(**window);
   if (show) logged("window", "showing the main window", (*window)->show());
-  downloads_ = std::make_unique<DownloadRouter>(*state_, services_.folders);
-  close_to_tray_ = std::make_unique<CloseToTray>(*state_, services_.shell, services_.notifier,
-                                                 services_.folders);
-  badge_ = std::make_unique<Badge>(*state_, services_.shell);
-  notices_ = std::make_unique<Notices>(services_.shell, services_.notifier);
-  auto tray = AppTray::create(*state_, services_.shell, services_.autostart);
+  downloads_ = std::make_unique<DownloadRouter>(services_.folders);
+  close_to_tray_ = std::make_unique<CloseToTray>(quitting_, services_.window_shell,
+                                                 services_.notifier, services_.folders);
+  badge_ = std::make_unique<Badge>(services_.window_shell);
+  notices_ = std::make_unique<Notices>(services_.window_shell, services_.notifier);
+  auto tray = AppTray::create(quitting_, services_.window_shell, services_.autostart);
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
 
   update_ = std::make_unique<update::UpdateTask>(
-      *state_, services_.shell, update::update_settings(settings_),
+      quitting_, services_.window_shell, update::update_settings(settings_),
       update::UpdateServices{services_.http, services_.dialogs, services_.installer,
                              services_.clock, restart_args_});
   update_->start();
@@ -102,18 +99,18 @@ void App::carry_out_later(LinkDecision decision) {
     case Then::begin_sign_in:
       // It opens the browser, so it counts as an external open.
       if (!sign_in_ || !opens_.take()) return;
-      services_.shell.post([this] { sign_in_->begin(); });
+      services_.window_shell.post([this] { sign_in_->begin(); });
       return;
     case Then::open_externally: {
       if (!opens_.take()) return;
-      services_.shell.post([this, address = std::move(decision.address)] {
+      services_.window_shell.post([this, address = std::move(decision.address)] {
         logged("links", "opening a link outside", services_.opener.open(address));
       });
       return;
     }
     case Then::navigate_main:
-      services_.shell.post([this, address = std::move(decision.address)] {
-        if (Window* main = services_.shell.find_window(main_window_label)) {
+      services_.window_shell.post([this, address = std::move(decision.address)] {
+        if (Window* main = services_.window_shell.find_window(main_window_label)) {
           logged("links", "navigating the main window", main->navigate(address));
         }
       });
@@ -128,39 +125,34 @@ PageAnswer App::on_page_message(const PageCaller& caller, std::string_view messa
 
 void App::on_second_start(const std::vector<std::string>& args, const std::string&) {
   // A deep link is dealt with completely before the window comes forward.
-  deep_links_.examine(args);
-  if (!is_hidden_start(args)) show_main_window(services_.shell);
-}
-
-void App::on_deep_link(std::string_view payload) {
-  for (const auto& callback : sign_in_callbacks(payload)) {
-    if (sign_in_) sign_in_->complete(callback);
-  }
+  auto link = find_deep_link(args, {settings_.deep_link_scheme});
+  if (link && is_sign_in_callback(*link) && sign_in_) sign_in_->complete(*link);
+  if (!is_hidden_start(args)) show_main_window(services_.window_shell);
 }
 
 bool App::on_close_requested(std::string_view label) {
   // The geometry is taken first, while the window is still shown where the user left it.
-  if (Window* window = services_.shell.find_window(label); window && geometry_) {
+  if (Window* window = services_.window_shell.find_window(label); window && geometry_) {
     geometry_->on_close_requested(*window);
   }
   return close_to_tray_ && close_to_tray_->on_close_requested(label);
 }
 
 void App::on_window_moved(std::string_view label, ScreenPoint position) {
-  if (Window* window = services_.shell.find_window(label); window && geometry_) {
+  if (Window* window = services_.window_shell.find_window(label); window && geometry_) {
     geometry_->on_moved(*window, position);
   }
 }
 
 void App::on_window_resized(std::string_view label, PixelSize size) {
-  if (Window* window = services_.shell.find_window(label); window && geometry_) {
+  if (Window* window = services_.window_shell.find_window(label); window && geometry_) {
     geometry_->on_resized(*window, size);
   }
 }
 
 void App::on_end_requested() {
   // The end of the desktop session quits as the tray's quit item does, tray or none.
-  quit_application(*state_, services_.shell);
+  quitting_.quit();
 }
 
 void App::on_tray_menu(std::string_view item_id) {
@@ -183,9 +175,10 @@ void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
   // can start downloads by the hundred without a click: reveals share the opens' pacing. The
   // file of a reveal left out is in the Downloads folder all the same.
   if (!file || !opens_.take()) return;
-  services_.shell.post([this, file = std::move(*file)] {
-    logged("downloads", "showing the download", services_.opener.reveal(file));
-  });
+  services_.window_shell.post(
+      [this, file = std::move(*file)] {
+        logged("downloads", "showing the download", services_.opener.reveal(file));
+      });
 }
 
 std::optional<std::string> App::on_web_process_ended(std::string_view label) {
@@ -200,7 +193,7 @@ std::optional<std::string> App::on_web_process_ended(std::string_view label) {
 
 void App::on_exit() {
   if (downloads_) downloads_->abandon_running();
-  if (geometry_) logged("geometry", "saving the window's state", geometry_->save(services_.shell));
+  if (geometry_) logged("geometry", "saving the window's state", geometry_->save(services_.window_shell));
 }
 
 std::string App::start_url() { return last_page_->start_url(); }

@@ -10,8 +10,8 @@
 #include "app/web_process_recovery.h"
 #include "attention/badge.h"
 #include "attention/notices.h"
+#include "base/quit.h"
 #include "base/settings.h"
-#include "base/shell.h"
 #include "bridge/command_bridge.h"
 #include "bridge/last_page.h"
 #include "links/link_policy.h"
@@ -35,14 +35,16 @@ class App final : public AppEvents, private PageCommands {
       OpenLimiter::Clock clock = std::chrono::steady_clock::now);
   ~App() override;
 
-  // The process's own arguments, examined before setup: a deep link among them is recognised
-  // while nobody listens yet, so a cold start with a sign-in callback completes nothing.
+  // The process's own arguments, examined before setup. A deep link among them acts on nothing:
+  // a cold start has no sign-in pending for a callback to complete.
   void examine_start_arguments(const std::vector<std::string>& args);
 
   // Runs once on the loop thread after the shell's services exist.
   Status setup();
 
-  Shell& state() { return *state_; }
+  // For tests to follow the state the components keep.
+  const Quitting& quitting() const { return quitting_; }
+  const DesktopSignIn* sign_in() const { return sign_in_.get(); }
 
   NavigationAction on_navigation(std::string_view url) override;
   NavigationAction preview_navigation(std::string_view url) override;
@@ -71,14 +73,12 @@ class App final : public AppEvents, private PageCommands {
   // Handlers decide synchronously; their side effects run after they return, so the system
   // opener is never entered while the web view is still asking.
   void carry_out_later(LinkDecision decision);
-  void on_deep_link(std::string_view payload);
 
   const AppSettings& settings_;
   Services services_;
   bool start_hidden_;
   LinkPolicy links_;
-  DeepLinkIntake deep_links_;
-  std::unique_ptr<Shell> state_;
+  Quitting quitting_;
   std::unique_ptr<DesktopSignIn> sign_in_;
   std::unique_ptr<LastPageStore> last_page_;
   std::unique_ptr<CommandBridge> bridge_;

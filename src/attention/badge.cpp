@@ -25,13 +25,8 @@ std::string badge_tooltip(std::uint32_t count) {
 }
 
 void Badge::set_badge(std::uint32_t count) {
-  // The lock covers only the compare and store; drawing and the shell calls come after it.
-  const bool changed = shell_.badge_count.with([count](std::uint32_t& stored) {
-    if (stored == count) return false;
-    stored = count;
-    return true;
-  });
-  if (!changed) return;
+  if (count == shown_) return;
+  shown_ = count;
   update_tray(count);
   update_taskbar(count);
 }

@@ -5,7 +5,6 @@
 #include <cstdint>
 #include <string>
 
-#include "base/shell.h"
 #include "ports/window_shell.h"
 
 namespace orvanta {
@@ -15,18 +14,20 @@ std::string badge_tooltip(std::uint32_t count);
 
 class Badge {
  public:
-  Badge(Shell& shell, WindowShell& window_shell) : shell_(shell), window_shell_(window_shell) {}
+  explicit Badge(WindowShell& window_shell) : window_shell_(window_shell) {}
 
   // Applies `count` unless it is the count already shown. Failures of the shell are ignored:
   // the stored count keeps the new value, so repeating a count never retries.
   void set_badge(std::uint32_t count);
+  // The count last applied; 0 before the first.
+  std::uint32_t shown() const { return shown_; }
 
  private:
   void update_tray(std::uint32_t count);
   void update_taskbar(std::uint32_t count);
 
-  Shell& shell_;
   WindowShell& window_shell_;
+  std::uint32_t shown_ = 0;  // set from page commands on the loop thread only
 };
 
 }  // namespace orvanta

@@ -2,9 +2,10 @@
 
 namespace orvanta {
 
-void quit_application(Shell& shell, WindowShell& window_shell) {
-  shell.quitting.store(true);
-  window_shell.exit(0);
+void Quitting::quit() {
+  // First, so the close handler lets the window close during the exit.
+  begin();
+  window_shell_.exit(0);
 }
 
 }  // namespace orvanta

@@ -36,13 +36,9 @@ std::optional<std::string> load_last_page(Folders& folders) {
 
 void LastPageStore::remember_page(const std::string& url) {
   auto parsed = url::Url::parse(url);
-  if (!parsed || !is_rememberable_page(*parsed, shell_.dashboard_origin)) return;
-  const bool changed = shell_.last_page.with([&](std::optional<std::string>& field) {
-    if (field && *field == url) return false;
-    field = url;
-    return true;
-  });
-  if (!changed) return;
+  if (!parsed || !is_rememberable_page(*parsed, dashboard_origin_)) return;
+  if (page_ == url) return;
+  page_ = url;
   if (!writer_) {
     auto dir = folders_.data_dir();
     if (!dir) return;
@@ -57,11 +53,11 @@ void LastPageStore::flush() {
 }
 
 std::string LastPageStore::start_url() const {
-  if (auto text = shell_.last_page.get()) {
-    auto parsed = url::Url::parse(*text);
-    if (parsed && is_rememberable_page(*parsed, shell_.dashboard_origin)) return parsed->href();
+  if (page_) {
+    auto parsed = url::Url::parse(*page_);
+    if (parsed && is_rememberable_page(*parsed, dashboard_origin_)) return parsed->href();
   }
-  return shell_.dashboard_origin.href();
+  return dashboard_origin_.href();
 }
 
 }  // namespace orvanta

@@ -1,12 +1,12 @@
-// The remembered page: kept in `Shell` and in last-page.txt, answered by `start_url`.
+// The remembered page: kept here and in last-page.txt, answered by `start_url`.
 #pragma once
 
 #include <memory>
 #include <optional>
 #include <string>
+#include <utility>
 
 #include "base/background_writer.h"
-#include "base/shell.h"
 #include "ports/folders.h"
 #include "url/url.h"
 
@@ -22,15 +22,22 @@ std::optional<std::string> load_last_page(Folders& folders);
 
 class LastPageStore {
  public:
-  LastPageStore(Shell& shell, Folders& folders) : shell_(shell), folders_(folders) {}
-  // Keeps `url` in `Shell` at once; the file follows off the loop thread, latest value first.
+  // `remembered` is the page as read at start (`load_last_page`).
+  LastPageStore(url::Url dashboard_origin, std::optional<std::string> remembered, Folders& folders)
+      : dashboard_origin_(std::move(dashboard_origin)),
+        page_(std::move(remembered)),
+        folders_(folders) {}
+  // Keeps `url` here at once; the file follows off the loop thread, latest value first.
   void remember_page(const std::string& url);
   std::string start_url() const;
   // Waits until the file holds what was remembered so far.
   void flush();
 
  private:
-  Shell& shell_;
+  const url::Url dashboard_origin_;
+  // Page commands and the start address are both the loop thread's; the writer's thread is
+  // handed copies.
+  std::optional<std::string> page_;
   Folders& folders_;
   std::unique_ptr<BackgroundWriter> writer_;  // made at the first write
 };

@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <string>
 #include <system_error>
+#include <utility>
 
 #include "downloads/file_move.h"
 
@@ -68,39 +69,34 @@ std::optional<std::filesystem::path> DownloadRouter::on_started(
   if (!staging) return std::nullopt;
   // The final name, already cleaned and short enough for every suffix it may still get.
   auto file = *staging / path_from_utf8(clean_file_name(candidate_name(proposed, url), rules_));
-  shell_.download_destinations.with([&](auto& map) { map.emplace(url, file); });
+  running_.emplace(url, file);
   return file;
 }
 
 std::optional<std::filesystem::path> DownloadRouter::on_finished(const std::string& url,
                                                                  const DownloadEnd& end) {
   const bool reported = end.final_path && !end.final_path->empty();
-  const auto recorded = shell_.download_destinations.with(
-      [&](auto& map) -> std::optional<std::filesystem::path> {
-        auto [first, last] = map.equal_range(url);
-        if (first == last) return std::nullopt;
-        // The same address may be downloading twice: the engine's path tells which one ended.
-        auto entry = first;
-        for (auto it = first; reported && it != last; ++it) {
-          if (it->second == *end.final_path) entry = it;
-        }
-        auto path = entry->second;
-        map.erase(entry);
-        return path;
-      });
-  if (!recorded) return std::nullopt;
-  const auto staging = recorded->parent_path();
-  const auto name = utf8_from_path(recorded->filename()).value_or("?");
+  auto [first, last] = running_.equal_range(url);
+  if (first == last) return std::nullopt;
+  // The same address may be downloading twice: the engine's path tells which one ended.
+  auto entry = first;
+  for (auto it = first; reported && it != last; ++it) {
+    if (it->second == *end.final_path) entry = it;
+  }
+  const std::filesystem::path recorded = entry->second;
+  running_.erase(entry);
+  const auto staging = recorded.parent_path();
+  const auto name = utf8_from_path(recorded.filename()).value_or("?");
   std::optional<std::filesystem::path> kept;
   std::error_code ec;
   if (!ended_properly(end)) {
     // Nothing is shown for it, so the reason goes to the log.
     std::fprintf(stderr, "download %s did not end properly (%llu bytes received); removed\n",
                  name.c_str(), static_cast<unsigned long long>(end.received));
-  } else if (std::filesystem::is_regular_file(std::filesystem::symlink_status(*recorded, ec))) {
+  } else if (std::filesystem::is_regular_file(std::filesystem::symlink_status(recorded, ec))) {
     // Only our own file counts, and only as a plain file: the engine's word on where it wrote
     // is not followed anywhere else.
-    kept = move_to_free_name(*recorded, staging.parent_path());
+    kept = move_to_free_name(recorded, staging.parent_path());
     if (!kept) {
       // A whole download is never deleted: it stays in its folder, which says what it is.
       std::fprintf(stderr, "download %s could not be moved out of %s\n", name.c_str(),
@@ -118,11 +114,7 @@ std::optional<std::filesystem::path> DownloadRouter::on_finished(const std::stri
 }
 
 void DownloadRouter::abandon_running() {
-  const auto running = shell_.download_destinations.with([](auto& map) {
-    auto taken = std::move(map);
-    map.clear();
-    return taken;
-  });
+  const auto running = std::exchange(running_, {});
   std::error_code ignored;
   for (const auto& [url, file] : running) std::filesystem::remove_all(file.parent_path(), ignored);
 }

@@ -6,11 +6,12 @@
 // one that did not is deleted with its folder and never shown. It never asks the user.
 #pragma once
 
+#include <cstddef>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 
-#include "base/shell.h"
 #include "downloads/file_names.h"
 #include "ports/app_events.h"
 #include "ports/folders.h"
@@ -26,8 +27,8 @@ bool ended_properly(const DownloadEnd& end);
 
 class DownloadRouter {
  public:
-  DownloadRouter(Shell& shell, Folders& folders, NameRules rules = host_name_rules)
-      : shell_(shell), folders_(folders), rules_(rules) {}
+  explicit DownloadRouter(Folders& folders, NameRules rules = host_name_rules)
+      : folders_(folders), rules_(rules) {}
 
   // Where the engine writes a download of `url` that starts now: a file named as the download
   // will be, in a new private folder in the Downloads folder. Nothing (the download is to be
@@ -45,10 +46,15 @@ class DownloadRouter {
   // report back, so their private folders go now.
   void abandon_running();
 
+  // How many downloads are running: placed and not yet finished or abandoned.
+  std::size_t running() const { return running_.size(); }
+
  private:
-  Shell& shell_;
   Folders& folders_;
   NameRules rules_;
+  // The running downloads' files, keyed by address: the same address may be downloading more
+  // than once. The engine reports downloads on the loop thread only.
+  std::multimap<std::string, std::filesystem::path> running_;
 };
 
 }  // namespace orvanta

@@ -18,20 +18,19 @@ constexpr std::size_t max_geometry_file_bytes = 64 * 1024;
 // Marks a restore as running for as long as it lives.
 class RestoringMark {
  public:
-  explicit RestoringMark(std::atomic<bool>& flag) : flag_(flag) { flag_.store(true); }
-  ~RestoringMark() { flag_.store(false); }
+  explicit RestoringMark(bool& flag) : flag_(flag) { flag_ = true; }
+  ~RestoringMark() { flag_ = false; }
   RestoringMark(const RestoringMark&) = delete;
   RestoringMark& operator=(const RestoringMark&) = delete;
 
  private:
-  std::atomic<bool>& flag_;
+  bool& flag_;
 };
 
 }  // namespace
 
 template <class Fn>
 void GeometryStore::change_record(std::string_view label, Fn&& fn) {
-  std::lock_guard lock(records_mutex_);
   auto it = records_.find(label);
   if (it == records_.end()) it = records_.try_emplace(std::string(label)).first;
   std::forward<Fn>(fn)(it->second);
@@ -78,14 +77,12 @@ void GeometryStore::load() {
   if (!text) return;
   auto records = read_geometry_file(*text);
   if (!records) return;
-  std::lock_guard lock(records_mutex_);
   records_ = std::move(*records);
 }
 
 void GeometryStore::on_window_created(Window& window) {
   logged("geometry", "restoring the window", restore(window));  // a failed step only ends the restore early
   const std::string label(window.label());
-  std::lock_guard lock(records_mutex_);
   records_.try_emplace(label);
   followed_.insert(label);
 }
@@ -95,10 +92,7 @@ Status GeometryStore::restore(Window& window) {
   auto saved = record(window.label());
   // A record equal to the default one is what a window that was never measured leaves.
   if (saved && *saved != WindowGeometry{}) {
-    if (saved->maximized) {
-      std::lock_guard lock(records_mutex_);
-      at_maximised_place_.insert(std::string(window.label()));
-    }
+    if (saved->maximized) at_maximised_place_.insert(std::string(window.label()));
     return apply(window.placement(), *saved);
   }
   return record_current_state(window);
@@ -153,12 +147,11 @@ Status GeometryStore::record_current_state(Window& window) {
 
 void GeometryStore::on_moved(Window& window, ScreenPoint position) {
   const auto label = window.label();
-  if (restoring_.load() || !followed(label)) return;
+  if (restoring_ || !followed(label)) return;
   auto& placement = window.placement();
   // A full-screen window's place is the monitor's corner, not one to come back to.
   if (placement.is_minimised().value_or(false) || placement.is_fullscreen().value_or(false)) return;
   const bool maximised = placement.is_maximised().value_or(false);
-  std::lock_guard lock(records_mutex_);
   auto& record = records_[std::string(label)];
   // The move into the maximised place leaves the place before it in prev_x/prev_y; once there,
   // only x/y follow the window.
@@ -177,7 +170,7 @@ void GeometryStore::on_moved(Window& window, ScreenPoint position) {
 }
 
 void GeometryStore::on_resized(Window& window, PixelSize size) {
-  if (restoring_.load() || !followed(window.label())) return;
+  if (restoring_ || !followed(window.label())) return;
   auto& placement = window.placement();
   // The record keeps the normal size, so leaving the maximised or full-screen state restores it.
   if (placement.is_maximised().value_or(false) || placement.is_minimised().value_or(false) ||
@@ -238,34 +231,25 @@ Status GeometryStore::save(WindowShell& shell) {
   auto dir = folders_.data_dir();
   if (!dir) return std::unexpected(dir.error());
   std::vector<std::string> labels;
-  {
-    std::lock_guard lock(records_mutex_);
-    for (const auto& [label, record] : records_) labels.push_back(label);
-  }
+  for (const auto& [label, record] : records_) labels.push_back(label);
   for (const auto& label : labels) {
     if (Window* window = shell.find_window(label)) {
       if (auto updated = update_from_window(*window); !updated) return updated;
     }
   }
-  std::string text;
-  {
-    std::lock_guard lock(records_mutex_);
-    text = write_geometry_file(records_);
-  }
+  const std::string text = write_geometry_file(records_);
   // Replaced whole through a temporary file: a crash while writing leaves the previous file,
   // never half of a new one.
   return write_file_atomically(*dir / geometry_file_name, text);
 }
 
 std::optional<WindowGeometry> GeometryStore::record(std::string_view label) const {
-  std::lock_guard lock(records_mutex_);
   auto it = records_.find(label);
   if (it == records_.end()) return std::nullopt;
   return it->second;
 }
 
 bool GeometryStore::followed(std::string_view label) const {
-  std::lock_guard lock(records_mutex_);
   return followed_.contains(label);
 }
 

@@ -1,10 +1,10 @@
 // Keeps each window's geometry across starts: loads the file at start, puts a window back where
 // it was when it is created, follows its moves and resizes, takes its state at every close
-// request and writes the file at exit. Runs on the loop thread.
+// request and writes the file at exit. Every call comes from the loop thread (the shell's window
+// events, the setup step and the exit work) and the file is written in the call itself, so
+// nothing here is shared with another thread and nothing is locked.
 #pragma once
 
-#include <atomic>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -60,18 +60,15 @@ class GeometryStore {
   void change_record(std::string_view label, Fn&& fn);
 
   Folders& folders_;
-  // One lock for the records, held for one read or write of a record at a time.
-  mutable std::mutex records_mutex_;
   GeometryRecords records_;
   std::set<std::string, std::less<>> followed_;
   // Windows whose recorded x/y is a maximised place, so prev_x/prev_y holds the place before
   // maximising. Further moves while maximised (the system putting a restored window up, or the
   // user sending it to another monitor) must not push that place out.
   std::set<std::string, std::less<>> at_maximised_place_;
-  // Set while a restore runs: the moves and resizes it causes itself are not recorded. A flag
-  // rather than a mutex, since a shell may report those moves on this same thread from inside
-  // the restore, where a second lock of the mutex would be undefined.
-  std::atomic<bool> restoring_{false};
+  // Set while a restore runs: the moves and resizes it causes itself are not recorded. A shell
+  // may report them from inside the restore, on this same thread.
+  bool restoring_ = false;
 };
 
 }  // namespace orvanta

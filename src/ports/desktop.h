@@ -26,7 +26,7 @@ namespace orvanta {
 
 // The services the application uses, all owned by the desktop that made them.
 struct Services {
-  WindowShell& shell;
+  WindowShell& window_shell;
   Folders& folders;
   Opener& opener;
   Notifier& notifier;

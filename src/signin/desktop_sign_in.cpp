@@ -38,15 +38,12 @@ void DesktopSignIn::begin() {
   // A press while a sign-in is pending opens the same address again. A new verifier would
   // strand the browser tab of the first press: its callback would then fail the exchange, and
   // the second tab's would find nothing pending once the first had used it up.
-  auto verifier = shell_.pending_verifier.with([&](std::optional<std::string>& pending)
-                                                   -> Result<std::string> {
-    if (pending) return *pending;
+  if (!pending_verifier_) {
     auto fresh = make_verifier(random_);
-    if (fresh) pending = *fresh;
-    return fresh;
-  });
-  if (!verifier) return;  // no secure randomness: nothing starts
-  auto address = sign_in_address(shell_.dashboard_origin, s256_challenge(*verifier));
+    if (!fresh) return;  // no secure randomness: nothing starts
+    pending_verifier_ = std::move(*fresh);
+  }
+  auto address = sign_in_address(dashboard_origin_, s256_challenge(*pending_verifier_));
   if (!address) return;
   logged("sign-in", "opening the browser", opener_.open(*address));  // a retry starts over
 }
@@ -54,10 +51,9 @@ void DesktopSignIn::begin() {
 void DesktopSignIn::complete(const url::Url& callback) {
   auto code = callback_code(callback);
   if (!code) return;
-  auto verifier = shell_.pending_verifier.with(
-      [](std::optional<std::string>& pending) { return std::exchange(pending, std::nullopt); });
+  auto verifier = std::exchange(pending_verifier_, std::nullopt);
   if (!verifier) return;
-  auto address = exchange_address(shell_.dashboard_origin, *code, *verifier);
+  auto address = exchange_address(dashboard_origin_, *code, *verifier);
   if (!address) return;
   if (Window* main = window_shell_.find_window(main_window_label)) logged("sign-in", "navigating the main window", main->navigate(*address));
   show_main_window(window_shell_);

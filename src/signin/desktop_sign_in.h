@@ -2,7 +2,7 @@
 // sign-in runs in the user's browser instead, and the browser's return through our scheme
 // completes it in the main window with a one-time code exchange (PKCE, S256).
 //
-// The verifier lives only in `Shell.pending_verifier`: never logged, written or shown. At
+// The verifier lives only in `DesktopSignIn`: never logged, written or shown. At
 // most one sign-in is pending; beginning again while it is pending reuses it, and a callback
 // takes it exactly once.
 #pragma once
@@ -10,8 +10,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
-#include "base/shell.h"
 #include "ports/opener.h"
 #include "ports/random.h"
 #include "ports/window_shell.h"
@@ -35,8 +35,12 @@ std::optional<std::string> callback_code(const url::Url& callback);
 
 class DesktopSignIn {
  public:
-  DesktopSignIn(Shell& shell, WindowShell& window_shell, Opener& opener, Random& random)
-      : shell_(shell), window_shell_(window_shell), opener_(opener), random_(random) {}
+  DesktopSignIn(url::Url dashboard_origin, WindowShell& window_shell, Opener& opener,
+                Random& random)
+      : dashboard_origin_(std::move(dashboard_origin)),
+        window_shell_(window_shell),
+        opener_(opener),
+        random_(random) {}
 
   // Opens the sign-in address in the browser: the pending sign-in's, or else one of a new
   // verifier, which is kept pending.
@@ -47,11 +51,17 @@ class DesktopSignIn {
   // verifier stays; with nothing pending nothing happens.
   void complete(const url::Url& callback);
 
+  // The verifier of the pending sign-in, for tests to follow it through.
+  const std::optional<std::string>& pending_verifier() const { return pending_verifier_; }
+
  private:
-  Shell& shell_;
+  const url::Url dashboard_origin_;
   WindowShell& window_shell_;
   Opener& opener_;
   Random& random_;
+  // Begun and completed on the loop thread only (the link decision and the second start both
+  // post to it).
+  std::optional<std::string> pending_verifier_;
 };
 
 }  // namespace orvanta

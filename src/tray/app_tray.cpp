@@ -2,7 +2,6 @@
 
 #include "base/log.h"
 #include "base/main_window.h"
-#include "base/quit.h"
 #include "tray/tray_texts.h"
 
 namespace orvanta {
@@ -27,13 +26,13 @@ TraySpec app_tray_spec(bool autostart_on, const RgbaImage* icon) {
 
 }  // namespace
 
-Result<std::unique_ptr<AppTray>> AppTray::create(Shell& shell, WindowShell& window_shell,
+Result<std::unique_ptr<AppTray>> AppTray::create(Quitting& quitting, WindowShell& window_shell,
                                                  Autostart& autostart) {
   const bool autostart_on = autostart.is_enabled().value_or(false);
   auto tray = window_shell.create_tray(
       app_tray_spec(autostart_on, window_shell.default_window_icon()));
   if (!tray) return std::unexpected(tray.error());
-  return std::unique_ptr<AppTray>(new AppTray(shell, window_shell, autostart, **tray));
+  return std::unique_ptr<AppTray>(new AppTray(quitting, window_shell, autostart, **tray));
 }
 
 void AppTray::on_menu(std::string_view item_id) {
@@ -42,7 +41,7 @@ void AppTray::on_menu(std::string_view item_id) {
   } else if (item_id == tray_item::autostart) {
     toggle_autostart();
   } else if (item_id == tray_item::quit) {
-    quit_application(shell_, window_shell_);
+    quitting_.quit();
   }
 }
 

@@ -1,12 +1,12 @@
 // The tray icon "main": its menu (open, start with the session, quit) and the handlers for
-// menu activations and clicks on the icon. Built once at start-up; lives as long as the shell.
+// menu activations and clicks on the icon. Built once at start-up; lives as long as the application.
 #pragma once
 
 #include <memory>
 #include <string_view>
 
 #include "base/names.h"
-#include "base/shell.h"
+#include "base/quit.h"
 #include "ports/app_events.h"
 #include "ports/autostart.h"
 #include "ports/error.h"
@@ -26,7 +26,7 @@ class AppTray {
  public:
   // Reads the autostart state once for the check mark (a failed read leaves it clear) and
   // creates the tray icon. A failure to create the icon is returned: the start fails with it.
-  static Result<std::unique_ptr<AppTray>> create(Shell& shell, WindowShell& window_shell,
+  static Result<std::unique_ptr<AppTray>> create(Quitting& quitting, WindowShell& window_shell,
                                                  Autostart& autostart);
 
   // Every menu activation, by item id. Unknown ids change nothing.
@@ -35,12 +35,12 @@ class AppTray {
   void on_event(const TrayEvent& event);
 
  private:
-  AppTray(Shell& shell, WindowShell& window_shell, Autostart& autostart, Tray& tray)
-      : shell_(shell), window_shell_(window_shell), autostart_(autostart), tray_(tray) {}
+  AppTray(Quitting& quitting, WindowShell& window_shell, Autostart& autostart, Tray& tray)
+      : quitting_(quitting), window_shell_(window_shell), autostart_(autostart), tray_(tray) {}
 
   void toggle_autostart();
 
-  Shell& shell_;
+  Quitting& quitting_;
   WindowShell& window_shell_;
   Autostart& autostart_;
   Tray& tray_;

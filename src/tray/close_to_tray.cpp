@@ -3,7 +3,6 @@
 #include "base/log.h"
 #include "base/main_window.h"
 #include "base/names.h"
-#include "base/quit.h"
 #include "base/mark_once.h"
 #include "tray/tray_texts.h"
 
@@ -11,13 +10,13 @@ namespace orvanta {
 
 bool CloseToTray::on_close_requested(std::string_view label) {
   if (label != main_window_label) return false;
-  if (shell_.quitting.load()) return false;
+  if (quitting_.begun()) return false;
 
   // Without a tray area to bring a hidden window back from, closing the window is the only
   // way out: it quits, with everything saved as on any quit.
   Tray* tray = window_shell_.find_tray(names::main_tray);
   if (!tray || !tray->has_host()) {
-    quit_application(shell_, window_shell_);
+    quitting_.quit();
     return false;
   }
   Window* window = window_shell_.find_window(main_window_label);

@@ -4,7 +4,7 @@
 
 #include <string_view>
 
-#include "base/shell.h"
+#include "base/quit.h"
 #include "ports/folders.h"
 #include "ports/notifier.h"
 #include "ports/window_shell.h"
@@ -15,15 +15,15 @@ inline constexpr std::string_view tray_hint_marker = "tray-hint";
 
 class CloseToTray {
  public:
-  CloseToTray(Shell& shell, WindowShell& window_shell, Notifier& notifier, Folders& folders)
-      : shell_(shell), window_shell_(window_shell), notifier_(notifier), folders_(folders) {}
+  CloseToTray(Quitting& quitting, WindowShell& window_shell, Notifier& notifier, Folders& folders)
+      : quitting_(quitting), window_shell_(window_shell), notifier_(notifier), folders_(folders) {}
 
   // A close request of the window `label`; answers true to cancel it. Only the main window is
   // kept; once the application is quitting every close goes through.
   bool on_close_requested(std::string_view label);
 
  private:
-  Shell& shell_;
+  Quitting& quitting_;
   WindowShell& window_shell_;
   Notifier& notifier_;
   Folders& folders_;

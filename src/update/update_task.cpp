@@ -14,10 +14,10 @@ UpdateSchedule build_schedule() {
           std::chrono::seconds(build::update_interval_seconds)};
 }
 
-UpdateTask::UpdateTask(Shell& state, WindowShell& shell, UpdateSettings settings,
+UpdateTask::UpdateTask(Quitting& quitting, WindowShell& window_shell, UpdateSettings settings,
                        UpdateServices services, UpdateSchedule schedule)
-    : state_(state),
-      shell_(shell),
+    : quitting_(quitting),
+      window_shell_(window_shell),
       settings_(std::move(settings)),
       services_(std::move(services)),
       schedule_(schedule),
@@ -56,8 +56,10 @@ void UpdateTask::cycle(std::stop_token stop) {
   if (!logged("update", "downloading version " + (*found)->version, package)) return;
   std::string version = (*found)->version;
   // Replaces any earlier find: every open question acts on the latest one.
-  state_.pending_update.set(PendingUpdate{std::move(**found), std::move(*package)});
-  shell_.post([self = std::weak_ptr(self_), version = std::move(version)] {
+  with_pending([&](std::optional<PendingUpdate>& pending) {
+    pending = PendingUpdate{std::move(**found), std::move(*package)};
+  });
+  window_shell_.post([self = std::weak_ptr(self_), version = std::move(version)] {
     if (auto task = self.lock()) (*task)->ask(version);
   });
 }
@@ -75,12 +77,11 @@ void UpdateTask::ask(const std::string& version) {
 }
 
 void UpdateTask::install() {
-  auto taken = state_.pending_update.with([](std::optional<PendingUpdate>& slot) {
-    return std::exchange(slot, std::nullopt);
-  });
+  auto taken = with_pending(
+      [](std::optional<PendingUpdate>& pending) { return std::exchange(pending, std::nullopt); });
   if (!taken) return;  // an earlier acceptance took it
   // From here on a close request closes the window, even if the installation fails.
-  state_.quitting.exchange(true);
+  quitting_.begin();
   // Nothing is installed that was not verified in this very step.
   const std::string& version = taken->update.version;
   if (!logged("update", "verifying version " + version, verify(settings_, taken->update, taken->package))) {
@@ -92,7 +93,7 @@ void UpdateTask::install() {
     return;
   }
   log_milestone("update", "version " + version + " installing; the application ends");
-  shell_.exit(0);
+  quitting_.quit();
 }
 
 }  // namespace orvanta::update

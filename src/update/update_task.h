@@ -1,6 +1,6 @@
 // The update task: one background thread that checks for a new version 20 seconds after start
 // and then 6 hours after the end of each cycle; downloads and verifies what it finds, keeps it
-// in `Shell.pending_update` and asks the user, through the loop, whether to restart now. The
+// as its pending update and asks the user, through the loop, whether to restart now. The
 // install step runs on the loop thread when the user accepts.
 //
 // Everything that goes wrong is silent: the user only ever sees the restart question.
@@ -8,17 +8,21 @@
 
 #include <chrono>
 #include <memory>
+#include <mutex>
+#include <optional>
 #include <stop_token>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
-#include "base/shell.h"
+#include "base/quit.h"
 #include "ports/clock.h"
 #include "ports/dialogs.h"
 #include "ports/http_client.h"
 #include "ports/installer.h"
 #include "ports/window_shell.h"
+#include "update/available_update.h"
 #include "update/updater.h"
 
 namespace orvanta::update {
@@ -44,8 +48,8 @@ struct UpdateServices {
 
 class UpdateTask {
  public:
-  UpdateTask(Shell& state, WindowShell& shell, UpdateSettings settings, UpdateServices services,
-             UpdateSchedule schedule = build_schedule());
+  UpdateTask(Quitting& quitting, WindowShell& window_shell, UpdateSettings settings,
+             UpdateServices services, UpdateSchedule schedule = build_schedule());
   // Stops the thread: a pause ends at once and a transfer within about a second. The task
   // keeps the process alive no longer than that.
   ~UpdateTask();
@@ -55,17 +59,29 @@ class UpdateTask {
   // Starts the thread and returns at once. Called once.
   void start();
 
+  // Runs `fn(pending)` on the pending update under its lock and returns its result; tests look
+  // at it and change it through here.
+  template <class Fn>
+  auto with_pending(Fn&& fn) {
+    std::lock_guard lock(pending_mutex_);
+    return std::forward<Fn>(fn)(pending_);
+  }
+
  private:
   void run(std::stop_token stop);
   void cycle(std::stop_token stop);
   void ask(const std::string& version);
   void install();
 
-  Shell& state_;
-  WindowShell& shell_;
+  Quitting& quitting_;  // the loop thread's, like the install step that uses it
+  WindowShell& window_shell_;
   const UpdateSettings settings_;
   UpdateServices services_;
   const UpdateSchedule schedule_;
+  // The one value that crosses threads: the task's thread stores each verified find here, the
+  // install step on the loop thread takes it. Reached through `with_pending` only.
+  std::mutex pending_mutex_;
+  std::optional<PendingUpdate> pending_;
   // Closures posted to the loop and answers from dialogs hold a weak reference to this, so
   // none of them reaches a task that is gone.
   std::shared_ptr<UpdateTask*> self_;

@@ -15,7 +15,7 @@
 
 #include "ports/error.h"
 #include "ports/http_client.h"
-#include "base/available_update.h"
+#include "update/available_update.h"
 #include "update/update_target.h"
 
 namespace orvanta {

@@ -165,7 +165,7 @@ TEST(App, SignInThroughTheBrowserCompletesOnce) {
   EXPECT_EQ(app.on_navigation(google), NavigationAction::cancel);
   EXPECT_TRUE(f.opener.opened.empty());  // never while the web view is still asking
   f.run_posted();
-  const auto verifier = app.state().pending_verifier.get();
+  const auto verifier = app.sign_in()->pending_verifier();
   ASSERT_TRUE(verifier);
   EXPECT_EQ(f.opener.opened,
             std::vector<std::string>{"https://dash.example/desktop/signin?challenge=" +
@@ -192,7 +192,7 @@ TEST(App, SecondStartsThatCompleteNothing) {
   ASSERT_TRUE(app.setup());
   f.run_posted();
   f.on_navigation_begins_sign_in(app);
-  const auto pending = app.state().pending_verifier.get();
+  const auto pending = app.sign_in()->pending_verifier();
   ASSERT_TRUE(pending);
   const std::vector<std::vector<std::string>> cases = {
       {"/exe", "orvantastudio://Auth?code=1"},             // host compared exactly
@@ -205,7 +205,7 @@ TEST(App, SecondStartsThatCompleteNothing) {
     f.journal.clear();
     app.on_second_start(args, "/cwd");
     EXPECT_EQ(f.journal, shown) << args[1];
-    EXPECT_EQ(app.state().pending_verifier.get(), pending) << args[1];
+    EXPECT_EQ(app.sign_in()->pending_verifier(), pending) << args[1];
   }
   // With --hidden as the only extra argument nothing comes forward either.
   f.journal.clear();
@@ -302,7 +302,7 @@ TEST(App, TheEndOfTheSessionQuitsAsTheTrayDoes) {
   App app = f.make();
   ASSERT_TRUE(app.setup());
   bool quitting_at_exit = false;
-  f.shell.on_exit = [&](int) { quitting_at_exit = app.state().quitting.load(); };
+  f.shell.on_exit = [&](int) { quitting_at_exit = app.quitting().begun(); };
   f.journal.clear();
   app.on_end_requested();
   EXPECT_EQ(f.journal, Journal{"shell.exit 0"});

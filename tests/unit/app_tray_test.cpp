@@ -20,7 +20,7 @@ struct Fixture {
     shell.add_window("main");
   }
   std::unique_ptr<AppTray> create() {
-    auto tray = AppTray::create(state, shell, autostart);
+    auto tray = AppTray::create(quitting, shell, autostart);
     EXPECT_TRUE(tray.has_value());
     journal.clear();
     return tray ? std::move(*tray) : nullptr;
@@ -28,7 +28,7 @@ struct Fixture {
   Journal journal;
   FakeWindowShell shell{journal};
   FakeAutostart autostart{journal};
-  Shell state{*url::Url::parse("https://127.0.0.1:8443"), std::nullopt};
+  Quitting quitting{shell};
 };
 
 TEST(AppTrayTest, BuildsTheMainTrayWithItsMenu) {
@@ -47,7 +47,7 @@ TEST(AppTrayTest, BuildsTheMainTrayWithItsMenu) {
     Fixture f;
     f.autostart.enabled = c.enabled;
     f.autostart.ask_fails = c.ask_fails;
-    ASSERT_TRUE(AppTray::create(f.state, f.shell, f.autostart).has_value()) << c.name;
+    ASSERT_TRUE(AppTray::create(f.quitting, f.shell, f.autostart).has_value()) << c.name;
     EXPECT_EQ(f.journal, (Journal{"autostart.ask", "shell.create_tray main"})) << c.name;
 
     const TraySpec& spec = f.shell.tray->spec;
@@ -79,7 +79,7 @@ TEST(AppTrayTest, WithoutWindowIconTheTrayHasNoImage) {
 TEST(AppTrayTest, FailedTrayCreationIsReturned) {
   Fixture f;
   f.shell.fail_create_tray = true;
-  EXPECT_FALSE(AppTray::create(f.state, f.shell, f.autostart).has_value());
+  EXPECT_FALSE(AppTray::create(f.quitting, f.shell, f.autostart).has_value());
 }
 
 TEST(AppTrayTest, AutostartItemTogglesAndShowsTheStateReadBack) {
@@ -127,7 +127,7 @@ TEST(AppTrayTest, QuitSetsQuittingBeforeExiting) {
   Fixture f;
   auto tray = f.create();
   bool quitting_at_exit = false;
-  f.shell.on_exit = [&](int) { quitting_at_exit = f.state.quitting.load(); };
+  f.shell.on_exit = [&](int) { quitting_at_exit = f.quitting.begun(); };
   tray->on_menu("quit");
   EXPECT_TRUE(quitting_at_exit);
   EXPECT_EQ(f.journal, Journal{"shell.exit 0"});
@@ -145,7 +145,7 @@ TEST(AppTrayTest, MenuItemsByExactId) {
     auto tray = f.create();
     tray->on_menu(id);
     EXPECT_EQ(f.journal, expected) << '"' << id << '"';
-    EXPECT_FALSE(f.state.quitting.load());
+    EXPECT_FALSE(f.quitting.begun());
   }
 }
 

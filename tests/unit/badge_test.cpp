@@ -32,8 +32,7 @@ struct Fixture {
   }
   Journal journal;
   FakeWindowShell shell{journal};
-  Shell state{*url::Url::parse("https://127.0.0.1:8443"), std::nullopt};
-  Badge badge{state, shell};
+  Badge badge{shell};
 };
 
 struct Case {
@@ -67,7 +66,7 @@ TEST(BadgeTest, AppliesEachNewCountOnce) {
     Fixture f(c.with_window, true, c.with_icon);
     for (auto count : c.counts) f.badge.set_badge(count);
     EXPECT_EQ(f.journal, c.expected) << c.name;
-    EXPECT_EQ(f.state.badge_count.get(), c.counts.back()) << c.name;
+    EXPECT_EQ(f.badge.shown(), c.counts.back()) << c.name;
   }
 }
 
@@ -103,7 +102,7 @@ TEST(BadgeTest, ShellFailuresStillStoreTheCount) {
   f.shell.tray->fails = true;
   f.shell.main()->fail_badge = true;
   f.badge.set_badge(3);
-  EXPECT_EQ(f.state.badge_count.get(), 3u);
+  EXPECT_EQ(f.badge.shown(), 3u);
   f.journal.clear();
   f.badge.set_badge(3);  // no retry
   EXPECT_TRUE(f.journal.empty());

@@ -32,8 +32,8 @@ struct Fixture {
   FakeWindowShell shell{journal};
   FakeNotifier notifier{journal};
   FakeFolders folders;
-  Shell state{*url::Url::parse("https://127.0.0.1:8443"), std::nullopt};
-  CloseToTray handler{state, shell, notifier, folders};
+  Quitting quitting{shell};
+  CloseToTray handler{quitting, shell, notifier, folders};
 };
 
 TEST(CloseToTrayTest, HidesAndShowsTheHintOnlyTheFirstTime) {
@@ -64,7 +64,7 @@ TEST(CloseToTrayTest, Cases) {
   };
   const Case cases[] = {
       {"quitting_lets_the_close_through",
-       [](Fixture& f) { f.state.quitting = true; }, "main", false, {}, false},
+       [](Fixture& f) { f.quitting.begin(); }, "main", false, {}, false},
       {"no_main_window", [](Fixture& f) { f.shell.windows.clear(); }, "main", true, {}, false},
       {"other_windows_are_not_kept", [](Fixture&) {}, "popup", false, {}, false},
       {"unwritable_data_folder_hides_without_hint",
@@ -89,7 +89,7 @@ TEST(CloseToTrayTest, Cases) {
     EXPECT_EQ(f.journal, c.expected) << c.name;
     EXPECT_EQ(std::filesystem::is_regular_file(f.marker()), c.marker_written) << c.name;
     const bool quits = !c.expected.empty() && c.expected.front() == "shell.exit 0";
-    EXPECT_EQ(f.state.quitting.load(), quits || std::string_view(c.name).starts_with("quitting"))
+    EXPECT_EQ(f.quitting.begun(), quits || std::string_view(c.name).starts_with("quitting"))
         << c.name;
   }
 }

@@ -52,21 +52,20 @@ TEST(SignInAddresses, Building) {
 }
 
 struct SignInFixture {
-  SignInFixture() : shell(journal), opener(journal), state(origin, std::nullopt) {
+  SignInFixture() : shell(journal), opener(journal) {
     shell.add_window("main");
   }
   Journal journal;
   FakeWindowShell shell;
   FakeOpener opener;
   FakeRandom random;
-  Shell state;
-  DesktopSignIn sign_in{state, shell, opener, random};
+  DesktopSignIn sign_in{origin, shell, opener, random};
 };
 
 TEST(DesktopSignIn, BeginThenCompleteOnce) {
   SignInFixture f;
   f.sign_in.begin();
-  EXPECT_EQ(f.state.pending_verifier.get(), verifier_of_zeros);
+  EXPECT_EQ(f.sign_in.pending_verifier(), verifier_of_zeros);
   EXPECT_EQ(f.journal, Journal{"open https://dash.example/desktop/signin?challenge=" +
                                s256_challenge(verifier_of_zeros)});
 
@@ -76,7 +75,7 @@ TEST(DesktopSignIn, BeginThenCompleteOnce) {
             (Journal{"window.main navigate https://dash.example/api/auth/desktop/exchange?code=a+b&verifier=" +
                          verifier_of_zeros,
                      "window.main unminimise", "window.main show", "window.main focus"}));
-  EXPECT_EQ(f.state.pending_verifier.get(), std::nullopt);
+  EXPECT_EQ(f.sign_in.pending_verifier(), std::nullopt);
 
   // The same callback again (a replay, or the browser's second try): nothing happens.
   f.journal.clear();
@@ -96,23 +95,23 @@ TEST(DesktopSignIn, PendingVerifierRules) {
       "https://dash.example/desktop/signin?challenge=" + s256_challenge(verifier_of_zeros);
   for (int press = 0; press < 3; ++press) f.sign_in.begin();
   EXPECT_EQ(f.opener.opened, std::vector<std::string>(3, first_address));
-  EXPECT_EQ(f.state.pending_verifier.get(), verifier_of_zeros);
+  EXPECT_EQ(f.sign_in.pending_verifier(), verifier_of_zeros);
 
   // A callback without a code leaves it pending for the right one.
   f.journal.clear();
   f.sign_in.complete(callback("orvantastudio://auth?error=access_denied"));
   EXPECT_TRUE(f.journal.empty());
-  EXPECT_EQ(f.state.pending_verifier.get(), verifier_of_zeros);
+  EXPECT_EQ(f.sign_in.pending_verifier(), verifier_of_zeros);
 
   // Without a main window the verifier is still used up, and nothing navigates.
   f.shell.windows.clear();
   f.sign_in.complete(callback("orvantastudio://auth?code=1"));
   EXPECT_TRUE(f.journal.empty());
-  EXPECT_EQ(f.state.pending_verifier.get(), std::nullopt);
+  EXPECT_EQ(f.sign_in.pending_verifier(), std::nullopt);
 
   // Once used up, the next press is a new sign-in with a verifier of its own.
   f.sign_in.begin();
-  const auto next = f.state.pending_verifier.get();
+  const auto next = f.sign_in.pending_verifier();
   ASSERT_TRUE(next);
   EXPECT_NE(*next, verifier_of_zeros);
   EXPECT_EQ(f.opener.opened.back(),
@@ -124,13 +123,13 @@ TEST(DesktopSignIn, FailuresOnTheWayOut) {
   f.opener.fails = true;  // no browser: the verifier stays pending, nobody is told
   f.sign_in.begin();
   EXPECT_EQ(f.opener.opened.size(), 1u);
-  EXPECT_TRUE(f.state.pending_verifier.get());
+  EXPECT_TRUE(f.sign_in.pending_verifier());
 
   SignInFixture g;
   g.random.fails = true;  // no secure randomness: nothing starts
   g.sign_in.begin();
   EXPECT_TRUE(g.journal.empty());
-  EXPECT_EQ(g.state.pending_verifier.get(), std::nullopt);
+  EXPECT_EQ(g.sign_in.pending_verifier(), std::nullopt);
 }
 
 }  // namespace

@@ -14,7 +14,6 @@ namespace {
 
 using testing::FakeFolders;
 
-const url::Url origin = *url::Url::parse("https://dash.example");
 const std::string export_url = "https://dash.example/api/export";
 
 void touch(const std::filesystem::path& p) {
@@ -26,10 +25,10 @@ void touch(const std::filesystem::path& p) {
 DownloadEnd whole(const std::filesystem::path& file) { return DownloadEnd{file, true, 1, 1, true}; }
 
 struct Downloads {
-  explicit Downloads(NameRules rules = NameRules::common) : router(shell, folders, rules) {}
+  explicit Downloads(NameRules rules = NameRules::common) : router(folders, rules) {}
   std::filesystem::path dir() { return *folders.downloads_dir(); }
   std::size_t recorded() {
-    return shell.download_destinations.with([](const auto& map) { return map.size(); });
+    return router.running();
   }
   // The engine writes `body` where it was told and reports `end` (a whole one by default).
   std::optional<std::filesystem::path> finish(const std::string& url,
@@ -46,7 +45,6 @@ struct Downloads {
     }
     return found;
   }
-  Shell shell{origin, std::nullopt};
   FakeFolders folders;
   DownloadRouter router;
 };

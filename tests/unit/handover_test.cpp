@@ -96,59 +96,39 @@ TEST(DeepLink, Recognition) {
   const std::vector<std::string> schemes{"orvantastudio"};
   struct Case {
     std::vector<std::string> args;
-    std::optional<std::string> link;  // the URL as notified
-    std::size_t sign_in_callbacks;
+    std::optional<std::string> link;  // the URL recognised
+    bool sign_in_callback;
   };
   const Case cases[] = {
-      {{"/exe", "orvantastudio://auth?code=1"}, "orvantastudio://auth?code=1", 1},
-      {{"/exe", "ORVANTASTUDIO://auth?code=1"}, "orvantastudio://auth?code=1", 1},
-      {{"/exe", "orvantastudio://Auth?code=1"}, "orvantastudio://Auth?code=1", 0},
-      {{"/exe", "orvantastudio://open/settings"}, "orvantastudio://open/settings", 0},
-      {{"/exe", "orvantastudio://auth?code=1", "--hidden"}, std::nullopt, 0},
-      {{"/exe"}, std::nullopt, 0},
-      {{}, std::nullopt, 0},
-      {{"/exe", "https://auth/?code=1"}, std::nullopt, 0},
-      {{"/exe", "not a url"}, std::nullopt, 0},
-      {{"/exe", "orvantastudio://au th"}, std::nullopt, 0},
+      {{"/exe", "orvantastudio://auth?code=1"}, "orvantastudio://auth?code=1", true},
+      {{"/exe", "ORVANTASTUDIO://auth?code=1"}, "orvantastudio://auth?code=1", true},
+      {{"/exe", "orvantastudio://Auth?code=1"}, "orvantastudio://Auth?code=1", false},
+      {{"/exe", "orvantastudio://open/settings"}, "orvantastudio://open/settings", false},
+      {{"/exe", "orvantastudio://auth?code=1", "--hidden"}, std::nullopt, false},
+      {{"/exe"}, std::nullopt, false},
+      {{}, std::nullopt, false},
+      {{"/exe", "https://auth/?code=1"}, std::nullopt, false},
+      {{"/exe", "not a url"}, std::nullopt, false},
+      {{"/exe", "orvantastudio://au th"}, std::nullopt, false},
   };
   for (const auto& c : cases) {
-    DeepLinkIntake intake(schemes);
-    std::vector<std::string> payloads;
-    intake.subscribe([&](std::string_view payload) { payloads.emplace_back(payload); });
-    intake.examine(c.args);
     const std::string name = c.args.size() > 1 ? c.args[1] : "(none)";
+    const auto link = find_deep_link(c.args, schemes);
     if (!c.link) {
-      EXPECT_TRUE(payloads.empty()) << name;
-      EXPECT_FALSE(intake.current_url()) << name;
+      EXPECT_FALSE(link) << name;
       continue;
     }
-    ASSERT_EQ(payloads.size(), 1u) << name;
-    EXPECT_EQ(payloads[0], "[\"" + *c.link + "\"]") << name;
-    EXPECT_EQ(intake.current_url()->href(), *c.link) << name;
-    EXPECT_EQ(sign_in_callbacks(payloads[0]).size(), c.sign_in_callbacks) << name;
+    ASSERT_TRUE(link) << name;
+    EXPECT_EQ(link->href(), *c.link) << name;
+    EXPECT_EQ(is_sign_in_callback(*link), c.sign_in_callback) << name;
   }
 }
 
-TEST(DeepLink, NobodyListensToAColdStart) {
-  DeepLinkIntake intake({"orvantastudio"});
-  intake.examine({"/exe", "orvantastudio://auth?code=1"});  // the process's own arguments
-  EXPECT_TRUE(intake.current_url());
-  int heard = 0;
-  intake.subscribe([&](std::string_view) { ++heard; });
-  EXPECT_EQ(heard, 0);
-  intake.examine({"/exe", "orvantastudio://auth?code=2"});  // a second start's
-  EXPECT_EQ(heard, 1);
-}
-
-TEST(DeepLink, MalformedPayloadsAreIgnoredWhole) {
-  for (const char* payload : {R"(["orvantastudio://auth?code=1", 5])",
-                              R"(["orvantastudio://auth?code=1", "nope"])", "{}", "", "[",
-                              "\"orvantastudio://auth?code=1\""}) {
-    EXPECT_TRUE(sign_in_callbacks(payload).empty()) << payload;
-  }
-  EXPECT_EQ(sign_in_callbacks(R"(["orvantastudio://auth?code=1","orvantastudio://x","orvantastudio://auth?code=2"])")
-                .size(),
-            2u);
+TEST(DeepLink, OnlyOurSchemeCarriesSignInCallbacks) {
+  // A link of another registered scheme is recognised, but never taken for a callback.
+  const auto link = find_deep_link({"/exe", "other://auth?code=1"}, {"other", "orvantastudio"});
+  ASSERT_TRUE(link);
+  EXPECT_FALSE(is_sign_in_callback(*link));
 }
 
 }  // namespace

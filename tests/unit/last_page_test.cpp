@@ -82,16 +82,14 @@ TEST(LastPage, StartUrlDecision) {
   };
   for (const auto& [field, expected] : cases) {
     FakeFolders folders;
-    Shell shell(origin, field);
-    LastPageStore store(shell, folders);
+    LastPageStore store(origin, field, folders);
     EXPECT_EQ(store.start_url(), expected) << (field ? *field : "<none>");
   }
 }
 
 TEST(LastPage, RememberWritesOnlyRememberablePagesOnce) {
   FakeFolders folders;
-  Shell shell(origin, std::nullopt);
-  LastPageStore store(shell, folders);
+  LastPageStore store(origin, std::nullopt, folders);
   const auto file = *folders.data_dir() / "last-page.txt";
 
   store.remember_page("https://dash.example/login");
@@ -99,7 +97,7 @@ TEST(LastPage, RememberWritesOnlyRememberablePagesOnce) {
   store.remember_page("https://evil.example/x");
   store.flush();
   EXPECT_FALSE(std::filesystem::exists(file));
-  EXPECT_EQ(shell.last_page.get(), std::nullopt);
+  EXPECT_EQ(store.start_url(), "https://dash.example/");
 
   store.remember_page("https://dash.example:443/p?q=1");
   store.flush();
@@ -123,8 +121,7 @@ TEST(LastPage, RememberWritesOnlyRememberablePagesOnce) {
 
 TEST(LastPage, UnwritableFolderKeepsThePageInMemory) {
   FakeFolders folders;
-  Shell shell(origin, std::nullopt);
-  LastPageStore store(shell, folders);
+  LastPageStore store(origin, std::nullopt, folders);
   // A file where the data folder should be: nothing can be created inside it (this also
   // holds when the tests run as root, where permission bits would not stop a write).
   std::ofstream(folders.root / "data") << "x";
@@ -136,8 +133,7 @@ TEST(LastPage, CorruptFileStaysUntilAPageIsRemembered) {
   FakeFolders folders;
   const auto file = *folders.data_dir() / "last-page.txt";
   write(file, "https://dash.example/login");
-  Shell shell(origin, load_last_page(folders));
-  LastPageStore store(shell, folders);
+  LastPageStore store(origin, load_last_page(folders), folders);
   EXPECT_EQ(store.start_url(), "https://dash.example/");
   EXPECT_EQ(read(file), "https://dash.example/login");
   store.remember_page("https://dash.example/home");
@@ -148,13 +144,12 @@ TEST(LastPage, CorruptFileStaysUntilAPageIsRemembered) {
 TEST(LastPage, WritesOffTheCallerLatestFirstAndAllByTheEnd) {
   FakeFolders folders;
   const auto file = *folders.data_dir() / "last-page.txt";
-  Shell shell(origin, std::nullopt);
   {
-    LastPageStore store(shell, folders);
+    LastPageStore store(origin, std::nullopt, folders);
     // A page that navigates as fast as it can: the caller never waits for the disk, and the
     // store, once gone (as at exit), has written the last address.
     for (int i = 0; i < 1000; ++i) store.remember_page("https://dash.example/p" + std::to_string(i));
-    EXPECT_EQ(shell.last_page.get(), "https://dash.example/p999");
+    EXPECT_EQ(store.start_url(), "https://dash.example/p999");
   }
   EXPECT_EQ(read(file), "https://dash.example/p999");
 }

@@ -42,8 +42,8 @@ std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begi
 struct Flow {
   Flow()
       : shell(journal),
-        state(*url::Url::parse("https://dash.test"), std::nullopt),
-        task(state, shell, settings(), UpdateServices{http, dialogs, installer, clock, restart_args},
+        quitting(shell),
+        task(quitting, shell, settings(), UpdateServices{http, dialogs, installer, clock, restart_args},
              UpdateSchedule{20s, 21600s}) {
     task.start();
     EXPECT_TRUE(clock.await_sleep(1));
@@ -86,7 +86,9 @@ struct Flow {
     dialogs.asked[index].on_answer(accept);
   }
 
-  std::optional<PendingUpdate> pending() { return state.pending_update.get(); }
+  std::optional<PendingUpdate> pending() {
+    return task.with_pending([](const std::optional<PendingUpdate>& slot) { return slot; });
+  }
   std::size_t exits() { return std::ranges::count(journal, std::string("shell.exit 0")); }
 
   Journal journal;
@@ -95,7 +97,7 @@ struct Flow {
   FakeDialogs dialogs;
   FakeInstaller installer;
   FakeClock clock;
-  Shell state;
+  Quitting quitting;
   UpdateTask task;  // last: stopped first, while everything it uses is still there
 };
 
@@ -149,7 +151,7 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          f.cycle();
          f.answer_question(0, false);
          EXPECT_TRUE(f.installer.installs.empty());
-         EXPECT_FALSE(f.state.quitting);
+         EXPECT_FALSE(f.quitting.begun());
          EXPECT_TRUE(f.pending());  // a decline never empties the slot
          f.cycle();
          EXPECT_EQ(std::ranges::count(f.http.urls(), package_url("1.1.0")), 2);
@@ -160,7 +162,7 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
        [](Flow& f) {
          f.serve("1.1.0");
          f.cycle();
-         f.shell.on_exit = [&f](int) { EXPECT_TRUE(f.state.quitting); };
+         f.shell.on_exit = [&f](int) { EXPECT_TRUE(f.quitting.begun()); };
          f.answer_question(0, true);
          ASSERT_EQ(f.installer.installs.size(), 1u);
          EXPECT_EQ(f.installer.installs[0].package, package_of("1.1.0"));
@@ -190,11 +192,11 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
       {"a failed second verification installs nothing and leaves quitting set", [](Flow& f) {
          f.serve("1.1.0");
          f.cycle();
-         f.state.pending_update.with([](std::optional<PendingUpdate>& slot) { slot->package.back() ^= 1; });
+         f.task.with_pending([](std::optional<PendingUpdate>& slot) { slot->package.back() ^= 1; });
          f.answer_question(0, true);
          EXPECT_TRUE(f.installer.installs.empty());
          EXPECT_EQ(f.exits(), 0u);
-         EXPECT_TRUE(f.state.quitting);
+         EXPECT_TRUE(f.quitting.begun());
        }},
       {"an installer that cannot start: the app goes on and the next cycle offers again", [](Flow& f) {
          f.installer.fails = true;
@@ -203,7 +205,7 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          f.answer_question(0, true);
          EXPECT_EQ(f.installer.installs.size(), 1u);
          EXPECT_EQ(f.exits(), 0u);
-         EXPECT_TRUE(f.state.quitting);
+         EXPECT_TRUE(f.quitting.begun());
          EXPECT_FALSE(f.pending());
          f.cycle();
          EXPECT_TRUE(f.pending());

@@ -23,9 +23,11 @@ bool is_tray_icon_file(std::string_view file_name);
 std::string tray_icon_folder_name(const std::filesystem::path& data_dir);
 
 // Removes every icon of ours from `dir` and nothing else. Only the instance holding the
-// profile's single-instance lock makes a tray, and the folder is that profile's alone, so at
-// that moment every icon there is a killed run's: the process that wrote it is gone, whether
-// or not its number now belongs to another process. Failures are ignored.
+// profile's single-instance lock makes a tray, the folder is that profile's alone, and a run
+// removes its icons before it lets the lock go: so when the lock holder clears the folder, no
+// live run has an icon there. What is left was written by a run that ended without removing
+// its own (killed, crashed, or its removal failed), whether or not that run's process number
+// now belongs to another process. Failures are ignored.
 void remove_tray_icons(const std::filesystem::path& dir);
 
 }  // namespace orvanta::linux_shell

@@ -1,7 +1,7 @@
 // WebView2 reports completions and events through small COM interfaces with one Invoke each.
-// ComHandler implements any of them around a function, with its own reference count, so that
-// no feature code counts references by hand; every Invoke passes through at_edge, so nothing
-// unwinds into the runtime.
+// ComHandler implements any of them around a function, with its own reference count; every
+// other reference is held in a ComPtr, so no feature code counts references by hand. Every
+// Invoke passes through at_edge, so nothing unwinds into the runtime.
 #pragma once
 
 #include <windows.h>

@@ -168,8 +168,7 @@ HRESULT WebView2Window::on_environment(HRESULT result, ICoreWebView2Environment*
     host_.on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment", FAILED(result) ? result : E_POINTER));
     return S_OK;
   }
-  environment->AddRef();
-  *environment_.put() = environment;
+  environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
   std::weak_ptr<WebView2Window*> weak = self_;
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                               HRESULT(HRESULT, ICoreWebView2Controller*)>(
@@ -188,8 +187,7 @@ HRESULT WebView2Window::on_controller(HRESULT result, ICoreWebView2Controller* c
     host_.on_web_view_failed(hresult_error("web-view", "creating the web view", FAILED(result) ? result : E_POINTER));
     return S_OK;
   }
-  controller->AddRef();
-  *controller_.put() = controller;
+  controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
   if (const HRESULT got = controller->get_CoreWebView2(web_view_.put()); FAILED(got) || !web_view_) {
     host_.on_web_view_failed(hresult_error("web-view", "ICoreWebView2Controller::get_CoreWebView2", got));
     return S_OK;
@@ -295,11 +293,11 @@ Status WebView2Window::attach_handlers() {
   if (const HRESULT added = view4->add_DownloadStarting(downloads.get(), &token); FAILED(added)) {
     return fail_hresult("web-view", "add_DownloadStarting", added);
   }
-  ICoreWebView2_4* raw4 = view4.get();
-  raw4->AddRef();  // released by the removal below, which runs before the web view goes
-  unsubscribe_.push_back([raw4, token] {
-    raw4->remove_DownloadStarting(token);
-    raw4->Release();
+  // Held until the removal below, which runs before the web view goes.
+  auto held4 = std::make_shared<ComPtr<ICoreWebView2_4>>(std::move(view4));
+  unsubscribe_.push_back([held4, token] {
+    (*held4)->remove_DownloadStarting(token);
+    held4->reset();
   });
   return {};
 }

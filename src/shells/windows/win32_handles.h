@@ -99,6 +99,16 @@ class ComPtr {
   ComPtr(const ComPtr&) = delete;
   ComPtr& operator=(const ComPtr&) = delete;
 
+  // A reference of its own to `raw`, which the caller only borrows (a completion's argument).
+  static ComPtr retain(Interface* raw) {
+    ComPtr held;
+    if (raw) {
+      raw->AddRef();
+      held.ptr_ = raw;
+    }
+    return held;
+  }
+
   Interface* get() const { return ptr_; }
   Interface* operator->() const { return ptr_; }
   explicit operator bool() const { return ptr_ != nullptr; }

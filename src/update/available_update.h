@@ -1,5 +1,5 @@
 // What an update check found, and the pair the update task keeps until the user answers: the
-// find and its verified package bytes. Plain data, so the shared state record can hold it.
+// find and its verified package bytes.
 #pragma once
 
 #include <cstdint>
