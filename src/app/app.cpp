@@ -71,12 +71,6 @@ Status App::setup() {
 
 NavigationAction App::on_navigation(std::string_view url) {
   auto outcome = links_.on_navigation(url);
-  if (outcome.action == NavigationAction::proceed && !dashboard_reached_) {
-    if (auto target = url::Url::parse(url); target && target->same_origin(settings_.production_url)) {
-      dashboard_reached_ = true;
-      log_milestone("app", "the dashboard is reached at " + target->origin());
-    }
-  }
   carry_out_later(std::move(outcome.decision));
   return outcome.action;
 }
@@ -198,7 +192,14 @@ void App::on_exit() {
 
 std::string App::start_url() { return last_page_->start_url(); }
 
-void App::remember_page(const std::string& url) { last_page_->remember_page(url); }
+void App::remember_page(const std::string& url) {
+  // The dashboard's own page script says where it is: the dashboard has loaded and runs.
+  if (!dashboard_reached_) {
+    dashboard_reached_ = true;
+    log_milestone("app", "the dashboard is reached at " + settings_.production_url.origin());
+  }
+  last_page_->remember_page(url);
+}
 
 void App::open_external(const std::string& url) {
   if (auto address = links_.open_external(url)) {

@@ -110,8 +110,11 @@ TEST(Log, TheDashboardReachedIsAMilestoneOnce) {
   AppFixture f;
   App app(f.settings, f.services(), false, [] { return std::chrono::steady_clock::time_point{}; });
   ASSERT_TRUE(app.setup());
-  (void)app.on_navigation("https://dash.example/home?session=SECRET");
-  (void)app.on_navigation("https://dash.example/other");
+  const PageCaller dashboard{"main", true, "https://dash.example/home"};
+  for (const char* page : {"https://dash.example/home?session=SECRET", "https://dash.example/other"}) {
+    const std::string message = std::string(R"({"cmd":"remember_page","args":{"url":")") + page + "\"}}";
+    EXPECT_TRUE(app.on_page_message(dashboard, message).ok);
+  }
   int reached = 0;
   for (const auto& line : log.lines()) {
     if (line.level == LogLevel::milestone && line.text.find("dashboard is reached") != std::string::npos) {
