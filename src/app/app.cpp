@@ -1,5 +1,6 @@
 #include "app/app.h"
 
+#include "base/names.h"
 #include "base/quit.h"
 
 #include <algorithm>
@@ -108,7 +109,7 @@ void App::carry_out_later(LinkDecision decision) {
     }
     case Then::navigate_main:
       services_.shell.post([this, address = std::move(decision.address)] {
-        if (Window* main = services_.shell.find_window(main_window_label)) {
+        if (Window* main = services_.shell.find_window(names::main_window)) {
           (void)main->navigate(address);
         }
       });
@@ -183,7 +184,7 @@ void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
 
 std::optional<std::string> App::on_web_process_ended(std::string_view label) {
   // A pop-up's page is gone with its process and is not the app's to bring back.
-  if (label != main_window_label) return std::nullopt;
+  if (label != names::main_window) return std::nullopt;
   if (!recovery_.may_reload()) {
     return app_page_url(loader_page) + "#" + std::string(loader_offline_fragment);
   }

@@ -5,13 +5,14 @@
 
 #include "app/app.h"
 #include "app/crash_debris.h"
+#include "base/names.h"
 #include "base/settings.h"
 
 namespace orvanta {
 namespace {
 
 int start_failed(const Error& error) {
-  return fatal(std::string(start_failure) + ": " + error.message);
+  return fatal(std::string(start_failure_before_name) + std::string(names::product_name) + ": " + error.message);
 }
 
 // Stops the desktop's routes into the application when the sequence leaves, however it
@@ -30,7 +31,7 @@ class DetachOnExit {
 }  // namespace
 
 bool is_hidden_start(const std::vector<std::string>& args) {
-  return std::ranges::find(args, hidden_flag) != args.end();
+  return std::ranges::find(args, names::hidden_flag) != args.end();
 }
 
 int fatal(std::string_view message) {
@@ -52,10 +53,8 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
 
   if (auto started = desktop.start_toolkit(); !started) return start_failed(started.error());
   auto services = desktop.start_services(DesktopOptions{
-      .identifier = std::string(settings->identifier),
-      .product_name = std::string(settings->product_name),
       .dashboard_host = settings->production_url.hostname(),
-      .autostart_args = {std::string(hidden_flag)},
+      .autostart_args = {std::string(names::hidden_flag)},
   });
   if (!services) return start_failed(services.error());
   // The lock is ours, so any temporary left in the data folder is a killed run's.

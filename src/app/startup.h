@@ -6,14 +6,13 @@
 #include <string_view>
 #include <vector>
 
-#include "base/names.h"
 #include "ports/desktop.h"
 
 namespace orvanta {
 
 inline constexpr int fatal_exit_status = 101;
-inline constexpr std::string_view hidden_flag = names::hidden_flag;
-inline constexpr std::string_view start_failure = "failed to start Orvanta Studio";
+// A fatal start-up error is reported as "failed to start <product name>: <message>".
+inline constexpr std::string_view start_failure_before_name = "failed to start ";
 
 // True when any argument, the program path included, equals "--hidden" exactly.
 bool is_hidden_start(const std::vector<std::string>& args);

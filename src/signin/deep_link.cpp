@@ -1,5 +1,7 @@
 #include "signin/deep_link.h"
 
+#include "base/names.h"
+
 #include <algorithm>
 
 #include <nlohmann/json.hpp>
@@ -26,7 +28,7 @@ std::vector<url::Url> sign_in_callbacks(std::string_view payload) {
   }
   std::vector<url::Url> callbacks;
   for (auto& address : urls) {
-    if (address.scheme() == deep_link_scheme && address.hostname() == sign_in_callback_host) {
+    if (address.scheme() == names::deep_link_scheme && address.hostname() == sign_in_callback_host) {
       callbacks.push_back(std::move(address));
     }
   }

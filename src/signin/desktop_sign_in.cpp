@@ -1,6 +1,7 @@
 #include "signin/desktop_sign_in.h"
 
 #include "base/main_window.h"
+#include "base/names.h"
 #include "signin/pkce.h"
 
 namespace orvanta {
@@ -58,7 +59,7 @@ void DesktopSignIn::complete(const url::Url& callback) {
   if (!verifier) return;
   auto address = exchange_address(shell_.dashboard_origin, *code, *verifier);
   if (!address) return;
-  if (Window* main = window_shell_.find_window(main_window_label)) (void)main->navigate(*address);
+  if (Window* main = window_shell_.find_window(names::main_window)) (void)main->navigate(*address);
   show_main_window(window_shell_);
 }
 

@@ -5,7 +5,6 @@
 #include <memory>
 #include <string_view>
 
-#include "base/names.h"
 #include "base/shell.h"
 #include "ports/app_events.h"
 #include "ports/autostart.h"
@@ -14,7 +13,6 @@
 
 namespace orvanta {
 
-inline constexpr std::string_view main_tray_id = names::main_tray;
 
 namespace tray_item {
 inline constexpr std::string_view open = "open";
