@@ -157,4 +157,15 @@ Section "Uninstall"
   DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT}"
   DeleteRegValue HKCU "${APPROVED_KEY}" "${PRODUCT}"
   DeleteRegKey HKCU "${SCHEME_KEY}"
+  ; The program writes its start at login to the machine hive wherever it may (run with
+  ; administrator rights). Removed from there too when the value starts this very program and
+  ; the uninstaller is allowed to; another user's install keeps its own.
+  ReadRegStr $0 HKLM "${RUN_KEY}" "${PRODUCT}"
+  StrCpy $1 '"$INSTDIR\${PROGRAM}"'
+  StrLen $2 $1
+  StrCpy $0 $0 $2
+  ${If} $0 == $1
+    DeleteRegValue HKLM "${RUN_KEY}" "${PRODUCT}"
+    DeleteRegValue HKLM "${APPROVED_KEY}" "${PRODUCT}"
+  ${EndIf}
 SectionEnd
