@@ -12,7 +12,7 @@ namespace orvanta {
 namespace {
 
 int start_failed(const Error& error) {
-  return fatal(std::string(start_failure_before_name) + std::string(names::product_name) + ": " + error.message);
+  return fatal(start_failure(error.message));
 }
 
 // Stops the desktop's routes into the application when the sequence leaves, however it
@@ -32,6 +32,10 @@ class DetachOnExit {
 
 bool is_hidden_start(const std::vector<std::string>& args) {
   return std::ranges::find(args, names::hidden_flag) != args.end();
+}
+
+std::string start_failure(std::string_view message) {
+  return "failed to start " + std::string(names::product_name) + ": " + std::string(message);
 }
 
 int fatal(std::string_view message) {

@@ -11,11 +11,12 @@
 namespace orvanta {
 
 inline constexpr int fatal_exit_status = 101;
-// A fatal start-up error is reported as "failed to start <product name>: <message>".
-inline constexpr std::string_view start_failure_before_name = "failed to start ";
 
 // True when any argument, the program path included, equals "--hidden" exactly.
 bool is_hidden_start(const std::vector<std::string>& args);
+
+// The report of a fatal start-up error: "failed to start <product name>: <message>".
+std::string start_failure(std::string_view message);
 
 // Writes `message` to the error output and answers the fatal exit status.
 int fatal(std::string_view message);
