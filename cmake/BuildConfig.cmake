@@ -1,5 +1,6 @@
-# Turns the operator's cache variables into generated/build_config.h. Nothing here is read
-# at run time: the values are compiled in.
+# Turns the operator's cache variables into generated/build_config.h, and the product's names
+# (cmake/Product.cmake) into generated/product_names.h. Nothing here is read at run time: the
+# values are compiled in.
 
 # A test build trusts one extra certificate for the dashboard host. When the file is meant to
 # live in the build tree and is not there yet, make a fresh self-signed one (EC P-256, valid
@@ -58,6 +59,8 @@ foreach(part FIRST_CHECK INTERVAL)
   set(ORVANTA_UPDATE_${part}_VALUE ${value})
 endforeach()
 
+configure_file(${CMAKE_SOURCE_DIR}/cmake/product_names.h.in
+               ${CMAKE_BINARY_DIR}/generated/product_names.h @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_config.h.in
                ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
 add_custom_target(orvanta_build_config)

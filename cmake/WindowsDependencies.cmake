@@ -8,7 +8,7 @@
 
 set(ORVANTA_NUGET_DIR "${CMAKE_BINARY_DIR}/nuget/packages" CACHE PATH
     "Where scripts/deps restored packaging/windows/native-deps.csproj")
-set(sodium_dll "${ORVANTA_NUGET_DIR}/libsodium/1.0.22/runtimes/win-x64/native/libsodium.dll")
+set(sodium_dll "${ORVANTA_NUGET_DIR}/libsodium/${ORVANTA_NUGET_LIBSODIUM_VERSION}/runtimes/win-x64/native/libsodium.dll")
 if(NOT EXISTS "${sodium_dll}")
   message(FATAL_ERROR "libsodium.dll is not in ${ORVANTA_NUGET_DIR}: run scripts/deps (it "
                       "restores the Windows build's NuGet packages)")

@@ -10,7 +10,9 @@
 ;             updater quotes each argument, so none can pass for a switch of ours
 ;
 ; makensis -DBIN_DIR=<folder with the program and its DLLs> -DHELPER=<shortcut-app-id.exe>
-;          -DOUT_FILE=<installer.exe> -DVERSION=<x.y.z> -DIDENTIFIER=<app id> orvanta-studio.nsi
+;          -DOUT_FILE=<installer.exe> -DPRODUCT_NSH=<product.nsh> orvanta-studio.nsi
+; where product.nsh, generated from cmake/Product.cmake, defines the product's names, version,
+; registry keys and single-instance lock.
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
@@ -20,12 +22,8 @@ SetCompressor /SOLID lzma
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"
 
-!define PRODUCT "Orvanta Studio"
-!define PROGRAM "orvanta-studio.exe"
+!include "${PRODUCT_NSH}"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\${IDENTIFIER}"
-!define RUN_KEY "Software\Microsoft\Windows\CurrentVersion\Run"
-!define APPROVED_KEY "Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run"
-!define SCHEME_KEY "Software\Classes\orvantastudio"
 !define SHORTCUT "$SMPROGRAMS\${PRODUCT}.lnk"
 
 Name "${PRODUCT}"
@@ -40,7 +38,7 @@ VIAddVersionKey "ProductName" "${PRODUCT}"
 VIAddVersionKey "FileDescription" "${PRODUCT} Setup"
 VIAddVersionKey "FileVersion" "${VERSION}.0"
 VIAddVersionKey "ProductVersion" "${VERSION}.0"
-VIAddVersionKey "LegalCopyright" "Velkaro"
+VIAddVersionKey "LegalCopyright" "${PUBLISHER}"
 
 Page instfiles
 UninstPage instfiles
@@ -54,7 +52,7 @@ Var AppArgs
 Function ${UN}WaitForProgramToEnd
   StrCpy $1 0
   ${Do}
-    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${IDENTIFIER}-sim") p .r0'
+    System::Call 'kernel32::OpenMutexW(i 0x00100000, i 0, w "${INSTANCE_LOCK}") p .r0'
     ${If} $0 = 0
       ${Break}
     ${EndIf}
@@ -124,7 +122,7 @@ Section "Install"
 
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${PRODUCT}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
-  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "Velkaro"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "Publisher" "${PUBLISHER}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\${PROGRAM}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
@@ -159,4 +157,15 @@ Section "Uninstall"
   DeleteRegValue HKCU "${RUN_KEY}" "${PRODUCT}"
   DeleteRegValue HKCU "${APPROVED_KEY}" "${PRODUCT}"
   DeleteRegKey HKCU "${SCHEME_KEY}"
+  ; The program writes its start at login to the machine hive wherever it may (run with
+  ; administrator rights). Removed from there too when the value starts this very program and
+  ; the uninstaller is allowed to; another user's install keeps its own.
+  ReadRegStr $0 HKLM "${RUN_KEY}" "${PRODUCT}"
+  StrCpy $1 '"$INSTDIR\${PROGRAM}"'
+  StrLen $2 $1
+  StrCpy $0 $0 $2
+  ${If} $0 == $1
+    DeleteRegValue HKLM "${RUN_KEY}" "${PRODUCT}"
+    DeleteRegValue HKLM "${APPROVED_KEY}" "${PRODUCT}"
+  ${EndIf}
 SectionEnd

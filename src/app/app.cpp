@@ -8,6 +8,7 @@
 #include "base/app_origin.h"
 #include "base/log.h"
 #include "base/main_window.h"
+#include "base/names.h"
 
 namespace orvanta {
 
@@ -104,7 +105,7 @@ void App::carry_out_later(LinkDecision decision) {
     }
     case Then::navigate_main:
       services_.window_shell.post([this, address = std::move(decision.address)] {
-        if (Window* main = services_.window_shell.find_window(main_window_label)) {
+        if (Window* main = services_.window_shell.find_window(names::main_window)) {
           logged("links", "navigating the main window", main->navigate(address));
         }
       });
@@ -177,7 +178,7 @@ void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
 
 std::optional<std::string> App::on_web_process_ended(std::string_view label) {
   // A pop-up's page is gone with its process and is not the app's to bring back.
-  if (label != main_window_label) return std::nullopt;
+  if (label != names::main_window) return std::nullopt;
   if (!recovery_.may_reload()) {
     return app_page_url(loader_page) + "#" + std::string(loader_offline_fragment);
   }

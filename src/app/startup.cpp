@@ -6,6 +6,7 @@
 #include "app/app.h"
 #include "app/crash_debris.h"
 #include "base/log.h"
+#include "base/names.h"
 #include "build_config.h"
 #include "base/settings.h"
 
@@ -14,7 +15,7 @@ namespace {
 
 int start_failed(const Error& error) {
   log_failure("app", "starting", error);
-  return fatal(std::string(start_failure) + ": " + error.message);
+  return fatal(start_failure(error.message));
 }
 
 // Stops the desktop's routes into the application when the sequence leaves, however it
@@ -33,7 +34,11 @@ class DetachOnExit {
 }  // namespace
 
 bool is_hidden_start(const std::vector<std::string>& args) {
-  return std::ranges::find(args, hidden_flag) != args.end();
+  return std::ranges::find(args, names::hidden_flag) != args.end();
+}
+
+std::string start_failure(std::string_view message) {
+  return "failed to start " + std::string(names::product_name) + ": " + std::string(message);
 }
 
 int fatal(std::string_view message) {
@@ -59,10 +64,8 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
 
   if (auto started = desktop.start_toolkit(); !started) return start_failed(started.error());
   auto services = desktop.start_services(DesktopOptions{
-      .identifier = std::string(settings->identifier),
-      .product_name = std::string(settings->product_name),
       .dashboard_host = settings->production_url.hostname(),
-      .autostart_args = {std::string(hidden_flag)},
+      .autostart_args = {std::string(names::hidden_flag)},
   });
   if (!services) return start_failed(services.error());
   // The lock is ours, so any temporary left in the data folder is a killed run's.

@@ -6,17 +6,17 @@
 #include <string_view>
 #include <vector>
 
-#include "base/names.h"
 #include "ports/desktop.h"
 
 namespace orvanta {
 
 inline constexpr int fatal_exit_status = 101;
-inline constexpr std::string_view hidden_flag = names::hidden_flag;
-inline constexpr std::string_view start_failure = "failed to start Orvanta Studio";
 
 // True when any argument, the program path included, equals "--hidden" exactly.
 bool is_hidden_start(const std::vector<std::string>& args);
+
+// The report of a fatal start-up error: "failed to start <product name>: <message>".
+std::string start_failure(std::string_view message);
 
 // Writes `message` to the error output and answers the fatal exit status.
 int fatal(std::string_view message);

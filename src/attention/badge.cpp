@@ -10,7 +10,6 @@
 namespace orvanta {
 namespace {
 
-constexpr std::string_view tooltip_plain = names::product_name;
 constexpr std::string_view count_separator = " \u00B7 ";
 
 // The tray disc touches the icon's right and bottom edges with a radius of 0.34 x its width.
@@ -20,8 +19,8 @@ constexpr std::uint32_t overlay_size = 32;
 }  // namespace
 
 std::string badge_tooltip(std::uint32_t count) {
-  if (count == 0) return std::string(tooltip_plain);
-  return std::string(tooltip_plain) + std::string(count_separator) + std::to_string(count);
+  if (count == 0) return std::string(names::product_name);
+  return std::string(names::product_name) + std::string(count_separator) + std::to_string(count);
 }
 
 void Badge::set_badge(std::uint32_t count) {
@@ -47,7 +46,7 @@ void Badge::update_tray(std::uint32_t count) {
 }
 
 void Badge::update_taskbar(std::uint32_t count) {
-  Window* window = window_shell_.find_window(main_window_label);
+  Window* window = window_shell_.find_window(names::main_window);
   if (!window) return;
   if (count == 0) {
     logged("badge", "clearing the taskbar badge", window->set_taskbar_badge(0, nullptr));

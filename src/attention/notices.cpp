@@ -2,12 +2,13 @@
 
 #include "base/log.h"
 #include "base/main_window.h"
+#include "base/names.h"
 #include "base/text.h"
 
 namespace orvanta {
 
 void Notices::notify(const Notice& notice) {
-  Window* window = window_shell_.find_window(main_window_label);
+  Window* window = window_shell_.find_window(names::main_window);
   if (!window) return;
   // The dashboard is in view while the window has the focus. When the question fails we would
   // rather show a notice twice than lose it.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "base/names.h"
 #include "base/text.h"
 #include "base/windows_command_line.h"
 
@@ -56,7 +57,7 @@ Status RegistryAutostart::enable() {
 }
 
 Status RegistryAutostart::enable_in(RegistryHive hive, const RegistryValue& run_value) {
-  if (auto set = registry_.set_value(hive, run_key, entry_name_, run_value,
+  if (auto set = registry_.set_value(hive, names::run_key, entry_name_, run_value,
                                      Registry::Create::key_if_missing);
       !set) {
     return set;
@@ -66,7 +67,7 @@ Status RegistryAutostart::enable_in(RegistryHive hive, const RegistryValue& run_
   const RegistryValue allowed{RegistryValue::Type::binary,
                               {startup_approved_allowed.begin(), startup_approved_allowed.end()}};
   auto approved =
-      registry_.set_value(hive, startup_approved_key, entry_name_, allowed, Registry::Create::never);
+      registry_.set_value(hive, names::startup_approved_key, entry_name_, allowed, Registry::Create::never);
   if (!approved && is(approved.error(), registry_not_found)) return {};
   return approved;
 }
@@ -78,20 +79,20 @@ Status RegistryAutostart::disable() {
 }
 
 Status RegistryAutostart::disable_in(RegistryHive hive) {
-  auto deleted = registry_.delete_value(hive, run_key, entry_name_);
+  auto deleted = registry_.delete_value(hive, names::run_key, entry_name_);
   if (!deleted && is(deleted.error(), registry_not_found)) return {};  // already off here
   return deleted;
 }
 
 Result<bool> RegistryAutostart::run_value_present(RegistryHive hive) {
-  auto value = registry_.get_value(hive, run_key, entry_name_);
+  auto value = registry_.get_value(hive, names::run_key, entry_name_);
   if (value) return true;
   if (is(value.error(), registry_not_found)) return false;
   return std::unexpected(value.error());
 }
 
 Result<bool> RegistryAutostart::disabled_by_user(RegistryHive hive) {
-  auto value = registry_.get_value(hive, startup_approved_key, entry_name_);
+  auto value = registry_.get_value(hive, names::startup_approved_key, entry_name_);
   if (value) return startup_approved_disables(value->data);
   if (is(value.error(), registry_not_found)) return false;
   return std::unexpected(value.error());

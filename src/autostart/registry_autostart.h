@@ -16,10 +16,6 @@
 
 namespace orvanta {
 
-inline constexpr std::string_view run_key = R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Run)";
-inline constexpr std::string_view startup_approved_key =
-    R"(SOFTWARE\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run)";
-
 // What we write to StartupApproved when switching on: "allowed" (02, then eleven zero bytes).
 inline constexpr std::array<std::uint8_t, 12> startup_approved_allowed{2, 0, 0, 0, 0, 0,
                                                                        0, 0, 0, 0, 0, 0};

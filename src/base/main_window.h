@@ -2,14 +2,9 @@
 // finished sign-in.
 #pragma once
 
-#include <string_view>
-
-#include "base/names.h"
 #include "ports/window_shell.h"
 
 namespace orvanta {
-
-inline constexpr std::string_view main_window_label = names::main_window;
 
 // Un-minimises, shows and focuses the window labelled "main". Each step is tried even when an
 // earlier one failed; failures are ignored. Does nothing when there is no such window.

@@ -1,23 +1,20 @@
-// Every name and fixed value the core and the shells share. Shells read them from here; no
-// other file spells them out.
+// The names and fixed values the core and the shells share. What the product is (its name,
+// publisher, program, version, identifier, URL scheme, window class, registry keys and
+// single-instance names) is written once, in cmake/Product.cmake, and comes in through the
+// generated product_names.h; the resources and the packaging are generated from the same
+// values, and no source file spells them out again. The values below are the program's own.
 #pragma once
 
 #include <cstdint>
 #include <string_view>
 
-#include "build_config.h"
+#include "product_names.h"
 
 namespace orvanta::names {
-
-inline constexpr std::string_view product_name = build::product_name;
-inline constexpr std::string_view identifier = build::identifier;
 
 // The one window the application owns, and its tray icon.
 inline constexpr std::string_view main_window = "main";
 inline constexpr std::string_view main_tray = "main";
-
-// The URL scheme the system hands to us (the sign-in callback).
-inline constexpr std::string_view deep_link_scheme = "orvantastudio";
 
 // The argument a start at login carries.
 inline constexpr std::string_view hidden_flag = "--hidden";

@@ -33,9 +33,9 @@ Result<AppSettings> build_settings() {
     }
   }
   return AppSettings{
-      .product_name = build::product_name,
-      .version = build::version,
-      .identifier = build::identifier,
+      .product_name = names::product_name,
+      .version = names::version,
+      .identifier = names::identifier,
       .production_url = *origin,
       .deep_link_scheme = std::string(names::deep_link_scheme),
       .update_endpoint = base + "/desktop-updates/latest.json",

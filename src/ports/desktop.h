@@ -41,10 +41,10 @@ struct Services {
   Clock& clock;
 };
 
-// The fixed values a shell needs to build its services.
+// The values of this build a shell needs to build its services. What the product is (its name
+// and identifier) is not among them: a shell reads it from base/names.h, the one place that
+// hands it to the toolkit, the desktop entries and the registry alike.
 struct DesktopOptions {
-  std::string identifier;
-  std::string product_name;
   std::string dashboard_host;
   std::vector<std::string> autostart_args;  // put behind the program path of a start at login
 };

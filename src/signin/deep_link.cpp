@@ -1,5 +1,7 @@
 #include "signin/deep_link.h"
 
+#include "base/names.h"
+
 #include <algorithm>
 
 namespace orvanta {
@@ -13,7 +15,7 @@ std::optional<url::Url> find_deep_link(const std::vector<std::string>& args,
 }
 
 bool is_sign_in_callback(const url::Url& link) {
-  return link.scheme() == deep_link_scheme && link.hostname() == sign_in_callback_host;
+  return link.scheme() == names::deep_link_scheme && link.hostname() == sign_in_callback_host;
 }
 
 }  // namespace orvanta

@@ -7,12 +7,10 @@
 #include <string_view>
 #include <vector>
 
-#include "base/names.h"
 #include "url/url.h"
 
 namespace orvanta {
 
-inline constexpr std::string_view deep_link_scheme = names::deep_link_scheme;
 inline constexpr std::string_view sign_in_callback_host = "auth";
 
 // A deep link is exactly one argument after the program path that parses as an absolute URL

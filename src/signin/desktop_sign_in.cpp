@@ -2,6 +2,7 @@
 
 #include "base/log.h"
 #include "base/main_window.h"
+#include "base/names.h"
 #include "signin/pkce.h"
 
 namespace orvanta {
@@ -55,7 +56,9 @@ void DesktopSignIn::complete(const url::Url& callback) {
   if (!verifier) return;
   auto address = exchange_address(dashboard_origin_, *code, *verifier);
   if (!address) return;
-  if (Window* main = window_shell_.find_window(main_window_label)) logged("sign-in", "navigating the main window", main->navigate(*address));
+  if (Window* main = window_shell_.find_window(names::main_window)) {
+    logged("sign-in", "navigating the main window", main->navigate(*address));
+  }
   show_main_window(window_shell_);
 }
 

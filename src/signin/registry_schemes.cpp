@@ -1,6 +1,7 @@
 #include "signin/registry_schemes.h"
 
 #include "base/file_name_rules.h"
+#include "base/names.h"
 #include "base/text.h"
 
 namespace orvanta {
@@ -47,7 +48,7 @@ std::string registration_path(std::string_view reported) {
 
 std::vector<RegistryWrite> scheme_registration(std::string_view scheme, std::string_view identifier,
                                                std::string_view executable) {
-  const std::string key = "Software\\Classes\\" + std::string(scheme);
+  const std::string key = std::string(names::classes_key) + "\\" + std::string(scheme);
   const std::string path = registration_path(executable);
   return {
       {key, "", text("URL:" + std::string(identifier) + " protocol")},

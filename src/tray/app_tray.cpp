@@ -10,11 +10,11 @@ namespace {
 TraySpec app_tray_spec(bool autostart_on, const RgbaImage* icon) {
   using Kind = TrayMenuItem::Kind;
   return TraySpec{
-      .id = std::string(main_tray_id),
-      .tooltip = std::string(tray_texts::tooltip),
+      .id = std::string(names::main_tray),
+      .tooltip = std::string(names::product_name),
       .menu =
           {
-              {Kind::plain, std::string(tray_item::open), std::string(tray_texts::open_label)},
+              {Kind::plain, std::string(tray_item::open), std::string(tray_texts::open_label_before_name) + std::string(names::product_name)},
               {Kind::check, std::string(tray_item::autostart),
                std::string(tray_texts::autostart_label), autostart_on},
               {Kind::separator, "", ""},

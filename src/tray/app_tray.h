@@ -14,7 +14,6 @@
 
 namespace orvanta {
 
-inline constexpr std::string_view main_tray_id = names::main_tray;
 
 namespace tray_item {
 inline constexpr std::string_view open = "open";

@@ -9,7 +9,7 @@
 namespace orvanta {
 
 bool CloseToTray::on_close_requested(std::string_view label) {
-  if (label != main_window_label) return false;
+  if (label != names::main_window) return false;
   if (quitting_.begun()) return false;
 
   // Without a tray area to bring a hidden window back from, closing the window is the only
@@ -19,13 +19,14 @@ bool CloseToTray::on_close_requested(std::string_view label) {
     quitting_.quit();
     return false;
   }
-  Window* window = window_shell_.find_window(main_window_label);
+  Window* window = window_shell_.find_window(names::main_window);
   if (!window) return true;
   logged("tray", "hiding the window", window->hide());
   if (mark_once(folders_, tray_hint_marker)) {
     logged("tray", "the first hint",
-           notifier_.show(Notification{.title = std::string(tray_texts::hint_title),
-                                       .body = std::string(tray_texts::hint_body)}));
+           notifier_.show(Notification{
+               .title = std::string(names::product_name) + std::string(tray_texts::hint_title_after_name),
+               .body = std::string(tray_texts::hint_body)}));
   }
   return true;
 }

@@ -3,16 +3,14 @@
 
 #include <string_view>
 
-#include "base/names.h"
-
 namespace orvanta::tray_texts {
 
-inline constexpr std::string_view tooltip = names::product_name;
-inline constexpr std::string_view open_label = "فتح Orvanta Studio";
+// The product's name follows, or precedes, these parts.
+inline constexpr std::string_view open_label_before_name = "فتح ";
 inline constexpr std::string_view autostart_label = "التشغيل مع بدء Windows";
 inline constexpr std::string_view quit_label = "إنهاء";
 
-inline constexpr std::string_view hint_title = "Orvanta Studio يعمل في الخلفية";
+inline constexpr std::string_view hint_title_after_name = " يعمل في الخلفية";
 inline constexpr std::string_view hint_body =
     "ستصلك الإشعارات حتى بعد إغلاق النافذة. افتح التطبيق من أيقونته بجانب الساعة.";
 

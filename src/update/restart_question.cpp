@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "base/names.h"
+
 namespace orvanta::update {
 
 Question restart_question(std::string_view version) {
@@ -9,7 +11,8 @@ Question restart_question(std::string_view version) {
   std::string message;
   message.append(message_before_version).append(version).append(message_after_version);
   message.append("\n").append(message_question);
-  return Question{std::string(title), std::move(message), std::string(accept), std::string(decline),
+  return Question{std::string(title_before_name) + std::string(names::product_name), std::move(message),
+                  std::string(accept), std::string(decline),
                   DialogKind::info};
 }
 

@@ -8,7 +8,7 @@
 namespace orvanta::update {
 
 namespace restart_texts {
-inline constexpr std::string_view title = "تحديث Orvanta Studio";
+inline constexpr std::string_view title_before_name = "تحديث ";  // then the product's name
 inline constexpr std::string_view message_before_version = "يتوفر إصدار جديد (";
 inline constexpr std::string_view message_after_version = ") وقد تم تنزيله.";
 inline constexpr std::string_view message_question = "هل تريد إعادة تشغيل التطبيق الآن لتثبيته؟";

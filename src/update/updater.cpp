@@ -5,7 +5,7 @@
 #include <memory>
 
 #include "base/settings.h"
-#include "build_config.h"
+#include "base/names.h"
 #include "update/https_fetch.h"
 #include "update/manifest.h"
 #include "update/minisign.h"
@@ -57,7 +57,7 @@ UpdateSettings update_settings(const AppSettings& app) {
   return settings;
 }
 
-std::string user_agent() { return "orvanta-studio-updater/" + std::string(build::version); }
+std::string user_agent() { return std::string(names::program) + "-updater/" + std::string(names::version); }
 
 Result<std::string> endpoint_address(const UpdateSettings& settings, std::string_view endpoint) {
   std::string address(endpoint);

@@ -5,6 +5,7 @@ fields and desktop entry, lintian's verdict, and the program run from the unpack
 import re
 import shutil
 import subprocess
+import xml.etree.ElementTree as ET
 
 import pytest
 
@@ -62,12 +63,27 @@ def test_lintian_finds_no_error(deb):
     assert r.returncode == 0, r.stdout
 
 
+def test_the_appstream_file_names_the_product_its_entry_and_its_program(deb, tmp_path):
+    subprocess.run(["dpkg-deb", "-x", str(deb), str(tmp_path)], check=True)
+    component = ET.parse(tmp_path / "usr/share/metainfo/art.velkaro.studio.metainfo.xml").getroot()
+    expected = {
+        "id": "art.velkaro.studio",
+        "name": "Orvanta Studio",
+        "launchable": "art.velkaro.studio.desktop",
+        "provides/binary": "orvanta-studio",
+        "developer_name": "Velkaro",
+        "url": ORIGIN,
+    }
+    assert {path: component.findtext(path) for path in expected} == expected
+    assert component.find("releases/release").get("version") == VERSION
+
+
 def test_the_unpacked_program_runs_and_matches_its_desktop_entry(deb, tmp_path, new_app):
     root = tmp_path / "root"
     subprocess.run(["dpkg-deb", "-x", str(deb), str(root)], check=True)
     entry = (root / "usr/share/applications/art.velkaro.studio.desktop").read_text()
-    for line in ("Exec=orvanta-studio %u", "Icon=art.velkaro.studio", "StartupWMClass=art.velkaro.studio",
-                 "MimeType=x-scheme-handler/orvantastudio;"):
+    for line in ("Name=Orvanta Studio", "Exec=orvanta-studio %u", "Icon=art.velkaro.studio",
+                 "StartupWMClass=art.velkaro.studio", "MimeType=x-scheme-handler/orvantastudio;"):
         assert line in entry.splitlines()
 
     app = new_app()

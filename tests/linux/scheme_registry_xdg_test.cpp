@@ -34,7 +34,7 @@ TEST(SchemeEntry, HandlerEntry) {
   };
   for (const auto& [program, exec] : cases) {
     const std::string entry = scheme_handler_entry(
-        {"Orvanta Studio", program, "art.velkaro.studio", "art.velkaro.studio", "orvantastudio"});
+        {"Orvanta Studio", program, "art.velkaro.studio", "orvantastudio"});
     EXPECT_EQ(entry,
               "[Desktop Entry]\n"
               "Type=Application\n"
@@ -51,7 +51,7 @@ TEST(SchemeEntry, HandlerEntry) {
 
 TEST(SchemeEntry, RecognisesOnlyOurOwnHandlerEntry) {
   const SchemeHandler handler{"Orvanta Studio", "/usr/bin/orvanta-studio", "art.velkaro.studio",
-                              "art.velkaro.studio", "orvantastudio"};
+                              "orvantastudio"};
   const std::string ours = scheme_handler_entry(handler);
   auto replaced = [&](std::string_view from, std::string_view to) {
     std::string text = ours;
@@ -123,7 +123,7 @@ TEST(XdgSchemeRegistryTest, WritesTheEntryAndTheDefaultAndRewritesOnlyChanges) {
   std::ofstream(dir.root / "config" / "mimeapps.list")
       << "[Default Applications]\nx-scheme-handler/https=firefox.desktop\n";
 
-  XdgSchemeRegistry registry("art.velkaro.studio", "Orvanta Studio", "art.velkaro.studio");
+  XdgSchemeRegistry registry("art.velkaro.studio", "Orvanta Studio");
   ASSERT_TRUE(registry.register_scheme("orvantastudio"));
   const auto entry_path =
       dir.root / "data" / "applications" / "art.velkaro.studio.url-handler.desktop";
@@ -154,8 +154,8 @@ TEST(XdgSchemeRegistryTest, RemovesOnlyOurOlderEntryThatHidTheInstalledOne) {
   const auto own_id = applications / "art.velkaro.studio.desktop";
   std::filesystem::create_directories(applications);
   const SchemeHandler handler{"Orvanta Studio", "/old/place/orvanta-studio", "art.velkaro.studio",
-                              "art.velkaro.studio", "orvantastudio"};
-  XdgSchemeRegistry registry("art.velkaro.studio", "Orvanta Studio", "art.velkaro.studio");
+                              "orvantastudio"};
+  XdgSchemeRegistry registry("art.velkaro.studio", "Orvanta Studio");
 
   std::ofstream(own_id) << scheme_handler_entry(handler);
   ASSERT_TRUE(registry.register_scheme("orvantastudio"));
@@ -191,7 +191,7 @@ TEST(XdgSchemeRegistryTest, AnUnreadableMimeappsIsNotOverwritten) {
     const auto mimeapps = dir.root / "config" / "mimeapps.list";
     fs::create_directories(mimeapps.parent_path());
     c.make(mimeapps);
-    XdgSchemeRegistry registry("art.velkaro.studio", "Orvanta Studio", "art.velkaro.studio");
+    XdgSchemeRegistry registry("art.velkaro.studio", "Orvanta Studio");
     EXPECT_FALSE(registry.register_scheme("orvantastudio")) << c.what;
     EXPECT_EQ(fs::symlink_status(mimeapps).type(), c.left) << c.what;
     if (c.left == fs::file_type::regular) {

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/names.h"
 #include "base/windows_command_line.h"
 #include "support/fake_registry.h"
 
@@ -90,18 +91,18 @@ struct AutostartFixture {
   FakeRegistry registry;
   RegistryAutostart autostart{registry, std::string(entry), program, {"--hidden"}};
   std::optional<RegistryValue> run(RegistryHive hive) const {
-    return registry.find(hive, run_key, entry);
+    return registry.find(hive, names::run_key, entry);
   }
   std::optional<RegistryValue> approved(RegistryHive hive) const {
-    return registry.find(hive, startup_approved_key, entry);
+    return registry.find(hive, names::startup_approved_key, entry);
   }
 };
 
 TEST(RegistryAutostart, StandardUserSwitchesOnInTheUserHive) {
   AutostartFixture f;
   f.registry.machine.deny_writes = true;
-  f.registry.create_key(machine, run_key);
-  f.registry.create_key(user, startup_approved_key);
+  f.registry.create_key(machine, names::run_key);
+  f.registry.create_key(user, names::startup_approved_key);
   EXPECT_EQ(f.autostart.is_enabled(), false);
 
   ASSERT_TRUE(f.autostart.enable());
@@ -130,7 +131,7 @@ TEST(RegistryAutostart, NoStartupApprovedKeyIsMade) {
 
 TEST(RegistryAutostart, ElevatedWritesTheMachineHive) {
   AutostartFixture f;
-  f.registry.create_key(machine, startup_approved_key);
+  f.registry.create_key(machine, names::startup_approved_key);
   ASSERT_TRUE(f.autostart.enable());
   EXPECT_TRUE(f.run(machine));
   EXPECT_FALSE(f.run(user));
@@ -146,8 +147,8 @@ TEST(RegistryAutostart, ElevatedWritesTheMachineHive) {
 
 TEST(RegistryAutostart, ElevatedSwitchOffLeavesTheUserValue) {
   AutostartFixture f;
-  f.registry.create_key(machine, run_key);
-  f.registry.put(user, run_key, entry, registry_string(u"\"C:\\old.exe\" --hidden"));
+  f.registry.create_key(machine, names::run_key);
+  f.registry.put(user, names::run_key, entry, registry_string(u"\"C:\\old.exe\" --hidden"));
   EXPECT_EQ(f.autostart.is_enabled(), true);  // a value pointing elsewhere still counts
   EXPECT_TRUE(f.autostart.disable());
   EXPECT_TRUE(f.run(user));
@@ -157,20 +158,20 @@ TEST(RegistryAutostart, ElevatedSwitchOffLeavesTheUserValue) {
 TEST(RegistryAutostart, TheUsersChoiceInTheTaskManager) {
   AutostartFixture f;
   f.registry.machine.deny_writes = true;
-  f.registry.put(user, run_key, entry, registry_string(u"\"C:\\a.exe\" --hidden"));
+  f.registry.put(user, names::run_key, entry, registry_string(u"\"C:\\a.exe\" --hidden"));
   for (auto hive : {machine, user}) {  // a record in either hive counts
-    f.registry.put(hive, startup_approved_key, entry, disabled_by_user);
+    f.registry.put(hive, names::startup_approved_key, entry, disabled_by_user);
     EXPECT_EQ(f.autostart.is_enabled(), false);
-    f.registry.put(hive, startup_approved_key, entry, allowed);
+    f.registry.put(hive, names::startup_approved_key, entry, allowed);
     EXPECT_EQ(f.autostart.is_enabled(), true);
   }
-  f.registry.put(user, startup_approved_key, entry, disabled_by_user);
+  f.registry.put(user, names::startup_approved_key, entry, disabled_by_user);
   // Switching on allows it again.
   ASSERT_TRUE(f.autostart.enable());
   EXPECT_EQ(f.approved(user), allowed);
   EXPECT_EQ(f.autostart.is_enabled(), true);
   // A short value disables nothing.
-  f.registry.put(user, startup_approved_key, entry, binary({3, 0, 0, 0}));
+  f.registry.put(user, names::startup_approved_key, entry, binary({3, 0, 0, 0}));
   EXPECT_EQ(f.autostart.is_enabled(), true);
 }
 
@@ -186,12 +187,12 @@ TEST(RegistryAutostart, FailuresOtherThanAccessDeniedAreReturned) {
   {
     AutostartFixture f;  // both hives refuse: the user hive's refusal is the answer
     f.registry.machine.deny_writes = f.registry.user.deny_writes = true;
-    f.registry.create_key(user, run_key);
+    f.registry.create_key(user, names::run_key);
     EXPECT_EQ(f.autostart.enable().error().code, registry_access_denied);
   }
   {
     AutostartFixture f;  // the Run value cannot be read: an error, not "off"
-    f.registry.create_key(machine, run_key);
+    f.registry.create_key(machine, names::run_key);
     f.registry.machine.deny_reads = true;
     EXPECT_FALSE(f.autostart.is_enabled());
   }

@@ -50,7 +50,7 @@ class FakeDesktop final : public Desktop, public FakeServices {
     return {};
   }
   Result<Services> start_services(const DesktopOptions& options) override {
-    journal.push_back("start_services " + options.identifier + " " + options.autostart_args.at(0));
+    journal.push_back("start_services " + options.autostart_args.at(0));
     return services();
   }
   void attach(AppEvents& app) override {
@@ -133,7 +133,7 @@ TEST(StartSequence, EndsEarlyAtEachFailure) {
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(desktop_steps(desktop.journal), c.steps) << c.name;
     if (c.status == fatal_exit_status) {
-      EXPECT_TRUE(errors.starts_with(std::string(start_failure) + ": ")) << c.name << ": " << errors;
+      EXPECT_TRUE(errors.starts_with("failed to start Orvanta Studio: ")) << c.name << ": " << errors;
       EXPECT_TRUE(desktop.recorded.has(LogLevel::failure, "app", "starting: ")) << c.name;
     } else {
       EXPECT_TRUE(errors.empty()) << c.name;

@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The NSIS installer under wine, in a private copy of the build's wine prefix (its own profile
 # and registry, its own wineserver), so nothing it installs reaches the other tests:
-#   installer_test.sh INSTALLER WINE64 WINESERVER WINEPREFIX SESSION_DIR
+#   installer_test.sh INSTALLER WINE64 WINESERVER WINEPREFIX SESSION_DIR REGISTER_PROGRAM
 # A passive install lands the files, the Start-menu shortcut and the
 # uninstall entry; "/P /UPDATE /R /ARGS ..." installs again and starts the installed program
-# with exactly those arguments; the uninstaller removes everything it installed.
+# with exactly those arguments; the uninstaller removes everything it installed and the
+# registry entries the program writes (made by REGISTER_PROGRAM, through the program's code).
 set -euo pipefail
-installer=$1 wine64=$2 wineserver=$3 base_prefix=$4 session=$5
+installer=$1 wine64=$2 wineserver=$3 base_prefix=$4 session=$5 register_program=$6
 fail() { echo "installer test: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -74,10 +75,39 @@ settle
 expected='["C:\\users\\'"$(basename "$profile")"'\\AppData\\Local\\Programs\\Orvanta Studio\\orvanta-studio.exe","--hidden","two words"]'
 [[ $(cat "$journal") == "$expected" ]] || fail "the program started with $(cat "$journal"), not $expected"
 
-# 3. The uninstaller removes what was installed.
+# 3. The program's own entries for the installed program: its start at logon and its URL
+# scheme. Explorer keeps a StartupApproved key in each hive, which wine does not: made here as
+# Explorer would, so that the program records the start there too. The program writes the Run
+# value to the machine hive where it may (wine lets it), else to the user's. Registry work needs
+# no display: without one, no desktop process of this prefix outlives it.
+entry='Orvanta Studio'
+run_key='Software\Microsoft\Windows\CurrentVersion\Run'
+approved_key='Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run'
+scheme_key='HKCU\Software\Classes\orvantastudio'
+has_value() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
+for hive in HKCU HKLM; do wine reg add "$hive\\$approved_key" /f >/dev/null; done
+program='C:\users\'"$(basename "$profile")"'\AppData\Local\Programs\Orvanta Studio\orvanta-studio.exe'
+DISPLAY= wine "$register_program" "$program" || fail "the program's registrations failed ($?)"
+settle
+written=()
+for hive in HKCU HKLM; do
+  for key in "$run_key" "$approved_key"; do
+    if has_value "$hive\\$key" "$entry"; then written+=("$hive\\$key"); fi
+  done
+done
+((${#written[@]} == 2)) || fail "the program wrote ${written[*]:-nothing}, not one Run value and its StartupApproved entry"
+wine reg query "$scheme_key" >/dev/null 2>&1 || fail "the program wrote no scheme key"
+
+# 4. The uninstaller removes what was installed and what the program wrote.
 wine "$install_dir/uninstall.exe" /S || fail "the uninstaller failed ($?)"
 settle
 [[ ! -e $install_dir ]] || fail "the install folder is left: $(ls "$install_dir")"
 [[ ! -e $shortcut ]] || fail "the shortcut is left"
 if wine reg query "$uninstall_key" >/dev/null 2>&1; then fail "the uninstall entry is left"; fi
+for hive in HKCU HKLM; do
+  for key in "$run_key" "$approved_key"; do
+    if has_value "$hive\\$key" "$entry"; then fail "the program's value in $hive\\$key is left"; fi
+  done
+done
+if wine reg query "$scheme_key" >/dev/null 2>&1; then fail "the scheme key is left"; fi
 echo "installer test: install, update with restart and uninstall all passed"

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "autostart/registry_autostart.h"
+#include "base/names.h"
 #include "shells/windows/registry_win32.h"
 #include "shells/windows/wide_text.h"
 #include "signin/registry_schemes.h"
@@ -191,13 +192,13 @@ TEST(Win32RegistryEndToEnd, StartAtLoginForAStandardUser) {
   const std::string entry = "Orvanta Studio test " + own_suffix();
   const std::string program = "C:\\Program Files\\\xD8\xA3\xD9\x88\xD8\xB1\xD9\x81\xD8\xA7\\orvanta-studio.exe";
   const std::wstring expected_run = L"\"C:\\Program Files\\\u0623\u0648\u0631\u0641\u0627\\orvanta-studio.exe\" --hidden";
-  ValueRemovedAtEnd run_cleanup[] = {{HKEY_CURRENT_USER, std::string(run_key), entry},
-                                     {HKEY_LOCAL_MACHINE, std::string(run_key), entry},
-                                     {HKEY_CURRENT_USER, std::string(startup_approved_key), entry}};
+  ValueRemovedAtEnd run_cleanup[] = {{HKEY_CURRENT_USER, std::string(names::run_key), entry},
+                                     {HKEY_LOCAL_MACHINE, std::string(names::run_key), entry},
+                                     {HKEY_CURRENT_USER, std::string(names::startup_approved_key), entry}};
   // Explorer keeps the StartupApproved key; wine has none until we make it.
   std::optional<RemovedAtEnd> approved_key;
-  if (!raw_key_exists(HKEY_CURRENT_USER, std::string(startup_approved_key))) {
-    approved_key.emplace(HKEY_CURRENT_USER, std::string(startup_approved_key));
+  if (!raw_key_exists(HKEY_CURRENT_USER, std::string(names::startup_approved_key))) {
+    approved_key.emplace(HKEY_CURRENT_USER, std::string(names::startup_approved_key));
   }
 
   Win32Registry system;
@@ -207,25 +208,25 @@ TEST(Win32RegistryEndToEnd, StartAtLoginForAStandardUser) {
 
   // The user had disabled the entry in the Task Manager; switching on allows it again.
   const std::vector<std::uint8_t> disabled{3, 0, 0, 0, 0x2A, 0x9F, 0x11, 0x5B, 0x7C, 0x43, 0xD9, 0x01};
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(startup_approved_key).c_str(), to_wide(entry).c_str(),
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(names::startup_approved_key).c_str(), to_wide(entry).c_str(),
                             REG_BINARY, disabled.data(), static_cast<DWORD>(disabled.size())),
             ERROR_SUCCESS);
   ASSERT_TRUE(autostart.enable());
-  EXPECT_EQ(raw_string(HKEY_CURRENT_USER, std::string(run_key), entry), expected_run);
-  EXPECT_FALSE(raw_read(HKEY_LOCAL_MACHINE, std::string(run_key), entry));
-  const auto approved = raw_read(HKEY_CURRENT_USER, std::string(startup_approved_key), entry);
+  EXPECT_EQ(raw_string(HKEY_CURRENT_USER, std::string(names::run_key), entry), expected_run);
+  EXPECT_FALSE(raw_read(HKEY_LOCAL_MACHINE, std::string(names::run_key), entry));
+  const auto approved = raw_read(HKEY_CURRENT_USER, std::string(names::startup_approved_key), entry);
   ASSERT_TRUE(approved);
   EXPECT_EQ(approved->type, static_cast<DWORD>(REG_BINARY));
   EXPECT_EQ(approved->data, (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(autostart.is_enabled(), true);
 
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(startup_approved_key).c_str(), to_wide(entry).c_str(),
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(names::startup_approved_key).c_str(), to_wide(entry).c_str(),
                             REG_BINARY, disabled.data(), static_cast<DWORD>(disabled.size())),
             ERROR_SUCCESS);
   EXPECT_EQ(autostart.is_enabled(), false);
 
   ASSERT_TRUE(autostart.disable());
-  EXPECT_FALSE(raw_read(HKEY_CURRENT_USER, std::string(run_key), entry));
+  EXPECT_FALSE(raw_read(HKEY_CURRENT_USER, std::string(names::run_key), entry));
   EXPECT_EQ(autostart.is_enabled(), false);
   EXPECT_TRUE(autostart.disable());  // already off
 }
@@ -233,16 +234,16 @@ TEST(Win32RegistryEndToEnd, StartAtLoginForAStandardUser) {
 TEST(Win32RegistryEndToEnd, StartAtLoginWhereTheMachineHiveTakesIt) {
   // Wine lets every process write the machine hive, as Windows lets an elevated one.
   const std::string entry = "Orvanta Studio machine test " + own_suffix();
-  ValueRemovedAtEnd cleanup[] = {{HKEY_LOCAL_MACHINE, std::string(run_key), entry},
-                                 {HKEY_CURRENT_USER, std::string(run_key), entry}};
+  ValueRemovedAtEnd cleanup[] = {{HKEY_LOCAL_MACHINE, std::string(names::run_key), entry},
+                                 {HKEY_CURRENT_USER, std::string(names::run_key), entry}};
   Win32Registry registry;
   RegistryAutostart autostart(registry, entry, R"(C:\Apps\orvanta.exe)", {"--hidden"});
   ASSERT_TRUE(autostart.enable());
-  EXPECT_EQ(raw_string(HKEY_LOCAL_MACHINE, std::string(run_key), entry), LR"("C:\Apps\orvanta.exe" --hidden)");
-  EXPECT_FALSE(raw_read(HKEY_CURRENT_USER, std::string(run_key), entry));
+  EXPECT_EQ(raw_string(HKEY_LOCAL_MACHINE, std::string(names::run_key), entry), LR"("C:\Apps\orvanta.exe" --hidden)");
+  EXPECT_FALSE(raw_read(HKEY_CURRENT_USER, std::string(names::run_key), entry));
   EXPECT_EQ(autostart.is_enabled(), true);
   ASSERT_TRUE(autostart.disable());
-  EXPECT_FALSE(raw_read(HKEY_LOCAL_MACHINE, std::string(run_key), entry));
+  EXPECT_FALSE(raw_read(HKEY_LOCAL_MACHINE, std::string(names::run_key), entry));
   EXPECT_EQ(autostart.is_enabled(), false);
 }
 

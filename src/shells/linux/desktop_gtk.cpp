@@ -22,7 +22,7 @@
 
 namespace orvanta::linux_shell {
 
-LinuxDesktop::LinuxDesktop() : folders_(std::string(names::identifier)) {}
+LinuxDesktop::LinuxDesktop() : folders_(identifier_) {}
 
 LinuxDesktop::~LinuxDesktop() { detach(); }
 
@@ -34,26 +34,26 @@ std::string LinuxDesktop::working_dir() {
 Status LinuxDesktop::start_toolkit() {
   choose_renderer();
   // Desktops match a window to its launcher entry by one name: the X11 class (the entries'
-  // StartupWMClass) or the Wayland app_id (the entry's file name). Both are the identifier.
-  // GTK takes the app_id from the program name, and gtk_init sets the class from it again, so
-  // the name goes first and the class is set once GTK is up.
-  const std::string identifier(names::identifier);
-  g_set_prgname(identifier.c_str());
+  // StartupWMClass) or the Wayland app_id (the entry's file name). Both are the identifier,
+  // which the packaged entry (generated from the same value), the URL-handler entry and the
+  // autostart entry carry too. GTK takes the app_id from the program name, and gtk_init sets
+  // the class from it again, so the name goes first and the class is set once GTK is up.
+  g_set_prgname(identifier_.c_str());
   if (!gtk_init_check(nullptr, nullptr)) return fail("display", "cannot open the display");
-  gdk_set_program_class(identifier.c_str());
+  gdk_set_program_class(identifier_.c_str());
   return {};
 }
 
 Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   auto data_dir = folders_.data_dir();
   if (!data_dir) return std::unexpected(data_dir.error());
-  const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / options.identifier;
+  const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / identifier_;
   auto exe = running_executable();
   if (!exe) return std::unexpected(exe.error());
   auto context = create_web_context(exe->parent_path() / "web-extensions", *data_dir, cache_dir,
                                     options.dashboard_host);
   if (!context) return std::unexpected(context.error());
-  auto autostart = XdgAutostart::for_running_program(options.identifier, options.product_name,
+  auto autostart = XdgAutostart::for_running_program(identifier_, product_name_,
                                                      options.autostart_args);
   if (!autostart) return std::unexpected(autostart.error());
   auto installer = DebInstaller::for_running_program();
@@ -65,13 +65,12 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   // desktop without a session bus still runs, without those.
   bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
   autostart_ = std::move(*autostart);
-  shell_ = std::make_unique<GtkWindowShell>(options.identifier, *data_dir, std::move(*context), bus_.get());
+  shell_ = std::make_unique<GtkWindowShell>(identifier_, *data_dir, std::move(*context), bus_.get());
   opener_ = std::make_unique<GioOpener>(bus_.get());
   notifier_ = std::make_unique<FdoNotifier>(
-      FdoNotifier::Attribution{options.product_name, options.identifier, options.identifier},
+      FdoNotifier::Attribution{product_name_, identifier_, identifier_},
       bus_.get());
-  schemes_ = std::make_unique<XdgSchemeRegistry>(options.identifier, options.product_name,
-                                                 options.identifier);
+  schemes_ = std::make_unique<XdgSchemeRegistry>(identifier_, product_name_);
   random_ = std::make_unique<SodiumRandom>();
   dialogs_ = std::make_unique<GtkDialogs>();
   http_ = make_http_client();

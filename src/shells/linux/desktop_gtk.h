@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "base/names.h"
 #include "ports/desktop.h"
 #include "shells/linux/folders_xdg.h"
 #include "shells/linux/log_glib.h"
@@ -46,6 +47,9 @@ class LinuxDesktop final : public Desktop {
   // everything else of this process are gone, and the restarted application starts afresh.
   std::unique_ptr<DebInstaller> installer_;
   GLibLog log_;
+  // What the desktop knows us by: the window's class and app_id, the entries, the folders.
+  const std::string identifier_{names::identifier};
+  const std::string product_name_{names::product_name};
   XdgFolders folders_;
   UnixSingleInstance instance_{folders_};
   GObjectPtr<GDBusConnection> bus_;  // the one session-bus connection, made once

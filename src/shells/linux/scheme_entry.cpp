@@ -43,11 +43,11 @@ std::string scheme_handler_entry(const SchemeHandler& handler) {
          "Type=Application\n"
          "Name=" + handler.name + "\n"
          "Exec=" + exec_argument(handler.program) + " %u\n"
-         "Icon=" + handler.icon + "\n"
+         "Icon=" + handler.identifier + "\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
          "StartupNotify=true\n"
-         "StartupWMClass=" + handler.wm_class + "\n"
+         "StartupWMClass=" + handler.identifier + "\n"
          "MimeType=x-scheme-handler/" + handler.scheme + ";\n";
 }
 
@@ -74,8 +74,7 @@ bool is_scheme_handler_entry(std::string_view text, const SchemeHandler& handler
                                "\nExec=/ %u\nNoDisplay=true\nMimeType=x-scheme-handler/" +
                                handler.scheme + ";\n";
   return matches(earliest) ||
-         matches(scheme_handler_entry({handler.name, "/", handler.icon, handler.wm_class,
-                                       handler.scheme}));
+         matches(scheme_handler_entry({handler.name, "/", handler.identifier, handler.scheme}));
 }
 
 std::string with_default_handler(std::string_view mimeapps, std::string_view mime_type,

@@ -10,10 +10,11 @@
 namespace orvanta::linux_shell {
 
 struct SchemeHandler {
-  std::string name;       // the product name
-  std::string program;    // absolute path of the executable
-  std::string icon;       // icon name
-  std::string wm_class;   // the class of the main window, so desktops match window and entry
+  std::string name;        // the product name
+  std::string program;     // absolute path of the executable
+  // The application's identifier: the entry's icon name and its StartupWMClass, which is the
+  // class the toolkit gives the main window, so desktops match window and entry.
+  std::string identifier;
   std::string scheme;
 };
 

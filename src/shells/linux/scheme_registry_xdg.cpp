@@ -49,8 +49,7 @@ Status XdgSchemeRegistry::register_scheme(const std::string& scheme) {
   if (!data) return std::unexpected(data.error());
   if (!config) return std::unexpected(config.error());
 
-  const SchemeHandler handler{product_name_, program->string(), identifier_, wm_class_,
-                              scheme};
+  const SchemeHandler handler{product_name_, program->string(), identifier_, scheme};
   const std::string desktop_id = scheme_handler_id(identifier_);
   const auto applications = *data / "applications";
   if (auto written = write_if_changed(applications / desktop_id, scheme_handler_entry(handler));

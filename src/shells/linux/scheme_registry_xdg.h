@@ -12,17 +12,14 @@ namespace orvanta::linux_shell {
 
 class XdgSchemeRegistry final : public SchemeRegistry {
  public:
-  // `wm_class`: the class the main window is given, named in the entry so desktops match them.
-  XdgSchemeRegistry(std::string identifier, std::string product_name, std::string wm_class)
-      : identifier_(std::move(identifier)),
-        product_name_(std::move(product_name)),
-        wm_class_(std::move(wm_class)) {}
+  // `identifier` names the entry and is its icon and window class (see SchemeHandler).
+  XdgSchemeRegistry(std::string identifier, std::string product_name)
+      : identifier_(std::move(identifier)), product_name_(std::move(product_name)) {}
   Status register_scheme(const std::string& scheme) override;
 
  private:
   std::string identifier_;
   std::string product_name_;
-  std::string wm_class_;
 };
 
 }  // namespace orvanta::linux_shell

@@ -4,10 +4,8 @@
 #include <objbase.h>
 #include <shobjidl.h>
 
-#include "autostart/registry_autostart.h"
 #include "base/names.h"
 #include "build_config.h"
-#include "signin/registry_schemes.h"
 #include "update/steady_clock.h"
 #include "shells/windows/dialogs_taskdialog.h"
 #include "shells/windows/http_client_winhttp.h"
@@ -15,6 +13,7 @@
 #include "shells/windows/notifier_balloon.h"
 #include "shells/windows/opener_shell.h"
 #include "shells/windows/program_path.h"
+#include "shells/windows/program_registrations.h"
 #include "shells/windows/random_system.h"
 #include "shells/windows/registry_win32.h"
 #include "shells/windows/test_hooks.h"
@@ -84,10 +83,8 @@ Result<Services> WindowsDesktop::start_services(const DesktopOptions& options) {
   opener_ = std::make_unique<ShellOpener>();
   notifier_ = std::make_unique<BalloonNotifier>([this] { return shell_ ? shell_->tray() : nullptr; });
   registry_ = std::make_unique<Win32Registry>();
-  autostart_ = std::make_unique<RegistryAutostart>(*registry_, options.product_name, program_path,
-                                                   options.autostart_args);
-  schemes_ = std::make_unique<RegistrySchemeRegistry>(*registry_, options.identifier,
-                                                      registration_path(program_path));
+  autostart_ = program_autostart(*registry_, program_path, options.autostart_args);
+  schemes_ = program_schemes(*registry_, program_path);
   random_ = std::make_unique<SystemRandom>();
   http_ = make_http_client();
   clock_ = std::make_unique<update::SteadyClock>();

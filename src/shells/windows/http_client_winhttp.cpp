@@ -9,6 +9,7 @@
 #include <memory>
 #include <stop_token>
 
+#include "base/names.h"
 #include "build_config.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_handles.h"
@@ -194,7 +195,7 @@ Result<HttpResponse> WinHttpClient::get(const HttpRequest& request) {
     return fail("network", std::string(what) + " for " + request.url + " failed: " + winhttp_text(error));
   };
 
-  const std::wstring agent = to_wide(std::string(build::product_name) + "/" + std::string(build::version));
+  const std::wstring agent = to_wide(std::string(names::product_name) + "/" + std::string(names::version));
   UniqueInternet session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
                                      WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
   if (!session)  // before Windows 8.1 there is no automatic proxy

@@ -25,7 +25,10 @@ std::span<const unsigned char> bridge_shim_js();
 namespace orvanta::windows_shell {
 namespace {
 
-constexpr wchar_t window_class_name[] = L"OrvantaStudioWindow";
+const wchar_t* window_class_name() {
+  static const std::wstring name = to_wide(names::window_class);
+  return name.c_str();
+}
 // Logical pixels are those of a 96-dpi display.
 constexpr UINT logical_dpi = USER_DEFAULT_SCREEN_DPI;
 
@@ -76,7 +79,7 @@ HRESULT register_window_class() {
     window_class.lpfnWndProc = DefWindowProcW;  // replaced per window once it is created
     window_class.hInstance = GetModuleHandleW(nullptr);
     window_class.hCursor = LoadCursorW(nullptr, IDC_ARROW);
-    window_class.lpszClassName = window_class_name;
+    window_class.lpszClassName = window_class_name();
     return RegisterClassExW(&window_class) ? S_OK : HRESULT_FROM_WIN32(GetLastError());
   }();
   return registered;
@@ -110,7 +113,7 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& ho
   const int x = work.left + ((work.right - work.left) - outer.cx) / 2;
   const int y = work.top + ((work.bottom - work.top) - outer.cy) / 2;
   const std::wstring title = to_wide(spec.title);
-  self->window_.reset(CreateWindowExW(0, window_class_name, title.c_str(), style, x, y, outer.cx, outer.cy,
+  self->window_.reset(CreateWindowExW(0, window_class_name(), title.c_str(), style, x, y, outer.cx, outer.cy,
                                       nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
   if (!self->window_) return fail_last_error("window", "CreateWindowExW (main window)");
   HWND window = self->window_.get();

@@ -167,7 +167,7 @@ void Win32WindowShell::on_web_view_failed(const Error& error) {
   // The web view is made after the window, asynchronously; its failure is the start's failure
   // all the same, reported the way the start sequence reports one.
   if (ending_) return;
-  fatal(std::string(start_failure) + ": " + error.message);
+  fatal(start_failure(error.message));
   end_loop(fatal_exit_status);
 }
 
