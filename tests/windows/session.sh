@@ -3,9 +3,9 @@
 # Windows test requires:
 #   session.sh start SESSION_DIR WINESERVER WINEPREFIX
 #   session.sh stop  SESSION_DIR WINESERVER WINEPREFIX
-# start brings up one X display (Xvfb) for the windows and the tray, one persistent wineserver
-# so that each test program starts in a fraction of a second instead of paying for a server
-# of its own, and the demo dashboard (HTTPS on 127.0.0.1, free ports) for the HTTP client's
+# start brings up one X display (Xvfb) for the windows and the tray, larger than the program's
+# whole window (1320x840 and its frame), one persistent wineserver so that each test program
+# starts in a fraction of a second instead of paying for a server of its own, and the demo dashboard (HTTPS on 127.0.0.1, free ports) for the HTTP client's
 # tests. The dashboard's certificate is made here for the name "localhost": wine checks a
 # certificate's host names but not its IP addresses, so the build's certificate for 127.0.0.1
 # cannot pass there. The build's wine-run reads the display from SESSION_DIR/display; the
@@ -65,7 +65,7 @@ case $action in
     stop_recorded  # whatever an interrupted earlier run left behind
 
     command -v Xvfb >/dev/null || { echo "session: Xvfb is missing (scripts/deps)" >&2; exit 1; }
-    setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$dir/display.new" \
+    setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$dir/display.new" \
       </dev/null >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/xvfb.pid"
     await "Xvfb" test -s "$dir/display.new"

@@ -25,7 +25,8 @@
 // The test drives it through two files in the folder named by ORVANTA_STANDIN_DIR (or beside
 // this DLL): it appends commands, one JSON object a line, to standin-commands.jsonl, which the
 // owner thread reads every few milliseconds, and reads standin-journal.jsonl, where every call
-// of the program and every event raised is one JSON line. ORVANTA_STANDIN_FAIL names a step to
+// of the program and every event raised is one JSON line, and "command-done" follows each
+// command once everything it raised has run. ORVANTA_STANDIN_FAIL names a step to
 // fail: no-runtime, create-call, environment or controller.
 #include <windows.h>
 
@@ -90,6 +91,8 @@ void read_commands() {
     }
     journal("command", {{"command", command}});
     run_command(command);
+    // Whatever the command raised has run when this is written: a test waits for it.
+    journal("command-done");
   }
 }
 

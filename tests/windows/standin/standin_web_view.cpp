@@ -1,5 +1,6 @@
 // The environment, the controller and the web view of the stand-in runtime, and the test's
-// commands that act as the page, the user or the browser process would.
+// commands that act as the page, the user or the browser process would (and, for a menu the
+// program shows, as the system would for the user's choice).
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -348,6 +349,25 @@ void run_command(const Json& command) {
     journal("report", {{"web_view", view != nullptr}, {"live_objects", live_objects().load()},
                        {"visible", window && IsWindowVisible(window)}, {"iconic", window && IsIconic(window)},
                        {"frame", {frame.left, frame.top, frame.right, frame.bottom}}});
+    return;
+  }
+  if (what == "menu") {
+    // A menu item chosen, as the system tells the window that owns the menu (the tray's):
+    // WM_COMMAND with the item's id, to a window of this thread found by its class.
+    const std::wstring wanted = wide(command.value("window_class", ""));
+    std::pair<const std::wstring*, HWND> search{&wanted, nullptr};
+    EnumThreadWindows(GetCurrentThreadId(), [](HWND window, LPARAM found) -> BOOL {
+      auto* search = reinterpret_cast<std::pair<const std::wstring*, HWND>*>(found);
+      wchar_t name[256];
+      if (GetClassNameW(window, name, 256) && *search->first == name) {
+        search->second = window;
+        return FALSE;
+      }
+      return TRUE;
+    }, reinterpret_cast<LPARAM>(&search));
+    const bool posted = search.second &&
+        PostMessageW(search.second, WM_COMMAND, MAKEWPARAM(command.value("item", 0), 0), 0);
+    journal("menu", {{"posted", posted}});
     return;
   }
   if (!view) {
