@@ -178,3 +178,47 @@ def test_closing_hides_to_the_tray_and_the_tray_quits(running):
     wait_for(lambda: not running.report()["visible"], what="the window to hide")
     assert running.proc.poll() is None
     assert quit_through_tray(running) == 0
+
+
+# --- start failures ----------------------------------------------------------------------------
+
+RUNTIME_MISSING = "the Microsoft Edge WebView2 Runtime is not installed"
+# (the step the stand-in fails, the start's error line after START_FAILURE); the system's text
+# of an error is wine's.
+START_FAILURES = [
+    ("no-runtime", RUNTIME_MISSING),
+    ("create-call", "creating the WebView2 environment failed (0x80070002: File not found)"),
+    ("environment", "creating the WebView2 environment failed (0x80004005: Call failed)"),
+    ("controller", "creating the web view failed (0x80004005: Call failed)"),
+]
+# A web view that fails once the window exists still takes the program's way out, which saves
+# the window's place (and the first start's autostart mark) as after a session.
+LATE_FAILURE = pytest.mark.xfail(strict=True, reason="a late web-view failure still runs the exit path")
+_failed_starts = {}
+
+
+def failed_start(session, fail):
+    """Each failing start once for both tables below: (exit code, error output, files written)."""
+    if fail not in _failed_starts:
+        profile = Profile()
+        program = Program(profile, fail=fail)
+        try:
+            code = program.finish()
+        finally:
+            program.close()
+        _failed_starts[fail] = (code, program.output[1], profile.files())
+        profile.close()
+    return _failed_starts[fail]
+
+
+@pytest.mark.parametrize("fail, error", START_FAILURES, ids=[row[0] for row in START_FAILURES])
+def test_a_start_failure_exits_101_naming_it(session, fail, error):
+    code, errors, _ = failed_start(session, fail)
+    assert (code, errors) == (101, START_FAILURE + error + "\n")
+
+
+@pytest.mark.parametrize("fail", [pytest.param(fail, marks=[] if fail == "no-runtime" else [LATE_FAILURE])
+                                  for fail, _ in START_FAILURES], ids=[row[0] for row in START_FAILURES])
+def test_a_start_failure_writes_no_state(session, fail):
+    # Only the test build's own record of the start.
+    assert failed_start(session, fail)[2] == ["test-starts.jsonl"]
