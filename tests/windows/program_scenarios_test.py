@@ -9,8 +9,8 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-from wine_harness import (APP_ORIGIN, LOADER, ORIGIN, Profile, Program, WineSession,  # noqa: E402
-                          wait_for)
+from wine_harness import (APP_ORIGIN, LOADER, ORIGIN, PROGRAM, Profile, Program, WineSession,  # noqa: E402
+                          registry_values, wait_for, windows_path)
 
 ROOT = Path(__file__).resolve().parents[2]
 FOREIGN = "https://127.0.0.1:8444"
@@ -100,6 +100,9 @@ def test_start_serves_the_loader_from_memory_then_the_dashboard(profile, args, v
         assert names.index("remove_" + event) < names.index("Controller.Close")
     assert program.calls("subscribers-at-close") == [{"call": "subscribers-at-close", "count": 0}]
     assert program.calls("released")[-1]["live"] == 0
+    # The start registered the sign-in scheme for this very program.
+    command = registry_values(r"HKCU\Software\Classes\orvantastudio\shell\open\command")
+    assert command["(Default)"].startswith(f'"{windows_path(PROGRAM)}"')
 
 
 # --- page commands per caller ------------------------------------------------------------------
