@@ -17,6 +17,7 @@ BUILD = Path(os.environ.get("ORVANTA_WINDOWS_BUILD_DIR", ROOT / "build-windows")
 PROGRAM_DIR = BUILD / "standin-program"  # the program beside the stand-in runtime
 PROGRAM = PROGRAM_DIR / "orvanta-studio.exe"
 RECORDER = BUILD / "bin" / "record_command_line.exe"
+DESKTOP_HOLDER = BUILD / "bin" / "desktop_holder.exe"
 WINE_RUN = BUILD / "wine-run"
 SESSION_DIR = BUILD / "wine-session"
 PREFIX = BUILD / "wine-prefix"
@@ -60,8 +61,8 @@ class WineSession:
     def __init__(self):
         self.own = not (SESSION_DIR / "display").exists()
         if self.own:
-            subprocess.run([str(SESSION_SCRIPT), "start", str(SESSION_DIR), self._wineserver(), str(PREFIX)],
-                           check=True, stdout=subprocess.DEVNULL)
+            subprocess.run([str(SESSION_SCRIPT), "start", str(SESSION_DIR), self._wineserver(), str(PREFIX),
+                            str(WINE_RUN), str(DESKTOP_HOLDER)], check=True, stdout=subprocess.DEVNULL)
         self.display = ":" + (SESSION_DIR / "display").read_text().strip()
 
     @staticmethod
