@@ -1,14 +1,16 @@
 #!/usr/bin/env bash
 # The Windows test session, run by ctest as the setup and cleanup of a fixture that every
 # Windows test requires:
-#   session.sh start SESSION_DIR WINESERVER WINEPREFIX
+#   session.sh start SESSION_DIR WINESERVER WINEPREFIX [WINE_RUN DESKTOP_HOLDER]
 #   session.sh stop  SESSION_DIR WINESERVER WINEPREFIX
-# start brings up one X display (Xvfb) for the windows and the tray, one persistent wineserver
-# so that each test program starts in a fraction of a second instead of paying for a server
-# of its own, and the demo dashboard (HTTPS on 127.0.0.1, free ports) for the HTTP client's
+# start brings up one X display (Xvfb) for the windows and the tray, larger than the program's
+# whole window (1320x840 and its frame), one persistent wineserver so that each test program
+# starts in a fraction of a second instead of paying for a server of its own, and the demo dashboard (HTTPS on 127.0.0.1, free ports) for the HTTP client's
 # tests. The dashboard's certificate is made here for the name "localhost": wine checks a
 # certificate's host names but not its IP addresses, so the build's certificate for 127.0.0.1
-# cannot pass there. The build's wine-run reads the display from SESSION_DIR/display; the
+# cannot pass there. With WINE_RUN and DESKTOP_HOLDER, start also runs the holder
+# (desktop_holder.cpp) for the whole session, which keeps wine's desktop from shutting down
+# between two programs. The build's wine-run reads the display from SESSION_DIR/display; the
 # adapter tests read SESSION_DIR/dashboard-port and SESSION_DIR/dashboard-cert.pem. stop ends
 # exactly what start began, by the process ids it wrote down.
 set -euo pipefail
@@ -19,10 +21,11 @@ root="$(cd "$(dirname "$0")/../.." && pwd)"
 
 stop_recorded() {
   local name pid
-  for name in dashboard xvfb; do
+  for name in desktop-holder dashboard xvfb; do
     if [[ -f $dir/$name.pid ]]; then
       pid=$(cat "$dir/$name.pid")
-      kill "$pid" 2>/dev/null || true
+      # Each was started in a process group of its own (setsid): the whole group ends.
+      kill -- "-$pid" 2>/dev/null || kill "$pid" 2>/dev/null || true
       rm -f "$dir/$name.pid"
     fi
   done
@@ -65,7 +68,7 @@ case $action in
     stop_recorded  # whatever an interrupted earlier run left behind
 
     command -v Xvfb >/dev/null || { echo "session: Xvfb is missing (scripts/deps)" >&2; exit 1; }
-    setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1280x800x24 3>"$dir/display.new" \
+    setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$dir/display.new" \
       </dev/null >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/xvfb.pid"
     await "Xvfb" test -s "$dir/display.new"
@@ -83,6 +86,11 @@ case $action in
     done
     $started || { echo "session: no persistent wineserver could be started" >&2; exit 1; }
     touch "$dir/wineserver.started"
+
+    if [[ $# -ge 6 ]]; then
+      DISPLAY=":$(cat "$dir/display")" ORVANTA_WINE_RUN_LIMIT=0 setsid "$5" "$6" </dev/null >/dev/null 2>&1 &
+      echo $! >"$dir/desktop-holder.pid"
+    fi
 
     port=$(free_port)
     foreign=$(free_port)

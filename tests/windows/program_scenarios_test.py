@@ -1,0 +1,227 @@
+"""The real Windows program under wine, through its real window and the stand-in WebView2
+runtime (tests/windows/standin): what it serves, how it answers page commands per caller, where
+links go, closing to the tray and quitting, and each start failure."""
+
+import json
+import sys
+from pathlib import Path
+
+import pytest
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
+from wine_harness import (APP_ORIGIN, LOADER, ORIGIN, PROGRAM, Profile, Program, WineSession,  # noqa: E402
+                          registry_values, wait_for, windows_path)
+
+ROOT = Path(__file__).resolve().parents[2]
+FOREIGN = "https://127.0.0.1:8444"
+TRAY_WINDOW = "orvanta-tray-icon"
+TRAY_QUIT = 3  # the menu's ids count its items from 1: open, start at login, quit
+SUBSCRIBED = ["WebResourceRequested", "WebMessageReceived", "NavigationStarting", "NewWindowRequested",
+              "DownloadStarting"]
+START_FAILURE = "failed to start Orvanta Studio: "
+
+
+@pytest.fixture(scope="module")
+def session():
+    s = WineSession()
+    yield s
+    s.close()
+
+
+@pytest.fixture
+def profile(session):
+    p = Profile()
+    yield p
+    p.close()
+
+
+@pytest.fixture(scope="module")
+def running(session):
+    """One start, shown, for the page and link tables; quit through the tray in the end."""
+    profile = Profile()
+    profile.record_openers()
+    program = Program(profile)
+    program.ready()
+    yield program
+    program.close()
+    profile.forget_openers()
+    profile.close()
+
+
+def response(program, uri):
+    return program.await_call("response", where=lambda e: e["uri"] == uri)[0]
+
+
+def body(program, entry):
+    return (program.profile.dir / entry["body_file"]).read_bytes()
+
+
+def quit_through_tray(program):
+    program.command(do="menu", window_class=TRAY_WINDOW, item=TRAY_QUIT)
+    return program.finish()
+
+
+# --- start -------------------------------------------------------------------------------------
+
+@pytest.mark.parametrize("args, visible", [([], True), (["--hidden"], False)], ids=["shown", "hidden"])
+def test_start_serves_the_loader_from_memory_then_the_dashboard(profile, args, visible):
+    program = Program(profile, args)
+    try:
+        first = program.ready()
+        assert first == {"call": "navigation", "uri": LOADER, "cancelled": False}
+        # Every handler is in place before the first navigation.
+        names = [e["call"] for e in program.journal()]
+        assert all(names.index("add_" + event) < names.index("WebView.Navigate") for event in SUBSCRIBED)
+
+        page = response(program, LOADER)
+        assert (page["status"], page["reason"]) == (200, "OK")
+        assert page["headers"].startswith("Content-Type: text/html")
+        assert body(program, page) == (ROOT / "loader" / "index.html").read_bytes()
+        for path, status, content in [("/logo.png", 200, (ROOT / "loader" / "logo.png").read_bytes()),
+                                      ("/missing.js", 404, b""), ("/", 404, b"")]:
+            program.command(do="request", uri=APP_ORIGIN + path)
+            served = response(program, APP_ORIGIN + path)
+            assert (served["status"], body(program, served)) == (status, content), path
+
+        # The loader goes on to the dashboard, which loads from the network.
+        program.command(do="navigate", uri=ORIGIN + "/")
+        assert program.calls("navigation")[-1] == {"call": "navigation", "uri": ORIGIN + "/", "cancelled": False}
+        assert program.await_call("network-request", where=lambda e: e["uri"] == ORIGIN + "/")
+
+        assert program.report()["visible"] is visible
+        assert quit_through_tray(program) == 0
+    finally:
+        program.close()
+    names = [e["call"] for e in program.journal()]
+    # Every subscription ends before the controller closes, and nothing the runtime handed
+    # out outlives the program's hold on it.
+    for event in SUBSCRIBED:
+        assert "remove_" + event in names
+        assert names.index("remove_" + event) < names.index("Controller.Close")
+    assert program.calls("subscribers-at-close") == [{"call": "subscribers-at-close", "count": 0}]
+    assert program.calls("released")[-1]["live"] == 0
+    # The start registered the sign-in scheme for this very program.
+    command = registry_values(r"HKCU\Software\Classes\orvantastudio\shell\open\command")
+    assert command["(Default)"].startswith(f'"{windows_path(PROGRAM)}"')
+
+
+# --- page commands per caller ------------------------------------------------------------------
+
+def refused(command):
+    return f"Command {command} not allowed by ACL"
+
+
+# (name, the caller's document, from a frame, the message, the reply: None for none)
+PAGE_COMMANDS = [
+    ("own page asks its start", LOADER, False, '1\n{"cmd":"start_url","args":{}}',
+     {"id": 1, "ok": True, "value": json.dumps(ORIGIN + "/")}),
+    ("own page sets the badge", LOADER, False, '2\n{"cmd":"set_badge","args":{"count":3}}',
+     {"id": 2, "ok": True, "value": "null"}),
+    ("dashboard sets the badge", ORIGIN + "/v1/inbox", False, '3\n{"cmd":"set_badge","args":{"count":0}}',
+     {"id": 3, "ok": True, "value": "null"}),
+    ("dashboard may not ask the start", ORIGIN + "/", False, '4\n{"cmd":"start_url","args":{}}',
+     {"id": 4, "ok": False, "error": refused("start_url")}),
+    ("dashboard, bad arguments", ORIGIN + "/", False, '5\n{"cmd":"set_badge","args":{"count":-1}}',
+     {"id": 5, "ok": False,
+      "error": "invalid args `count` for command `set_badge`: invalid value: integer `-1`, expected u32"}),
+    ("unknown command", ORIGIN + "/", False, '6\n{"cmd":"format_disk","args":{}}',
+     {"id": 6, "ok": False, "error": refused("format_disk")}),
+    ("foreign origin", FOREIGN + "/", False, '7\n{"cmd":"set_badge","args":{"count":1}}',
+     {"id": 7, "ok": False, "error": refused("set_badge")}),
+    ("a frame of the dashboard", ORIGIN + "/", True, '8\n{"cmd":"set_badge","args":{"count":1}}', None),
+    ("no call number", ORIGIN + "/", False, '{"cmd":"set_badge","args":{"count":1}}', None),
+]
+
+
+@pytest.mark.parametrize("source, frame, text, reply", [row[1:] for row in PAGE_COMMANDS],
+                         ids=[row[0] for row in PAGE_COMMANDS])
+def test_page_commands_are_answered_per_caller(running, source, frame, text, reply):
+    posted = running.page_message(source, text, frame)
+    assert (json.loads(posted) if posted else None) == reply
+    if reply:  # the exact text: compact, its keys in order
+        assert posted == json.dumps(reply, separators=(",", ":"), ensure_ascii=False, sort_keys=True)
+
+
+# --- links -------------------------------------------------------------------------------------
+
+# (name, command, address, opened by the system's handler)
+LINKS = [
+    ("foreign link", "navigate", FOREIGN + "/?from=link", True),
+    ("mail link", "navigate", "mailto:support@orvanta.example?subject=hello", True),
+    ("phone link", "navigate", "tel:+966112345678", True),
+    ("foreign pop-up", "new-window", FOREIGN + "/?from=window-open", True),
+    ("dashboard page", "navigate", ORIGIN + "/v1/reports", False),
+]
+
+
+@pytest.mark.parametrize("kind, address, external", [row[1:] for row in LINKS], ids=[row[0] for row in LINKS])
+def test_links_follow_the_rules(running, kind, address, external):
+    opened_before = running.profile.opened()
+    running.command(do=kind, uri=address, user=True)
+    if kind == "navigate":
+        entry = running.calls("navigation")[-1]
+        assert entry == {"call": "navigation", "uri": address, "cancelled": external}
+    else:
+        entry = running.calls("new-window")[-1]
+        assert (entry["uri"], entry["handled"], entry["popup_opened"]) == (address, True, False)
+    requested = [e["uri"] for e in running.calls("network-request")]
+    if external:
+        # Cancelled before any request, and handed to the system once.
+        assert address not in requested
+        assert running.profile.await_opened(len(opened_before) + 1) == opened_before + [address]
+    else:
+        assert address in requested
+        assert running.profile.opened() == opened_before
+
+
+# --- the tray ----------------------------------------------------------------------------------
+
+def test_closing_hides_to_the_tray_and_the_tray_quits(running):
+    running.command(do="close")
+    wait_for(lambda: not running.report()["visible"], what="the window to hide")
+    assert running.proc.poll() is None
+    assert quit_through_tray(running) == 0
+
+
+# --- start failures ----------------------------------------------------------------------------
+
+RUNTIME_MISSING = "the Microsoft Edge WebView2 Runtime is not installed"
+# (the step the stand-in fails, the start's error line after START_FAILURE); the system's text
+# of an error is wine's.
+START_FAILURES = [
+    ("no-runtime", RUNTIME_MISSING),
+    ("create-call", "creating the WebView2 environment failed (0x80070002: File not found)"),
+    ("environment", "creating the WebView2 environment failed (0x80004005: Call failed)"),
+    ("controller", "creating the web view failed (0x80004005: Call failed)"),
+]
+# A web view that fails once the window exists still takes the program's way out, which saves
+# the window's place (and the first start's autostart mark) as after a session.
+LATE_FAILURE = pytest.mark.xfail(strict=True, reason="a late web-view failure still runs the exit path")
+_failed_starts = {}
+
+
+def failed_start(session, fail):
+    """Each failing start once for both tables below: (exit code, error output, files written)."""
+    if fail not in _failed_starts:
+        profile = Profile()
+        program = Program(profile, fail=fail)
+        try:
+            code = program.finish()
+        finally:
+            program.close()
+        _failed_starts[fail] = (code, program.output[1], profile.files())
+        profile.close()
+    return _failed_starts[fail]
+
+
+@pytest.mark.parametrize("fail, error", START_FAILURES, ids=[row[0] for row in START_FAILURES])
+def test_a_start_failure_exits_101_naming_it(session, fail, error):
+    code, errors, _ = failed_start(session, fail)
+    assert (code, errors) == (101, START_FAILURE + error + "\n")
+
+
+@pytest.mark.parametrize("fail", [pytest.param(fail, marks=[] if fail == "no-runtime" else [LATE_FAILURE])
+                                  for fail, _ in START_FAILURES], ids=[row[0] for row in START_FAILURES])
+def test_a_start_failure_writes_no_state(session, fail):
+    # Only the test build's own record of the start.
+    assert failed_start(session, fail)[2] == ["test-starts.jsonl"]
