@@ -7,7 +7,6 @@
 #include "app/crash_debris.h"
 #include "base/log.h"
 #include "base/names.h"
-#include "build_config.h"
 #include "base/settings.h"
 
 namespace orvanta {
@@ -59,7 +58,7 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
   auto role = instance.acquire(settings->identifier, Handover{desktop.working_dir(), args});
   if (!role) return start_failed(role.error());
   if (*role == SingleInstance::Role::second) return 0;
-  log_milestone("app", std::string(settings->product_name) + " " + std::string(build::version) + " starts" +
+  log_milestone("app", std::string(settings->product_name) + " " + std::string(names::version) + " starts" +
                            (start_hidden ? " hidden" : ""));
 
   if (auto started = desktop.start_toolkit(); !started) return start_failed(started.error());
