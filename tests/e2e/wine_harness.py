@@ -9,8 +9,9 @@ import os
 import shutil
 import subprocess
 import tempfile
-import time
 from pathlib import Path
+
+from harness import wait_for  # noqa: F401 (the scenarios wait through it too)
 
 ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("ORVANTA_WINDOWS_BUILD_DIR", ROOT / "build-windows"))
@@ -28,16 +29,6 @@ APP_ORIGIN = "https://orvanta.localhost"  # the program's own origin under WebVi
 LOADER = APP_ORIGIN + "/index.html"
 # The schemes whose opening the profile records instead of handing them to the host.
 RECORDED_SCHEMES = ["http", "https", "mailto", "tel"]
-
-
-def wait_for(predicate, timeout=20.0, interval=0.02, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    raise TimeoutError(f"timed out after {timeout:.0f} s waiting for {what}")
 
 
 def windows_path(path):
