@@ -53,10 +53,6 @@ void log_milestone(std::string_view component, std::string_view text) {
   write(LogLevel::milestone, component, text);
 }
 
-void log_debug(std::string_view component, std::string_view text) {
-  write(LogLevel::debug, component, text);
-}
-
 void log_failure(std::string_view component, std::string_view what, const Error& error) {
   std::string text(what);
   text += ": ";

@@ -17,7 +17,6 @@ namespace orvanta {
 void install_log(Log* log);
 
 void log_milestone(std::string_view component, std::string_view text);
-void log_debug(std::string_view component, std::string_view text);
 // "<what>: <code>: <message>", at failure level.
 void log_failure(std::string_view component, std::string_view what, const Error& error);
 

@@ -8,6 +8,7 @@
 #include "signin/pkce.h"
 #include "support/fake_http_client.h"
 #include "base/app_origin.h"
+#include "support/app_fixture.h"
 #include "support/fake_platform.h"
 #include "support/fake_services.h"
 #include "support/fake_update.h"
@@ -17,31 +18,6 @@ namespace orvanta {
 namespace {
 
 using namespace testing;
-
-struct AppFixture : FakeServices {
-  AppFixture() {
-    settings.production_url = *url::Url::parse("https://dash.example");
-    settings.main_scope = *url::UrlPattern::parse("https://dash.example/*");
-    settings.deep_link_scheme = "orvantastudio";
-  }
-  App make(bool hidden = false) {
-    return App(settings, services(), hidden, [this] { return now; });
-  }
-  // The dashboard's Google button in the main window.
-  void on_navigation_begins_sign_in(App& app) {
-    (void)app.on_navigation(
-        "https://accounts.google.com/o?redirect_uri=https://dash.example/api/auth/callback/google");
-    run_posted();
-  }
-  void run_posted() {
-    auto tasks = std::move(shell.posted);
-    shell.posted.clear();
-    for (auto& task : tasks) task();
-  }
-
-  AppSettings settings;
-  std::chrono::steady_clock::time_point now{};
-};
 
 const PageCaller dashboard{"main", true, "https://dash.example/home"};
 

@@ -5,6 +5,7 @@
 #include <functional>
 
 #include "app/app.h"
+#include "support/app_fixture.h"
 #include "support/fake_platform.h"
 #include "support/fake_services.h"
 #include "tray/app_tray.h"
@@ -40,20 +41,6 @@ TEST(Log, NothingIsWrittenWithoutAnInstalledLog) {
   ASSERT_EQ(lines.size(), 1u);
   EXPECT_EQ(lines[0].text, "a step: x: https://a.example/?\u2026");
 }
-
-struct AppFixture : FakeServices {
-  AppFixture() {
-    settings.production_url = *url::Url::parse("https://dash.example");
-    settings.main_scope = *url::UrlPattern::parse("https://dash.example/*");
-    settings.deep_link_scheme = "orvantastudio";
-  }
-  void run_posted() {
-    auto tasks = std::move(shell.posted);
-    shell.posted.clear();
-    for (auto& task : tasks) task();
-  }
-  AppSettings settings;
-};
 
 // What used to fail without a word: each failure reaches the log with its component, the step
 // and the port's code.
@@ -95,7 +82,7 @@ TEST(Log, FailuresNoOneCanSeeAreLogged) {
     InstalledLog installed(log);
     AppFixture f;
     c.arrange(f);
-    App app(f.settings, f.services(), false, [] { return std::chrono::steady_clock::time_point{}; });
+    App app = f.make();
     ASSERT_TRUE(app.setup());
     c.act(f, app);
     EXPECT_TRUE(log.has(LogLevel::failure, c.component, std::string(c.step)));
@@ -108,7 +95,7 @@ TEST(Log, TheDashboardReachedIsAMilestoneOnce) {
   RecordingLog log;
   InstalledLog installed(log);
   AppFixture f;
-  App app(f.settings, f.services(), false, [] { return std::chrono::steady_clock::time_point{}; });
+  App app = f.make();
   ASSERT_TRUE(app.setup());
   const PageCaller dashboard{"main", true, "https://dash.example/home"};
   for (const char* page : {"https://dash.example/home?session=SECRET", "https://dash.example/other"}) {

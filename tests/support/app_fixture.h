@@ -1,0 +1,37 @@
+// An App over the fakes of every service, with the dashboard at https://dash.example: the
+// fixture of the application's tests.
+#pragma once
+
+#include <chrono>
+
+#include "app/app.h"
+#include "support/fake_services.h"
+
+namespace orvanta::testing {
+
+struct AppFixture : FakeServices {
+  AppFixture() {
+    settings.production_url = *url::Url::parse("https://dash.example");
+    settings.main_scope = *url::UrlPattern::parse("https://dash.example/*");
+    settings.deep_link_scheme = "orvantastudio";
+  }
+  App make(bool hidden = false) {
+    return App(settings, services(), hidden, [this] { return now; });
+  }
+  // The dashboard's Google button in the main window.
+  void on_navigation_begins_sign_in(App& app) {
+    (void)app.on_navigation(
+        "https://accounts.google.com/o?redirect_uri=https://dash.example/api/auth/callback/google");
+    run_posted();
+  }
+  void run_posted() {
+    auto tasks = std::move(shell.posted);
+    shell.posted.clear();
+    for (auto& task : tasks) task();
+  }
+
+  AppSettings settings;
+  std::chrono::steady_clock::time_point now{};
+};
+
+}  // namespace orvanta::testing
