@@ -1,5 +1,9 @@
 #include "shells/windows/wide_text.h"
 
+#include <windows.h>
+
+#include <objbase.h>
+
 #include "base/text.h"
 
 namespace orvanta::windows_shell {
@@ -13,6 +17,13 @@ std::wstring to_wide(std::string_view utf8) {
 
 std::string to_utf8(std::wstring_view utf16) {
   return utf16_to_utf8(std::u16string(utf16.begin(), utf16.end()));
+}
+
+std::string take_co_task_string(wchar_t* text) {
+  if (!text) return {};
+  std::string utf8 = to_utf8(text);
+  CoTaskMemFree(text);
+  return utf8;
 }
 
 }  // namespace orvanta::windows_shell

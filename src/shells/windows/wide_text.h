@@ -10,6 +10,9 @@ namespace orvanta::windows_shell {
 
 std::wstring to_wide(std::string_view utf8);
 std::string to_utf8(std::wstring_view utf16);
+// A string the system allocated with CoTaskMemAlloc (WebView2 hands out every string so), as
+// UTF-8; the system's copy is freed. Null is the empty string.
+std::string take_co_task_string(wchar_t* text);
 
 // Copies `text` into a fixed Win32 text field with its terminating NUL, cut to fit without
 // splitting a surrogate pair.

@@ -1,0 +1,67 @@
+// The main window's web view is made in two asynchronous steps, the environment and then the
+// controller; the start address is loaded only once every handler is attached.
+#include "shells/windows/web_window.h"
+
+#include "shells/windows/com_handler.h"
+#include "shells/windows/wide_text.h"
+#include "shells/windows/win32_error.h"
+
+namespace orvanta::windows_shell {
+
+void WebView2Window::create_web_view() {
+  std::weak_ptr<WebView2Window*> weak = self_;
+  auto handler = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                              HRESULT(HRESULT, ICoreWebView2Environment*)>(
+      IID_ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+      [weak](HRESULT result, ICoreWebView2Environment* environment) -> HRESULT {
+        auto self = weak.lock();
+        return self && *self ? (*self)->on_environment(result, environment) : S_OK;
+      });
+  const HRESULT started = host_.runtime().create_environment(host_.browsing_data_folder().native(), handler.get());
+  if (FAILED(started)) host_.on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment", started));
+}
+
+HRESULT WebView2Window::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
+  if (FAILED(result) || !environment) {
+    host_.on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment", FAILED(result) ? result : E_POINTER));
+    return S_OK;
+  }
+  environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
+  std::weak_ptr<WebView2Window*> weak = self_;
+  auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                              HRESULT(HRESULT, ICoreWebView2Controller*)>(
+      IID_ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+      [weak](HRESULT result, ICoreWebView2Controller* controller) -> HRESULT {
+        auto self = weak.lock();
+        return self && *self ? (*self)->on_controller(result, controller) : S_OK;
+      });
+  const HRESULT started = environment->CreateCoreWebView2Controller(window_.get(), handler.get());
+  if (FAILED(started)) host_.on_web_view_failed(hresult_error("web-view", "creating the web view", started));
+  return S_OK;
+}
+
+HRESULT WebView2Window::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
+  if (FAILED(result) || !controller) {
+    host_.on_web_view_failed(hresult_error("web-view", "creating the web view", FAILED(result) ? result : E_POINTER));
+    return S_OK;
+  }
+  controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
+  if (const HRESULT got = controller->get_CoreWebView2(web_view_.put()); FAILED(got) || !web_view_) {
+    host_.on_web_view_failed(hresult_error("web-view", "ICoreWebView2Controller::get_CoreWebView2", got));
+    return S_OK;
+  }
+  if (auto attached = attach_handlers(); !attached) {
+    host_.on_web_view_failed(attached.error());
+    return S_OK;
+  }
+  fit_web_view();
+  controller_->put_IsVisible(TRUE);
+  // Everything is in place before the first document starts.
+  const std::wstring start = to_wide(std::exchange(pending_navigation_, {}));
+  if (const HRESULT navigated = web_view_->Navigate(start.c_str()); FAILED(navigated)) {
+    host_.on_web_view_failed(hresult_error("web-view", "ICoreWebView2::Navigate", navigated));
+  }
+  return S_OK;
+}
+
+}  // namespace orvanta::windows_shell

@@ -1,0 +1,132 @@
+// What the main window's web view is told when it is made: its settings, its scripts, and one
+// handler per event, each removed again when the window goes. The navigation handlers are here
+// too; they hand every address to the application and apply its answer.
+#include "shells/windows/web_window.h"
+
+#include "base/app_origin.h"
+#include "build_config.h"
+#include "shells/windows/com_handler.h"
+#include "shells/windows/wide_text.h"
+#include "shells/windows/web_window_parts.h"
+#include "shells/windows/win32_error.h"
+
+namespace orvanta::windows_shell {
+
+Status WebView2Window::attach_handlers() {
+  ComPtr<ICoreWebView2Settings> settings;
+  if (const HRESULT got = web_view_->get_Settings(settings.put()); FAILED(got)) {
+    return fail_hresult("web-view", "ICoreWebView2::get_Settings", got);
+  }
+  // Developer tools only in test builds. Drops stay the web view's, which hands them to the
+  // page's own handlers; the window registers no drop target of its own.
+  settings->put_AreDevToolsEnabled(build::test_hooks ? TRUE : FALSE);
+
+  ComPtr<ICoreWebView2Controller2> controller2;
+  if (SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(controller2.put())))) {
+    const std::uint32_t rgba = spec_.background_rgba;
+    controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{
+        static_cast<BYTE>(rgba & 0xFF), static_cast<BYTE>((rgba >> 24) & 0xFF),
+        static_cast<BYTE>((rgba >> 16) & 0xFF), static_cast<BYTE>((rgba >> 8) & 0xFF)});
+  }
+
+  if (const HRESULT added = web_view_->AddScriptToExecuteOnDocumentCreated(bridge_shim_source().c_str(), nullptr);
+      FAILED(added)) {
+    return fail_hresult("web-view", "adding the bridge script", added);
+  }
+  if (!spec_.page_script.empty()) {
+    const std::wstring script = top_frame_only(spec_.page_script);
+    if (const HRESULT added = web_view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), nullptr); FAILED(added)) {
+      return fail_hresult("web-view", "adding the page script", added);
+    }
+  }
+
+  std::weak_ptr<WebView2Window*> weak = self_;
+  // Each handler reaches the window only while it lives.
+  auto forward = [weak](auto member) {
+    return [weak, member](ICoreWebView2*, auto* args) -> HRESULT {
+      auto self = weak.lock();
+      return self && *self ? ((*self)->*member)(args) : S_OK;
+    };
+  };
+  ICoreWebView2* view = web_view_.get();
+
+  const std::wstring app_filter = to_wide(app_page_url("*"));
+  if (const HRESULT added = view->AddWebResourceRequestedFilter(app_filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+      FAILED(added)) {
+    return fail_hresult("web-view", "AddWebResourceRequestedFilter", added);
+  }
+  EventRegistrationToken token{};
+  auto resources = make_handler<ICoreWebView2WebResourceRequestedEventHandler,
+                                HRESULT(ICoreWebView2*, ICoreWebView2WebResourceRequestedEventArgs*)>(
+      IID_ICoreWebView2WebResourceRequestedEventHandler, forward(&WebView2Window::on_resource_requested));
+  if (const HRESULT added = view->add_WebResourceRequested(resources.get(), &token); FAILED(added)) {
+    return fail_hresult("web-view", "add_WebResourceRequested", added);
+  }
+  unsubscribe_.push_back([view, token] { view->remove_WebResourceRequested(token); });
+
+  auto messages = make_handler<ICoreWebView2WebMessageReceivedEventHandler,
+                               HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>(
+      IID_ICoreWebView2WebMessageReceivedEventHandler, forward(&WebView2Window::on_web_message));
+  if (const HRESULT added = view->add_WebMessageReceived(messages.get(), &token); FAILED(added)) {
+    return fail_hresult("web-view", "add_WebMessageReceived", added);
+  }
+  unsubscribe_.push_back([view, token] { view->remove_WebMessageReceived(token); });
+
+  auto navigations = make_handler<ICoreWebView2NavigationStartingEventHandler,
+                                  HRESULT(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)>(
+      IID_ICoreWebView2NavigationStartingEventHandler, forward(&WebView2Window::on_navigation_starting));
+  if (const HRESULT added = view->add_NavigationStarting(navigations.get(), &token); FAILED(added)) {
+    return fail_hresult("web-view", "add_NavigationStarting", added);
+  }
+  unsubscribe_.push_back([view, token] { view->remove_NavigationStarting(token); });
+
+  auto new_windows = make_handler<ICoreWebView2NewWindowRequestedEventHandler,
+                                  HRESULT(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)>(
+      IID_ICoreWebView2NewWindowRequestedEventHandler, forward(&WebView2Window::on_new_window));
+  if (const HRESULT added = view->add_NewWindowRequested(new_windows.get(), &token); FAILED(added)) {
+    return fail_hresult("web-view", "add_NewWindowRequested", added);
+  }
+  unsubscribe_.push_back([view, token] { view->remove_NewWindowRequested(token); });
+
+  // Downloads came with the fourth revision of the interface (every runtime since 2021).
+  ComPtr<ICoreWebView2_4> view4;
+  if (const HRESULT got = view->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(view4.put())); FAILED(got)) {
+    return fail_hresult("web-view", "the runtime lacks ICoreWebView2_4 (downloads)", got);
+  }
+  auto downloads = make_handler<ICoreWebView2DownloadStartingEventHandler,
+                                HRESULT(ICoreWebView2*, ICoreWebView2DownloadStartingEventArgs*)>(
+      IID_ICoreWebView2DownloadStartingEventHandler, forward(&WebView2Window::on_download_starting));
+  if (const HRESULT added = view4->add_DownloadStarting(downloads.get(), &token); FAILED(added)) {
+    return fail_hresult("web-view", "add_DownloadStarting", added);
+  }
+  // Held until the removal below, which runs before the web view goes.
+  auto held4 = std::make_shared<ComPtr<ICoreWebView2_4>>(std::move(view4));
+  unsubscribe_.push_back([held4, token] {
+    (*held4)->remove_DownloadStarting(token);
+    held4->reset();
+  });
+  return {};
+}
+
+HRESULT WebView2Window::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
+  AppEvents* events = host_.events();
+  LPWSTR raw_uri = nullptr;
+  // Without the application nothing may load; the event only comes for the top-level document.
+  if (!events || FAILED(args->get_Uri(&raw_uri))) return args->put_Cancel(TRUE);
+  const std::string uri = take_co_task_string(raw_uri);
+  if (events->on_navigation(uri) == NavigationAction::cancel) args->put_Cancel(TRUE);
+  return S_OK;
+}
+
+HRESULT WebView2Window::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args) {
+  AppEvents* events = host_.events();
+  LPWSTR raw_uri = nullptr;
+  // Handled without a new web view: no window opens. Left alone, WebView2 opens a pop-up
+  // window of its own, which is none of ours and reaches no command.
+  if (!events || FAILED(args->get_Uri(&raw_uri))) return args->put_Handled(TRUE);
+  const std::string uri = take_co_task_string(raw_uri);
+  if (events->on_new_window(uri) == NewWindowAction::deny) args->put_Handled(TRUE);
+  return S_OK;
+}
+
+}  // namespace orvanta::windows_shell
