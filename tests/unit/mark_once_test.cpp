@@ -4,8 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <condition_variable>
 #include <fstream>
-#include <latch>
+#include <mutex>
 #include <sstream>
 #include <thread>
 #include <vector>
@@ -62,12 +63,33 @@ TEST(MarkOnceTest, AnswersFalseWhenTheMarkerCannotBeMade) {
   }
 }
 
+// Holds every racer until the last one arrives. Not std::latch: mingw's libstdc++ 12 has no
+// futex, and its fallback wait reads the count before taking the lock that the wake-up never
+// takes, so a racer can miss the last arrival and sleep for ever (seen under wine).
+class StartGate {
+ public:
+  explicit StartGate(int expected) : left_(expected) {}
+  void arrive_and_wait() {
+    std::unique_lock lock(mutex_);
+    if (--left_ == 0) {
+      opened_.notify_all();
+      return;
+    }
+    opened_.wait(lock, [this] { return left_ == 0; });
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  int left_;
+};
+
 TEST(MarkOnceTest, ExactlyOneOfManyRacingCallersWins) {
   constexpr int rounds = 50;
   constexpr int racers = 8;
   for (int round = 0; round < rounds; ++round) {
     FakeFolders folders;
-    std::latch start(racers);
+    StartGate start(racers);
     std::atomic<int> winners{0};
     std::vector<std::thread> threads;
     for (int i = 0; i < racers; ++i) {
