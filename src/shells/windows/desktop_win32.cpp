@@ -26,16 +26,8 @@ namespace orvanta::windows_shell {
 WindowsDesktop::WindowsDesktop()
     : folders_(std::string(names::identifier)), log_(folders_.local_data_dir().value_or(std::filesystem::path())) {}
 
-WindowsDesktop::~WindowsDesktop() {
-  detach();
-  // Everything that holds COM objects goes before COM does.
-  installer_.reset();
-  dialogs_.reset();
-  notifier_.reset();
-  opener_.reset();
-  shell_.reset();
-  if (com_started_) CoUninitialize();
-}
+// The members go in the reverse order of their declaration, the COM apartment last of all.
+WindowsDesktop::~WindowsDesktop() { detach(); }
 
 std::string WindowsDesktop::working_dir() {
   std::wstring dir(MAX_PATH, L'\0');
@@ -53,9 +45,8 @@ std::string WindowsDesktop::working_dir() {
 Status WindowsDesktop::start_toolkit() {
   // The loop thread is a single-threaded apartment, as the web view, the shell's file dialogs
   // and the taskbar's interfaces require.
-  const HRESULT com = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  if (FAILED(com)) return fail_hresult("com", "CoInitializeEx", com);
-  com_started_ = true;
+  apartment_.emplace(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
+  if (const HRESULT com = apartment_->status(); FAILED(com)) return fail_hresult("com", "CoInitializeEx", com);
   // The same id as the Start-menu shortcut's, so the taskbar groups the windows under it.
   const std::wstring app_id = to_wide(names::identifier);
   SetCurrentProcessExplicitAppUserModelID(app_id.c_str());

@@ -11,6 +11,7 @@
 #include "shells/windows/log_file.h"
 #include "shells/windows/single_instance_win32.h"
 #include "shells/windows/webview2_runtime.h"
+#include "shells/windows/win32_handles.h"
 
 namespace orvanta {
 class Registry;
@@ -42,7 +43,10 @@ class WindowsDesktop final : public Desktop {
   void detach() override;
 
  private:
-  bool com_started_ = false;
+  // First, so that it goes last: every member below that holds COM objects (the window shell
+  // and its web view, the opener, the notifier, the dialogs, the installer) is destroyed before
+  // COM is uninitialised. Started by start_toolkit on the loop thread, which also destroys it.
+  std::optional<ComApartment> apartment_;
   KnownFolders folders_;
   FileLog log_;
   Win32SingleInstance instance_;

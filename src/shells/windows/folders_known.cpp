@@ -6,18 +6,18 @@
 
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
+#include "shells/windows/win32_handles.h"
 
 namespace orvanta::windows_shell {
 namespace {
 
 Result<std::filesystem::path> known_folder(REFKNOWNFOLDERID id, const char* name) {
-  wchar_t* path = nullptr;
+  UniqueCoTaskString path;
   // KF_FLAG_DONT_VERIFY: the folder's path even when it does not exist yet; the caller creates
   // what it writes into.
-  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &path);
+  const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, path.put());
   std::filesystem::path folder;
-  if (SUCCEEDED(result) && path) folder = std::filesystem::path(path);
-  CoTaskMemFree(path);
+  if (SUCCEEDED(result) && path) folder = std::filesystem::path(path.get());
   if (FAILED(result)) return fail_hresult("no-folder", std::string("SHGetKnownFolderPath (") + name + ")", result);
   if (folder.empty()) return fail("no-folder", std::string("the system names no ") + name + " folder");
   return folder;

@@ -25,13 +25,13 @@ namespace {
 using Clock = std::chrono::steady_clock;
 
 std::string winhttp_text(DWORD error) {
-  wchar_t* buffer = nullptr;
+  UniqueLocalMemory<wchar_t> buffer;
+  // With FORMAT_MESSAGE_ALLOCATE_BUFFER the "buffer" argument is where the allocation goes.
   const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
                                           FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
                                       GetModuleHandleW(L"winhttp.dll"), error, 0,
-                                      reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::string text = length && buffer ? to_utf8(std::wstring_view(buffer, length)) : std::string();
-  LocalFree(buffer);
+                                      reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+  std::string text = length && buffer ? to_utf8(std::wstring_view(buffer.get(), length)) : std::string();
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
   return text.empty() ? "error " + std::to_string(error) : text + " (" + std::to_string(error) + ")";
 }

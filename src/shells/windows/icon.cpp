@@ -24,10 +24,9 @@ Result<UniqueIcon> make_icon(const RgbaImage& image) {
   header.bV5BlueMask = 0x000000FF;
   header.bV5AlphaMask = 0xFF000000;
   void* bits = nullptr;
-  HDC screen = GetDC(nullptr);
-  UniqueBitmap color(CreateDIBSection(screen, reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS, &bits,
-                                      nullptr, 0));
-  ReleaseDC(nullptr, screen);
+  const WindowDc screen(nullptr);
+  UniqueBitmap color(CreateDIBSection(screen.get(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS,
+                                      &bits, nullptr, 0));
   if (!color || !bits) return fail_last_error("icon", "CreateDIBSection");
   auto* out = static_cast<std::uint8_t*>(bits);
   for (std::size_t i = 0; i < pixels; ++i) {

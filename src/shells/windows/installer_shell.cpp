@@ -19,12 +19,7 @@ using windows_shell::fail_hresult;
 using windows_shell::fail_last_error;
 using windows_shell::to_utf8;
 using windows_shell::to_wide;
-using windows_shell::UniqueAny;
-
-struct FileTraits {
-  static HANDLE invalid() { return INVALID_HANDLE_VALUE; }
-  static void close(HANDLE h) { CloseHandle(h); }
-};
+using windows_shell::UniqueFile;
 
 std::filesystem::path system_temp_folder() {
   wchar_t path[MAX_PATH + 1];
@@ -71,7 +66,7 @@ class PackageFile {
     folder_ = folder;
 
     const std::filesystem::path file = folder / (std::wstring(L"orvanta-studio-update") + std::wstring(extension));
-    UniqueAny<HANDLE, FileTraits> handle(
+    UniqueFile handle(
         CreateFileW(file.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle) return fail_last_error("installer", "CreateFileW");
     file_ = file;

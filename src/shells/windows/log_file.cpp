@@ -57,10 +57,10 @@ void FileLog::append(const std::string& line) {
     // hands over) appends to the same file, so the file is opened for each line, shared.
     MoveFileExW(file_.c_str(), previous_.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
-  HANDLE raw = CreateFileW(file_.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
-                           nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (raw == INVALID_HANDLE_VALUE) return;
-  UniqueHandle file(raw);
+  const UniqueFile file(CreateFileW(file_.c_str(), FILE_APPEND_DATA,
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
+                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file) return;
   DWORD written = 0;
   WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);
 }

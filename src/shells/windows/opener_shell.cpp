@@ -4,8 +4,11 @@
 #include <shellapi.h>
 #include <shlobj.h>
 
+#include <type_traits>
+
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
+#include "shells/windows/win32_handles.h"
 
 namespace orvanta::windows_shell {
 
@@ -23,12 +26,11 @@ Status ShellOpener::open(const std::string& url) {
 }
 
 Status ShellOpener::reveal(const std::filesystem::path& file) {
-  PIDLIST_ABSOLUTE item = nullptr;
-  const HRESULT parsed = SHParseDisplayName(file.wstring().c_str(), nullptr, &item, 0, nullptr);
+  UniqueCoTaskMem<std::remove_pointer_t<PIDLIST_ABSOLUTE>> item;
+  const HRESULT parsed = SHParseDisplayName(file.wstring().c_str(), nullptr, item.put(), 0, nullptr);
   if (FAILED(parsed)) return fail_hresult("reveal-failed", "SHParseDisplayName", parsed);
   // With no child items given, the item itself is selected in a window of its folder.
-  const HRESULT shown = SHOpenFolderAndSelectItems(item, 0, nullptr, 0);
-  CoTaskMemFree(item);
+  const HRESULT shown = SHOpenFolderAndSelectItems(item.get(), 0, nullptr, 0);
   if (FAILED(shown)) return fail_hresult("reveal-failed", "SHOpenFolderAndSelectItems", shown);
   return {};
 }

@@ -93,10 +93,8 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& ho
 
 WebView2Window::~WebView2Window() {
   *self_ = nullptr;
-  for (auto& download : downloads_) download.operation->remove_StateChanged(download.token);
   downloads_.clear();
-  for (auto& unsubscribe : unsubscribe_) unsubscribe();
-  unsubscribe_.clear();
+  subscriptions_.clear();
   if (controller_) controller_->Close();
   web_view_.reset();
   controller_.reset();

@@ -104,11 +104,11 @@ class WebView2Window final : public Window {
   ComPtr<ICoreWebView2> web_view_;
   // Where the web view goes once it exists: the start page, or a later navigate().
   std::string pending_navigation_;
-  // One removal per handler attached to the web view, run when the window goes.
-  std::vector<std::function<void()>> unsubscribe_;
+  // One per handler attached to the web view, each removed when the window goes.
+  std::vector<EventSubscription> subscriptions_;
   struct Download {
     ComPtr<ICoreWebView2DownloadOperation> operation;
-    EventRegistrationToken token{};
+    EventSubscription state_changed;
     std::string url;
   };
   std::vector<Download> downloads_;

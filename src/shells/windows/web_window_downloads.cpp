@@ -12,15 +12,12 @@ HRESULT WebView2Window::on_download_starting(ICoreWebView2DownloadStartingEventA
   AppEvents* events = host_.events();
   ComPtr<ICoreWebView2DownloadOperation> operation;
   LPWSTR raw_uri = nullptr;
-  LPWSTR raw_path = nullptr;
+  UniqueCoTaskString raw_path;
   if (!events || FAILED(args->get_DownloadOperation(operation.put())) || !operation) return S_OK;
   if (FAILED(operation->get_Uri(&raw_uri))) return S_OK;
   std::string url = take_co_task_string(raw_uri);
   std::filesystem::path proposed;
-  if (SUCCEEDED(args->get_ResultFilePath(&raw_path)) && raw_path) {
-    proposed = std::filesystem::path(raw_path);
-    CoTaskMemFree(raw_path);
-  }
+  if (SUCCEEDED(args->get_ResultFilePath(raw_path.put())) && raw_path) proposed = std::filesystem::path(raw_path.get());
   auto destination = events->on_download_started(url, proposed);
   // Without an answer WebView2 would save in a folder of its own choosing; the core gave none.
   if (!destination || FAILED(args->put_ResultFilePath(destination->c_str()))) {
@@ -36,9 +33,11 @@ HRESULT WebView2Window::on_download_starting(ICoreWebView2DownloadStartingEventA
         auto self = weak.lock();
         return self && *self ? (*self)->on_download_state(which) : S_OK;
       });
-  Download download{std::move(operation), {}, std::move(url)};
-  if (SUCCEEDED(download.operation->add_StateChanged(changed.get(), &download.token))) {
-    downloads_.push_back(std::move(download));
+  EventRegistrationToken token{};
+  if (SUCCEEDED(operation->add_StateChanged(changed.get(), &token))) {
+    auto state_changed =
+        EventSubscription::hold<&ICoreWebView2DownloadOperation::remove_StateChanged>(operation.get(), token);
+    downloads_.push_back(Download{std::move(operation), std::move(state_changed), std::move(url)});
   }
   return S_OK;
 }
@@ -51,12 +50,11 @@ HRESULT WebView2Window::on_download_state(ICoreWebView2DownloadOperation* operat
   if (it == downloads_.end()) return S_OK;
   Download finished = std::move(*it);
   downloads_.erase(it);
-  finished.operation->remove_StateChanged(finished.token);
+  finished.state_changed.reset();
   std::optional<std::filesystem::path> final_path;
-  LPWSTR raw_path = nullptr;
-  if (SUCCEEDED(operation->get_ResultFilePath(&raw_path)) && raw_path) {
-    if (*raw_path) final_path = std::filesystem::path(raw_path);
-    CoTaskMemFree(raw_path);
+  UniqueCoTaskString raw_path;
+  if (SUCCEEDED(operation->get_ResultFilePath(raw_path.put())) && raw_path) {
+    if (*raw_path.get()) final_path = std::filesystem::path(raw_path.get());
   }
   // WebView2's total is the Content-Length as sent, while a content-encoded body is counted
   // decoded, so it is not passed on as the announced length: the state is the account here.

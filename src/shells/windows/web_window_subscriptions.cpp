@@ -21,8 +21,7 @@ Status WebView2Window::attach_handlers() {
   // page's own handlers; the window registers no drop target of its own.
   settings->put_AreDevToolsEnabled(build::test_hooks ? TRUE : FALSE);
 
-  ComPtr<ICoreWebView2Controller2> controller2;
-  if (SUCCEEDED(controller_->QueryInterface(IID_ICoreWebView2Controller2, reinterpret_cast<void**>(controller2.put())))) {
+  if (auto controller2 = controller_.as<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
     const std::uint32_t rgba = spec_.background_rgba;
     controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{
         static_cast<BYTE>(rgba & 0xFF), static_cast<BYTE>((rgba >> 24) & 0xFF),
@@ -62,7 +61,7 @@ Status WebView2Window::attach_handlers() {
   if (const HRESULT added = view->add_WebResourceRequested(resources.get(), &token); FAILED(added)) {
     return fail_hresult("web-view", "add_WebResourceRequested", added);
   }
-  unsubscribe_.push_back([view, token] { view->remove_WebResourceRequested(token); });
+  subscriptions_.push_back(EventSubscription::hold<&ICoreWebView2::remove_WebResourceRequested>(view, token));
 
   auto messages = make_handler<ICoreWebView2WebMessageReceivedEventHandler,
                                HRESULT(ICoreWebView2*, ICoreWebView2WebMessageReceivedEventArgs*)>(
@@ -70,7 +69,7 @@ Status WebView2Window::attach_handlers() {
   if (const HRESULT added = view->add_WebMessageReceived(messages.get(), &token); FAILED(added)) {
     return fail_hresult("web-view", "add_WebMessageReceived", added);
   }
-  unsubscribe_.push_back([view, token] { view->remove_WebMessageReceived(token); });
+  subscriptions_.push_back(EventSubscription::hold<&ICoreWebView2::remove_WebMessageReceived>(view, token));
 
   auto navigations = make_handler<ICoreWebView2NavigationStartingEventHandler,
                                   HRESULT(ICoreWebView2*, ICoreWebView2NavigationStartingEventArgs*)>(
@@ -78,7 +77,7 @@ Status WebView2Window::attach_handlers() {
   if (const HRESULT added = view->add_NavigationStarting(navigations.get(), &token); FAILED(added)) {
     return fail_hresult("web-view", "add_NavigationStarting", added);
   }
-  unsubscribe_.push_back([view, token] { view->remove_NavigationStarting(token); });
+  subscriptions_.push_back(EventSubscription::hold<&ICoreWebView2::remove_NavigationStarting>(view, token));
 
   auto new_windows = make_handler<ICoreWebView2NewWindowRequestedEventHandler,
                                   HRESULT(ICoreWebView2*, ICoreWebView2NewWindowRequestedEventArgs*)>(
@@ -86,11 +85,11 @@ Status WebView2Window::attach_handlers() {
   if (const HRESULT added = view->add_NewWindowRequested(new_windows.get(), &token); FAILED(added)) {
     return fail_hresult("web-view", "add_NewWindowRequested", added);
   }
-  unsubscribe_.push_back([view, token] { view->remove_NewWindowRequested(token); });
+  subscriptions_.push_back(EventSubscription::hold<&ICoreWebView2::remove_NewWindowRequested>(view, token));
 
   // Downloads came with the fourth revision of the interface (every runtime since 2021).
   ComPtr<ICoreWebView2_4> view4;
-  if (const HRESULT got = view->QueryInterface(IID_ICoreWebView2_4, reinterpret_cast<void**>(view4.put())); FAILED(got)) {
+  if (const HRESULT got = web_view_.query(IID_ICoreWebView2_4, view4); FAILED(got)) {
     return fail_hresult("web-view", "the runtime lacks ICoreWebView2_4 (downloads)", got);
   }
   auto downloads = make_handler<ICoreWebView2DownloadStartingEventHandler,
@@ -99,12 +98,7 @@ Status WebView2Window::attach_handlers() {
   if (const HRESULT added = view4->add_DownloadStarting(downloads.get(), &token); FAILED(added)) {
     return fail_hresult("web-view", "add_DownloadStarting", added);
   }
-  // Held until the removal below, which runs before the web view goes.
-  auto held4 = std::make_shared<ComPtr<ICoreWebView2_4>>(std::move(view4));
-  unsubscribe_.push_back([held4, token] {
-    (*held4)->remove_DownloadStarting(token);
-    held4->reset();
-  });
+  subscriptions_.push_back(EventSubscription::hold<&ICoreWebView2_4::remove_DownloadStarting>(view4.get(), token));
   return {};
 }
 

@@ -37,16 +37,11 @@ Result<WebView2Runtime> WebView2Runtime::load() {
 }
 
 Result<std::string> WebView2Runtime::installed_version() const {
-  LPWSTR version = nullptr;
-  const HRESULT result = version_(nullptr, &version);
+  UniqueCoTaskString version;
+  const HRESULT result = version_(nullptr, version.put());
   // Older loaders answer ERROR_FILE_NOT_FOUND, newer ones S_OK without a version.
-  if (FAILED(result) || !version) {
-    if (version) CoTaskMemFree(version);
-    return fail("runtime-missing", std::string(runtime_missing_message));
-  }
-  std::string text = to_utf8(version);
-  CoTaskMemFree(version);
-  return text;
+  if (FAILED(result) || !version) return fail("runtime-missing", std::string(runtime_missing_message));
+  return to_utf8(version.get());
 }
 
 HRESULT WebView2Runtime::create_environment(

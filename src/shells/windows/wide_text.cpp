@@ -2,9 +2,8 @@
 
 #include <windows.h>
 
-#include <objbase.h>
-
 #include "base/text.h"
+#include "shells/windows/win32_handles.h"
 
 namespace orvanta::windows_shell {
 
@@ -20,10 +19,8 @@ std::string to_utf8(std::wstring_view utf16) {
 }
 
 std::string take_co_task_string(wchar_t* text) {
-  if (!text) return {};
-  std::string utf8 = to_utf8(text);
-  CoTaskMemFree(text);
-  return utf8;
+  const UniqueCoTaskString owned(text);
+  return owned ? to_utf8(owned.get()) : std::string();
 }
 
 }  // namespace orvanta::windows_shell

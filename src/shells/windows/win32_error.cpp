@@ -3,18 +3,19 @@
 #include <cstdio>
 
 #include "shells/windows/wide_text.h"
+#include "shells/windows/win32_handles.h"
 
 namespace orvanta::windows_shell {
 namespace {
 
 std::string system_text(DWORD error) {
-  wchar_t* buffer = nullptr;
+  UniqueLocalMemory<wchar_t> buffer;
+  // With FORMAT_MESSAGE_ALLOCATE_BUFFER the "buffer" argument is where the allocation goes.
   const DWORD length = FormatMessageW(
       FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, error, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+      nullptr, error, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
   std::string text;
-  if (length > 0 && buffer) text = to_utf8(std::wstring_view(buffer, length));
-  LocalFree(buffer);
+  if (length > 0 && buffer) text = to_utf8(std::wstring_view(buffer.get(), length));
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
     text.pop_back();
   return text;

@@ -41,9 +41,9 @@ Result<RgbaImage> icon_pixels(HICON icon) {
   image.width = static_cast<std::uint32_t>(bitmap.bmWidth);
   image.height = static_cast<std::uint32_t>(bitmap.bmHeight);
   image.pixels.resize(std::size_t{image.width} * image.height * 4);
-  HDC screen = GetDC(nullptr);
-  const int rows = GetDIBits(screen, color.get(), 0, image.height, image.pixels.data(), &format, DIB_RGB_COLORS);
-  ReleaseDC(nullptr, screen);
+  const WindowDc screen(nullptr);
+  const int rows =
+      GetDIBits(screen.get(), color.get(), 0, image.height, image.pixels.data(), &format, DIB_RGB_COLORS);
   if (rows != static_cast<int>(image.height)) return fail("icon", "the icon's pixels cannot be read");
   for (std::size_t i = 0; i < image.pixels.size(); i += 4) std::swap(image.pixels[i], image.pixels[i + 2]);
   return image;
