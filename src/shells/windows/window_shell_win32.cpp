@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "base/app_origin.h"
+#include "base/log.h"
 #include "shells/windows/edge.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/window_resources.h"
@@ -103,13 +104,24 @@ void Win32WindowShell::exit(int code) {
 }
 
 void Win32WindowShell::post(std::function<void()> task) {
-  std::lock_guard lock(posted_lock_);
-  if (!accepting_posts_) return;
-  const bool wake = posted_.empty();
-  posted_.push_back(std::move(task));
-  // One wake-up per batch. Should the queue be full, the tasks wait for the next wake-up: they
-  // stay in posted_ and run with the next batch, or are freed with the shell.
-  if (wake) PostMessageW(loop_window_.get(), run_posted_message, 0, 0);
+  std::optional<Error> failed;
+  {
+    std::lock_guard lock(posted_lock_);
+    if (!accepting_posts_) return;
+    posted_.push_back(std::move(task));
+    // One wake-up per batch: while one is in the loop's queue, a task joins the batch it takes.
+    // A wake-up that cannot be posted (the thread's queue is full) leaves none outstanding, so
+    // the next post tries again; until then the tasks wait in posted_, or are freed with the
+    // shell.
+    if (wake_outstanding_) return;
+    if (post_message_(loop_window_.get(), run_posted_message, 0, 0)) {
+      wake_outstanding_ = true;
+    } else {
+      failed = last_error("loop", "PostMessageW (waking the loop for a posted task)");
+    }
+  }
+  // Outside the lock: the log may take its own.
+  if (failed) log_failure("shell", "posting a task to the loop", *failed);
 }
 
 void Win32WindowShell::run_posted() {
@@ -117,6 +129,7 @@ void Win32WindowShell::run_posted() {
   {
     std::lock_guard lock(posted_lock_);
     batch.swap(posted_);
+    wake_outstanding_ = false;
   }
   for (auto& task : batch) {
     // A task that comes due after the application detached is dropped unrun.

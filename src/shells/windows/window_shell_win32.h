@@ -50,6 +50,10 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
   void exit(int code) override;
   void post(std::function<void()> task) override;
 
+  // What wakes the loop for posted tasks: PostMessageW, or a test's stand-in that makes it fail.
+  using PostMessageFunction = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+  void post_message_through(PostMessageFunction post_message) { post_message_ = post_message; }
+
   // WebWindowHost
   AppEvents* events() override { return events_; }
   const WebView2Runtime& runtime() override { return runtime_; }
@@ -68,9 +72,13 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
   AppEvents* events_ = nullptr;
   std::optional<RgbaImage> icon_;
   UniqueWindow loop_window_;  // message-only: posted tasks, exit and freeing closed windows
+  // posted_lock_ guards the three below: post() is called from any thread.
   std::mutex posted_lock_;
   std::vector<std::function<void()>> posted_;
   bool accepting_posts_ = true;
+  // A wake-up message is in the loop's queue and will take posted_ as one batch.
+  bool wake_outstanding_ = false;
+  PostMessageFunction post_message_ = &PostMessageW;
   std::map<std::string, std::unique_ptr<WebView2Window>, std::less<>> windows_;
   std::vector<std::unique_ptr<WebView2Window>> closed_;
   std::unique_ptr<Win32TrayIcon> tray_;
