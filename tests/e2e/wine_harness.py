@@ -199,11 +199,16 @@ class Program:
 
     # --- driving -------------------------------------------------------------------------------
 
+    def send(self, **command):
+        """Hands one command to the stand-in, without waiting for it (one the program may not
+        outlive)."""
+        with open(self.commands_file, "a", encoding="utf-8") as f:
+            f.write(json.dumps(command) + "\n")
+
     def command(self, **command):
         """Hands one command to the stand-in and waits until it and whatever it raised have run."""
         before = len(self.calls("command-done"))
-        with open(self.commands_file, "a", encoding="utf-8") as f:
-            f.write(json.dumps(command) + "\n")
+        self.send(**command)
         self.await_call("command-done", count=before + 1)
 
     def report(self):

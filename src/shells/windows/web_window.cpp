@@ -1,5 +1,6 @@
 #include "shells/windows/web_window.h"
 
+#include "base/log.h"
 #include "base/names.h"
 #include "shells/windows/edge.h"
 #include "shells/windows/wide_text.h"
@@ -160,6 +161,14 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_MOVE: {
+      // The web view learns of its window's move only through this call; its accessibility
+      // tree and the dialogs it places on screen (pickers, menus) depend on it.
+      if (controller_) {
+        if (const HRESULT notified = controller_->NotifyParentWindowPositionChanged(); FAILED(notified)) {
+          log_failure("web-view", "telling the web view its window moved",
+                      hresult_error("web-view", "ICoreWebView2Controller::NotifyParentWindowPositionChanged", notified));
+        }
+      }
       RECT frame{};
       if (AppEvents* events = host_.events(); events && GetWindowRect(window, &frame)) {
         events->on_window_moved(label_, ScreenPoint{frame.left, frame.top});

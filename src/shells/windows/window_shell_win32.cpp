@@ -36,6 +36,9 @@ Result<std::unique_ptr<Win32WindowShell>> Win32WindowShell::create(WebView2Runti
                                             GetModuleHandleW(nullptr), nullptr));
   if (!shell->loop_window_) return fail_last_error("shell", "CreateWindowExW (loop window)");
   SetWindowLongPtrW(shell->loop_window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shell.get()));
+  auto session_window = SessionEndWindow::create([raw = shell.get()] { raw->on_session_end(); });
+  if (!session_window) return std::unexpected(session_window.error());
+  shell->session_window_ = std::move(*session_window);
   // The default icon of every window and the tray's picture; a program without one still runs.
   if (auto icon = load_window_icon()) shell->icon_ = std::move(*icon);
   return shell;
@@ -192,8 +195,25 @@ int Win32WindowShell::run() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  if (events_) at_edge("exit", [this] { events_->on_exit(); });
+  finish();
   return exit_code_;
+}
+
+void Win32WindowShell::on_session_end() {
+  if (!events_) return;
+  // The session's end quits as on every other system: the core's quit, which asks for the
+  // loop's end.
+  at_edge("end of session", [this] { events_->on_end_requested(); });
+  // Windows may end the process as soon as WM_ENDSESSION returns, long before the loop gets to
+  // that end: the exit work (saving the window's place and the state) runs now, and the loop
+  // ends without running it again.
+  finish();
+}
+
+void Win32WindowShell::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (events_) at_edge("exit", [this] { events_->on_exit(); });
 }
 
 }  // namespace orvanta::windows_shell

@@ -16,6 +16,7 @@
 
 #include "ports/app_events.h"
 #include "ports/window_shell.h"
+#include "shells/windows/session_end_win32.h"
 #include "shells/windows/tray_win32.h"
 #include "shells/windows/web_window.h"
 #include "shells/windows/webview2_runtime.h"
@@ -66,12 +67,16 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
   static LRESULT CALLBACK loop_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void run_posted();
   void end_loop(int code);
+  void on_session_end();
+  // The application's exit work, once: when the loop ends, or earlier at the session's end.
+  void finish();
 
   WebView2Runtime runtime_;
   std::filesystem::path browsing_data_;
   AppEvents* events_ = nullptr;
   std::optional<RgbaImage> icon_;
   UniqueWindow loop_window_;  // message-only: posted tasks, exit and freeing closed windows
+  std::unique_ptr<SessionEndWindow> session_window_;
   // posted_lock_ guards the three below: post() is called from any thread.
   std::mutex posted_lock_;
   std::vector<std::function<void()>> posted_;
@@ -84,6 +89,7 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
   std::unique_ptr<Win32TrayIcon> tray_;
   int exit_code_ = 0;
   bool ending_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace orvanta::windows_shell

@@ -19,6 +19,9 @@
 // - DownloadStarting: a download goes to ResultFilePath unless cancelled; its end is reported
 //   through the operation's StateChanged.
 // - After the browser process failed, ProcessFailed is raised and calls on the web view fail.
+// - The end of the Windows session: WM_QUERYENDSESSION to every top-level window of the
+//   process, then WM_ENDSESSION, TRUE when every one agreed (the system sends these, not the
+//   runtime; the stand-in plays the system here as it does for the tray's menu).
 // What it does not do: no script runs (the added scripts are only recorded), nothing is drawn,
 // no network request is made, no frames, no deferrals, no cookies, no focus inside the page.
 //
@@ -42,6 +45,7 @@ namespace standin {
 namespace {
 
 constexpr wchar_t window_class[] = L"OrvantaStandInRuntime";
+
 constexpr UINT run_later_message = WM_APP + 1;
 constexpr UINT_PTR command_timer = 1;
 constexpr UINT command_interval_ms = 10;
