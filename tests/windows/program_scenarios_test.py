@@ -1,7 +1,7 @@
 """The real Windows program under wine, through its real window and the stand-in WebView2
 runtime (tests/windows/standin): what it serves, how it answers page commands per caller, where
-links go, closing to the tray and quitting, the end of the Windows session, and each start
-failure."""
+links go, closing to the tray and quitting, the end of the Windows session, the failed calls
+the log reports, and each start failure."""
 
 import json
 import sys
@@ -223,6 +223,48 @@ def test_the_end_of_the_session_saves_the_place_and_the_page(profile, end_proces
     saved = json.loads((profile.data / ".window-state.json").read_text(encoding="utf-8"))["main"]
     assert (saved["x"], saved["y"]) == MOVED_TO
     assert (profile.data / "last-page.txt").read_text(encoding="utf-8").strip() == page
+
+
+# --- ignored results reach the log -----------------------------------------------------------
+
+# (the call the stand-in fails, the command that makes the program call it after its start,
+# the line the log then holds)
+FAILED_CALLS = [
+    ("put-bounds", None,
+     "failure web-view: fitting the web view to its window: web-view: "
+     "ICoreWebView2Controller::put_Bounds failed (0x80004005: Call failed)"),
+    ("put-is-visible", None,
+     "failure web-view: showing the web view: web-view: "
+     "ICoreWebView2Controller::put_IsVisible failed (0x80004005: Call failed)"),
+    ("put-response", None,
+     f"failure web-view: serving {LOADER}: web-view: "
+     "ICoreWebView2WebResourceRequestedEventArgs::put_Response failed (0x80004005: Call failed)"),
+    ("post-web-message", dict(do="message", source=ORIGIN + "/", text='7\n{"cmd":"set_badge","args":{"count":1}}'),
+     "failure web-view: answering page command 7: web-view: "
+     "ICoreWebView2::PostWebMessageAsJson failed (0x80004005: Call failed)"),
+    ("put-result-file-path", dict(do="download", uri=ORIGIN + "/files/report.pdf", path="C:\\report.pdf"),
+     "failure downloads: setting the download's destination: web-view: "
+     "ICoreWebView2DownloadStartingEventArgs::put_ResultFilePath failed (0x80004005: Call failed)"),
+]
+
+
+@pytest.mark.parametrize("fail, command, line", FAILED_CALLS, ids=[row[0] for row in FAILED_CALLS])
+def test_a_failed_call_reaches_the_log(profile, fail, command, line):
+    program = Program(profile, fail=fail)
+    try:
+        program.ready()
+        if command:
+            program.command(**command)
+        wait_for(lambda: line in profile.log(), what=f"the log line of the failed {fail}")
+        assert quit_through_tray(program) == 0
+    finally:
+        program.close()
+    assert program.calls("failed-call")
+    # A lost reply is named by its call, never by what it carried; a refused destination
+    # cancels the download.
+    assert "set_badge" not in profile.log()
+    if fail == "put-result-file-path":
+        assert program.calls("download")[-1]["cancelled"] is True
 
 
 # --- start failures ----------------------------------------------------------------------------

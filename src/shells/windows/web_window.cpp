@@ -203,7 +203,12 @@ void WebView2Window::on_minmax(MINMAXINFO& info) {
 
 void WebView2Window::fit_web_view() {
   RECT client{};
-  if (controller_ && GetClientRect(window_.get(), &client)) controller_->put_Bounds(client);
+  if (!controller_ || !GetClientRect(window_.get(), &client)) return;
+  // A web view left at its old bounds shows cut off or beside blank space until the next size.
+  if (const HRESULT fitted = controller_->put_Bounds(client); FAILED(fitted)) {
+    log_failure("web-view", "fitting the web view to its window",
+                hresult_error("web-view", "ICoreWebView2Controller::put_Bounds", fitted));
+  }
 }
 
 Status WebView2Window::show() {

@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "shells/windows/com_handler.h"
 #include "shells/windows/wide_text.h"
+#include "shells/windows/win32_error.h"
 
 namespace orvanta::windows_shell {
 
@@ -23,7 +25,14 @@ HRESULT WebView2Window::on_download_starting(ICoreWebView2DownloadStartingEventA
   }
   auto destination = events->on_download_started(url, proposed);
   // Without an answer WebView2 would save in a folder of its own choosing; the core gave none.
-  if (!destination || FAILED(args->put_ResultFilePath(destination->c_str()))) {
+  if (!destination) {
+    args->put_Cancel(TRUE);
+    return S_OK;
+  }
+  // Nor may it where the destination was refused; the download is cancelled all the same.
+  if (const HRESULT put = args->put_ResultFilePath(destination->c_str()); FAILED(put)) {
+    log_failure("downloads", "setting the download's destination",
+                hresult_error("web-view", "ICoreWebView2DownloadStartingEventArgs::put_ResultFilePath", put));
     args->put_Cancel(TRUE);
     return S_OK;
   }

@@ -30,7 +30,9 @@
 // owner thread reads every few milliseconds, and reads standin-journal.jsonl, where every call
 // of the program and every event raised is one JSON line, and "command-done" follows each
 // command once everything it raised has run. ORVANTA_STANDIN_FAIL names a step to
-// fail: no-runtime, create-call, environment or controller.
+// fail: no-runtime, create-call, environment or controller; or one of the program's calls that
+// then answers E_FAIL, as the runtime does once its browser process is gone (failing_calls
+// below).
 #include <windows.h>
 
 #include <deque>
@@ -46,6 +48,14 @@ namespace {
 
 constexpr wchar_t window_class[] = L"OrvantaStandInRuntime";
 
+// The program's calls a test can make fail: ORVANTA_STANDIN_FAIL's name, the call.
+constexpr std::pair<std::string_view, std::string_view> failing_calls[] = {
+    {"post-web-message", "WebView.PostWebMessageAsJson"},
+    {"put-response", "WebResourceRequestedEventArgs.put_Response"},
+    {"put-result-file-path", "DownloadStartingEventArgs.put_ResultFilePath"},
+    {"put-is-visible", "Controller.put_IsVisible"},
+    {"put-bounds", "Controller.put_Bounds"},
+};
 constexpr UINT run_later_message = WM_APP + 1;
 constexpr UINT_PTR command_timer = 1;
 constexpr UINT command_interval_ms = 10;
@@ -150,6 +160,16 @@ bool start_owner_loop() {
 const std::string& failure_mode() {
   static const std::string mode = utf8(environment_variable(L"ORVANTA_STANDIN_FAIL").c_str());
   return mode;
+}
+
+bool fails(std::string_view method) {
+  for (const auto& [mode, call] : failing_calls) {
+    if (call == method && failure_mode() == mode) {
+      journal("failed-call", {{"method", method}});
+      return true;
+    }
+  }
+  return false;
 }
 
 std::atomic<int>& live_objects() {

@@ -92,6 +92,7 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
     if (failed_) return browser_gone;
+    if (fails("WebView.PostWebMessageAsJson")) return E_FAIL;
     journal("WebView.PostWebMessageAsJson", {{"json", utf8(json)}});
     return S_OK;
   }
@@ -258,6 +259,7 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
   }
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override { return give_bool(visible_, out); }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+    if (fails("Controller.put_IsVisible")) return E_FAIL;
     journal("Controller.put_IsVisible", {{"value", value != FALSE}});
     visible_ = value != FALSE;
     return S_OK;
@@ -268,6 +270,7 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+    if (fails("Controller.put_Bounds")) return E_FAIL;
     journal("Controller.put_Bounds", {{"left", value.left}, {"top", value.top}, {"right", value.right}, {"bottom", value.bottom}});
     bounds_ = value;
     return S_OK;
