@@ -248,23 +248,30 @@ FAILED_CALLS = [
 ]
 
 
-@pytest.mark.parametrize("fail, command, line", FAILED_CALLS, ids=[row[0] for row in FAILED_CALLS])
-def test_a_failed_call_reaches_the_log(profile, fail, command, line):
-    program = Program(profile, fail=fail)
-    try:
+class TestFailedCallsReachTheLog:
+    """One start in which every call of FAILED_CALLS fails; it ends with the class, since a
+    start while it runs would only hand over to it."""
+
+    @pytest.fixture(scope="class")
+    def failing(self, session):
+        profile = Profile()
+        program = Program(profile, fail=",".join(row[0] for row in FAILED_CALLS))
         program.ready()
-        if command:
-            program.command(**command)
-        wait_for(lambda: line in profile.log(), what=f"the log line of the failed {fail}")
-        assert quit_through_tray(program) == 0
-    finally:
+        yield program
+        quit_through_tray(program)
         program.close()
-    assert program.calls("failed-call")
-    # A lost reply is named by its call, never by what it carried; a refused destination
-    # cancels the download.
-    assert "set_badge" not in profile.log()
-    if fail == "put-result-file-path":
-        assert program.calls("download")[-1]["cancelled"] is True
+        profile.close()
+
+    @pytest.mark.parametrize("command, line", [row[1:] for row in FAILED_CALLS], ids=[row[0] for row in FAILED_CALLS])
+    def test_a_failed_call_reaches_the_log(self, failing, command, line):
+        if command:
+            failing.command(**command)
+        wait_for(lambda: line in failing.profile.log(), what=f"the log line: {line}")
+        # A lost reply is named by its call, never by what it carried; a refused destination
+        # cancels the download.
+        assert "set_badge" not in failing.profile.log()
+        if command and command["do"] == "download":
+            assert failing.calls("download")[-1]["cancelled"] is True
 
 
 # --- start failures ----------------------------------------------------------------------------

@@ -35,8 +35,8 @@ void later(std::function<void()> task);
 bool start_owner_loop();
 
 // What the test asked the runtime to do wrong ("" for nothing): a step of the start
-// (no-runtime, create-call, environment, controller) or one call of the program's
-// (failing_calls in standin_runtime.cpp).
+// (no-runtime, create-call, environment, controller), or calls of the program's
+// (failing_calls in standin_runtime.cpp), comma-separated.
 const std::string& failure_mode();
 // Whether the test made the program's call `method` ("Controller.put_Bounds") fail; a failing
 // call is journaled as "failed-call" and answers E_FAIL.

@@ -30,9 +30,9 @@
 // owner thread reads every few milliseconds, and reads standin-journal.jsonl, where every call
 // of the program and every event raised is one JSON line, and "command-done" follows each
 // command once everything it raised has run. ORVANTA_STANDIN_FAIL names a step to
-// fail: no-runtime, create-call, environment or controller; or one of the program's calls that
-// then answers E_FAIL, as the runtime does once its browser process is gone (failing_calls
-// below).
+// fail: no-runtime, create-call, environment or controller; or, comma-separated, program's
+// calls that then answer E_FAIL, as the runtime's do once its browser process is gone
+// (failing_calls below).
 #include <windows.h>
 
 #include <deque>
@@ -163,8 +163,9 @@ const std::string& failure_mode() {
 }
 
 bool fails(std::string_view method) {
+  const std::string listed = "," + failure_mode() + ",";
   for (const auto& [mode, call] : failing_calls) {
-    if (call == method && failure_mode() == mode) {
+    if (call == method && listed.find("," + std::string(mode) + ",") != std::string::npos) {
       journal("failed-call", {{"method", method}});
       return true;
     }
