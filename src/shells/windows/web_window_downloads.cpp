@@ -29,7 +29,7 @@ HRESULT WebView2Window::on_download_starting(ICoreWebView2DownloadStartingEventA
     args->put_Cancel(TRUE);
     return S_OK;
   }
-  // Nor may it where the destination was refused; the download is cancelled all the same.
+  // A destination the runtime refused would leave the folder to its choice as well.
   if (const HRESULT put = args->put_ResultFilePath(destination->c_str()); FAILED(put)) {
     log_failure("downloads", "setting the download's destination",
                 hresult_error("web-view", "ICoreWebView2DownloadStartingEventArgs::put_ResultFilePath", put));
