@@ -189,6 +189,9 @@ std::optional<std::string> App::on_web_process_ended(std::string_view label) {
 void App::on_exit() {
   if (downloads_) downloads_->abandon_running();
   if (geometry_) logged("geometry", "saving the window's state", geometry_->save(services_.window_shell));
+  // The remembered page is on disk before the exit work returns, not only once the application
+  // is destroyed: at the end of a Windows session the system may end the process right after.
+  if (last_page_) last_page_->flush();
 }
 
 std::string App::start_url() { return last_page_->start_url(); }

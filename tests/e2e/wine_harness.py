@@ -69,10 +69,19 @@ class WineSession:
                            check=False, stdout=subprocess.DEVNULL)
 
 
+def _user_dir():
+    users = [u for u in (PREFIX / "drive_c" / "users").iterdir() if u.name != "Public"]
+    return users[0]
+
+
 def data_dir():
     """The program's data folder in the prefix (Roaming AppData of wine's user)."""
-    users = [u for u in (PREFIX / "drive_c" / "users").iterdir() if u.name != "Public"]
-    return users[0] / "AppData" / "Roaming" / IDENTIFIER
+    return _user_dir() / "AppData" / "Roaming" / IDENTIFIER
+
+
+def log_dir():
+    """The folder of the program's log in the prefix (Local AppData of wine's user)."""
+    return _user_dir() / "AppData" / "Local" / IDENTIFIER
 
 
 def registry_values(key):
@@ -95,6 +104,10 @@ class Profile:
         self.dir = Path(tempfile.mkdtemp(prefix="orvanta-wine-"))
         self.data = data_dir()
         shutil.rmtree(self.data, ignore_errors=True)
+        # The log of this start alone.
+        self.log_file = log_dir() / "orvanta.log"
+        for name in ("orvanta.log", "orvanta.log.1"):
+            (log_dir() / name).unlink(missing_ok=True)
         self.opened_dir = self.dir / "opened"
         self.opened_dir.mkdir()
 
@@ -139,6 +152,13 @@ class Profile:
         records = sorted((p for p in self.opened_dir.glob("*.txt") if p.stem.isdigit()), key=lambda p: int(p.stem))
         lines = [p.read_text(encoding="utf-16-le").split("\n")[0] for p in records]
         return [line.split('" ', 1)[1].strip('"') for line in lines]
+
+    def log(self):
+        """The program's log so far, one entry a line ("<time> <level> <component>: <text>")."""
+        try:
+            return self.log_file.read_text(encoding="utf-8").replace("\r\n", "\n")
+        except FileNotFoundError:
+            return ""
 
     def files(self):
         """The program's files in its data folder, relative, the browsing data's folder apart."""
@@ -199,11 +219,16 @@ class Program:
 
     # --- driving -------------------------------------------------------------------------------
 
+    def send(self, **command):
+        """Hands one command to the stand-in, without waiting for it (one the program may not
+        outlive)."""
+        with open(self.commands_file, "a", encoding="utf-8") as f:
+            f.write(json.dumps(command) + "\n")
+
     def command(self, **command):
         """Hands one command to the stand-in and waits until it and whatever it raised have run."""
         before = len(self.calls("command-done"))
-        with open(self.commands_file, "a", encoding="utf-8") as f:
-            f.write(json.dumps(command) + "\n")
+        self.send(**command)
         self.await_call("command-done", count=before + 1)
 
     def report(self):

@@ -1,6 +1,7 @@
 """The real Windows program under wine, through its real window and the stand-in WebView2
 runtime (tests/windows/standin): what it serves, how it answers page commands per caller, where
-links go, closing to the tray and quitting, and each start failure."""
+links go, closing to the tray and quitting, the end of the Windows session, the failed calls
+the log reports, and each start failure."""
 
 import json
 import sys
@@ -181,6 +182,96 @@ def test_closing_hides_to_the_tray_and_the_tray_quits(running):
     wait_for(lambda: not running.report()["visible"], what="the window to hide")
     assert running.proc.poll() is None
     assert quit_through_tray(running) == 0
+
+
+# --- the end of the Windows session -----------------------------------------------------------
+
+ENDED_WITH_SESSION = 77  # the stand-in's exit status for a process it ends as Windows may
+MOVED_TO = (64, 48)
+
+
+# (name, whether the system ends the process as soon as WM_ENDSESSION returns, the exit status)
+SESSION_ENDS = [
+    ("the program ends itself", False, 0),
+    ("the system ends the program", True, ENDED_WITH_SESSION),
+]
+
+
+@pytest.mark.parametrize("end_process, status", [row[1:] for row in SESSION_ENDS], ids=[row[0] for row in SESSION_ENDS])
+def test_the_end_of_the_session_saves_the_place_and_the_page(profile, end_process, status):
+    page = ORIGIN + "/reports/weekly"  # a page worth opening again at the next start
+    program = Program(profile)
+    try:
+        program.ready()
+        remembered = program.page_message(page, '1\n{"cmd":"remember_page","args":{"url":"%s"}}' % page)
+        assert json.loads(remembered) == {"id": 1, "ok": True, "value": "null"}
+        notified = len(program.calls("Controller.NotifyParentWindowPositionChanged"))
+        program.command(do="move", x=MOVED_TO[0], y=MOVED_TO[1])
+        assert program.calls("move")[-1]["moved"] is True
+        # The web view hears of every move of its window.
+        assert len(program.calls("Controller.NotifyParentWindowPositionChanged")) > notified
+        frame = program.report()["frame"]
+        assert tuple(frame[:2]) == MOVED_TO
+
+        program.send(do="session-end", end_process=end_process)
+        # Every window of the program agreed to end the session.
+        assert program.await_call("session-end")[0]["ending"] is True
+        assert program.finish() == status
+    finally:
+        program.close()
+    # Saved while WM_ENDSESSION was handled: a process ended right after lost nothing.
+    saved = json.loads((profile.data / ".window-state.json").read_text(encoding="utf-8"))["main"]
+    assert (saved["x"], saved["y"]) == MOVED_TO
+    assert (profile.data / "last-page.txt").read_text(encoding="utf-8").strip() == page
+
+
+# --- ignored results reach the log -----------------------------------------------------------
+
+# (the call the stand-in fails, the command that makes the program call it after its start,
+# the line the log then holds)
+FAILED_CALLS = [
+    ("put-bounds", None,
+     "failure web-view: fitting the web view to its window: web-view: "
+     "ICoreWebView2Controller::put_Bounds failed (0x80004005: Call failed)"),
+    ("put-is-visible", None,
+     "failure web-view: showing the web view: web-view: "
+     "ICoreWebView2Controller::put_IsVisible failed (0x80004005: Call failed)"),
+    ("put-response", None,
+     f"failure web-view: serving {LOADER}: web-view: "
+     "ICoreWebView2WebResourceRequestedEventArgs::put_Response failed (0x80004005: Call failed)"),
+    ("post-web-message", dict(do="message", source=ORIGIN + "/", text='7\n{"cmd":"set_badge","args":{"count":1}}'),
+     "failure web-view: answering page command 7: web-view: "
+     "ICoreWebView2::PostWebMessageAsJson failed (0x80004005: Call failed)"),
+    ("put-result-file-path", dict(do="download", uri=ORIGIN + "/files/report.pdf", path="C:\\report.pdf"),
+     "failure downloads: setting the download's destination: web-view: "
+     "ICoreWebView2DownloadStartingEventArgs::put_ResultFilePath failed (0x80004005: Call failed)"),
+]
+
+
+class TestFailedCallsReachTheLog:
+    """One start in which every call of FAILED_CALLS fails; it ends with the class, since a
+    start while it runs would only hand over to it."""
+
+    @pytest.fixture(scope="class")
+    def failing(self, session):
+        profile = Profile()
+        program = Program(profile, fail=",".join(row[0] for row in FAILED_CALLS))
+        program.ready()
+        yield program
+        quit_through_tray(program)
+        program.close()
+        profile.close()
+
+    @pytest.mark.parametrize("command, line", [row[1:] for row in FAILED_CALLS], ids=[row[0] for row in FAILED_CALLS])
+    def test_a_failed_call_reaches_the_log(self, failing, command, line):
+        if command:
+            failing.command(**command)
+        wait_for(lambda: line in failing.profile.log(), what=f"the log line: {line}")
+        # A lost reply is named by its call, never by what it carried; a refused destination
+        # cancels the download.
+        assert "set_badge" not in failing.profile.log()
+        if command and command["do"] == "download":
+            assert failing.calls("download")[-1]["cancelled"] is True
 
 
 # --- start failures ----------------------------------------------------------------------------

@@ -1,5 +1,6 @@
 #include "shells/windows/web_window.h"
 
+#include "base/log.h"
 #include "base/names.h"
 #include "shells/windows/edge.h"
 #include "shells/windows/wide_text.h"
@@ -158,6 +159,14 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     }
     case WM_MOVE: {
+      // The web view learns of its window's move only through this call; its accessibility
+      // tree and the dialogs it places on screen (pickers, menus) depend on it.
+      if (controller_) {
+        if (const HRESULT notified = controller_->NotifyParentWindowPositionChanged(); FAILED(notified)) {
+          log_failure("web-view", "telling the web view its window moved",
+                      hresult_error("web-view", "ICoreWebView2Controller::NotifyParentWindowPositionChanged", notified));
+        }
+      }
       RECT frame{};
       if (AppEvents* events = host_.events(); events && GetWindowRect(window, &frame)) {
         events->on_window_moved(label_, ScreenPoint{frame.left, frame.top});
@@ -192,7 +201,12 @@ void WebView2Window::on_minmax(MINMAXINFO& info) {
 
 void WebView2Window::fit_web_view() {
   RECT client{};
-  if (controller_ && GetClientRect(window_.get(), &client)) controller_->put_Bounds(client);
+  if (!controller_ || !GetClientRect(window_.get(), &client)) return;
+  // A web view left at its old bounds shows cut off or beside blank space until the next size.
+  if (const HRESULT fitted = controller_->put_Bounds(client); FAILED(fitted)) {
+    log_failure("web-view", "fitting the web view to its window",
+                hresult_error("web-view", "ICoreWebView2Controller::put_Bounds", fitted));
+  }
 }
 
 Status WebView2Window::show() {

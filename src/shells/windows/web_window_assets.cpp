@@ -6,8 +6,10 @@
 #include <optional>
 
 #include "base/app_origin.h"
+#include "base/log.h"
 #include "pages/assets.h"
 #include "shells/windows/wide_text.h"
+#include "shells/windows/win32_error.h"
 #include "url/url.h"
 
 namespace orvanta::windows_shell {
@@ -33,7 +35,13 @@ HRESULT WebView2Window::on_resource_requested(ICoreWebView2WebResourceRequestedE
   } else {
     environment_->CreateWebResourceResponse(nullptr, 404, L"Not Found", L"", response.put());
   }
-  if (response) args->put_Response(response.get());
+  if (!response) return S_OK;
+  // Without the response the request goes on to the network, where the app's origin does
+  // not exist: the page fails to load.
+  if (const HRESULT put = args->put_Response(response.get()); FAILED(put)) {
+    log_failure("web-view", "serving " + uri,
+                hresult_error("web-view", "ICoreWebView2WebResourceRequestedEventArgs::put_Response", put));
+  }
   return S_OK;
 }
 

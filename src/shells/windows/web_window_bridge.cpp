@@ -4,10 +4,12 @@
 
 #include <span>
 
+#include "base/log.h"
 #include "base/names.h"
 #include "base/text.h"
 #include "shells/windows/page_message.h"
 #include "shells/windows/wide_text.h"
+#include "shells/windows/win32_error.h"
 #include "shells/windows/web_window_parts.h"
 
 namespace orvanta::embedded {
@@ -50,7 +52,13 @@ HRESULT WebView2Window::on_web_message(ICoreWebView2WebMessageReceivedEventArgs*
   const PageCaller caller{label_, true, source};
   const PageAnswer answer = events->on_page_message(caller, request->command);
   const std::wstring reply = to_wide(page_reply(request->id, answer));
-  if (web_view_) web_view_->PostWebMessageAsJson(reply.c_str());
+  if (!web_view_) return S_OK;
+  // A reply that does not arrive leaves the page's call waiting for good; the log names the
+  // call, never what it carried.
+  if (const HRESULT posted = web_view_->PostWebMessageAsJson(reply.c_str()); FAILED(posted)) {
+    log_failure("web-view", "answering page command " + std::to_string(request->id),
+                hresult_error("web-view", "ICoreWebView2::PostWebMessageAsJson", posted));
+  }
   return S_OK;
 }
 

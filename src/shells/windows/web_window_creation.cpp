@@ -2,6 +2,7 @@
 // controller; the start address is loaded only once every handler is attached.
 #include "shells/windows/web_window.h"
 
+#include "base/log.h"
 #include "shells/windows/com_handler.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
@@ -55,7 +56,10 @@ HRESULT WebView2Window::on_controller(HRESULT result, ICoreWebView2Controller* c
     return S_OK;
   }
   fit_web_view();
-  controller_->put_IsVisible(TRUE);
+  // A hidden web view still loads and answers; the window would stay blank.
+  if (const HRESULT shown = controller_->put_IsVisible(TRUE); FAILED(shown)) {
+    log_failure("web-view", "showing the web view", hresult_error("web-view", "ICoreWebView2Controller::put_IsVisible", shown));
+  }
   // Everything is in place before the first document starts.
   const std::wstring start = to_wide(std::exchange(pending_navigation_, {}));
   if (const HRESULT navigated = web_view_->Navigate(start.c_str()); FAILED(navigated)) {

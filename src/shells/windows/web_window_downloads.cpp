@@ -3,8 +3,10 @@
 
 #include <algorithm>
 
+#include "base/log.h"
 #include "shells/windows/com_handler.h"
 #include "shells/windows/wide_text.h"
+#include "shells/windows/win32_error.h"
 
 namespace orvanta::windows_shell {
 
@@ -20,7 +22,14 @@ HRESULT WebView2Window::on_download_starting(ICoreWebView2DownloadStartingEventA
   if (SUCCEEDED(args->get_ResultFilePath(raw_path.put())) && raw_path) proposed = std::filesystem::path(raw_path.get());
   auto destination = events->on_download_started(url, proposed);
   // Without an answer WebView2 would save in a folder of its own choosing; the core gave none.
-  if (!destination || FAILED(args->put_ResultFilePath(destination->c_str()))) {
+  if (!destination) {
+    args->put_Cancel(TRUE);
+    return S_OK;
+  }
+  // A destination the runtime refused would leave the folder to its choice as well.
+  if (const HRESULT put = args->put_ResultFilePath(destination->c_str()); FAILED(put)) {
+    log_failure("downloads", "setting the download's destination",
+                hresult_error("web-view", "ICoreWebView2DownloadStartingEventArgs::put_ResultFilePath", put));
     args->put_Cancel(TRUE);
     return S_OK;
   }

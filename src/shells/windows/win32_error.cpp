@@ -29,8 +29,14 @@ std::string hex(unsigned long value) {
 
 }  // namespace
 
+// Some calls fail without setting the thread's last error, and a call can answer success
+// without its result: the system's text for 0 is "The operation completed successfully", which
+// would make the line say the opposite of what happened.
+constexpr std::string_view no_code = " failed (the system gave no error code)";
+
 Error last_error(std::string code, std::string_view what, DWORD error) {
   std::string message(what);
+  if (error == ERROR_SUCCESS) return Error{std::move(code), message += no_code};
   message += " failed (error " + std::to_string(error);
   if (auto text = system_text(error); !text.empty()) message += ": " + text;
   message += ")";
@@ -39,6 +45,7 @@ Error last_error(std::string code, std::string_view what, DWORD error) {
 
 Error hresult_error(std::string code, std::string_view what, HRESULT result) {
   std::string message(what);
+  if (result == S_OK) return Error{std::move(code), message += no_code};
   message += " failed (" + hex(static_cast<unsigned long>(result));
   if (auto text = system_text(static_cast<DWORD>(result)); !text.empty()) message += ": " + text;
   message += ")";

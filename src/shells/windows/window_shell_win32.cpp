@@ -2,6 +2,7 @@
 
 #include "app/startup.h"
 #include "base/app_origin.h"
+#include "base/log.h"
 #include "shells/windows/edge.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/window_resources.h"
@@ -35,6 +36,9 @@ Result<std::unique_ptr<Win32WindowShell>> Win32WindowShell::create(WebView2Runti
                                             GetModuleHandleW(nullptr), nullptr));
   if (!shell->loop_window_) return fail_last_error("shell", "CreateWindowExW (loop window)");
   SetWindowLongPtrW(shell->loop_window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shell.get()));
+  auto session_window = SessionEndWindow::create([raw = shell.get()] { raw->on_session_end(); });
+  if (!session_window) return std::unexpected(session_window.error());
+  shell->session_window_ = std::move(*session_window);
   // The default icon of every window and the tray's picture; a program without one still runs.
   if (auto icon = load_window_icon()) shell->icon_ = std::move(*icon);
   return shell;
@@ -103,13 +107,24 @@ void Win32WindowShell::exit(int code) {
 }
 
 void Win32WindowShell::post(std::function<void()> task) {
-  std::lock_guard lock(posted_lock_);
-  if (!accepting_posts_) return;
-  const bool wake = posted_.empty();
-  posted_.push_back(std::move(task));
-  // One wake-up per batch. Should the queue be full, the tasks wait for the next wake-up: they
-  // stay in posted_ and run with the next batch, or are freed with the shell.
-  if (wake) PostMessageW(loop_window_.get(), run_posted_message, 0, 0);
+  std::optional<Error> failed;
+  {
+    std::lock_guard lock(posted_lock_);
+    if (!accepting_posts_) return;
+    posted_.push_back(std::move(task));
+    // One wake-up per batch: while one is in the loop's queue, a task joins the batch it takes.
+    // A wake-up that cannot be posted (the thread's queue is full) leaves none outstanding, so
+    // the next post tries again; until then the tasks wait in posted_, or are freed with the
+    // shell.
+    if (wake_outstanding_) return;
+    if (post_message_(loop_window_.get(), run_posted_message, 0, 0)) {
+      wake_outstanding_ = true;
+    } else {
+      failed = last_error("loop", "PostMessageW (waking the loop for a posted task)");
+    }
+  }
+  // Outside the lock: the log may take its own.
+  if (failed) log_failure("shell", "posting a task to the loop", *failed);
 }
 
 void Win32WindowShell::run_posted() {
@@ -117,6 +132,7 @@ void Win32WindowShell::run_posted() {
   {
     std::lock_guard lock(posted_lock_);
     batch.swap(posted_);
+    wake_outstanding_ = false;
   }
   for (auto& task : batch) {
     // A task that comes due after the application detached is dropped unrun.
@@ -179,8 +195,25 @@ int Win32WindowShell::run() {
     TranslateMessage(&message);
     DispatchMessageW(&message);
   }
-  if (events_) at_edge("exit", [this] { events_->on_exit(); });
+  finish();
   return exit_code_;
+}
+
+void Win32WindowShell::on_session_end() {
+  if (!events_) return;
+  // The session's end quits as on every other system: the core's quit, which asks for the
+  // loop's end.
+  at_edge("end of session", [this] { events_->on_end_requested(); });
+  // Windows may end the process as soon as WM_ENDSESSION returns, long before the loop gets to
+  // that end: the exit work (saving the window's place and the state) runs now, and the loop
+  // ends without running it again.
+  finish();
+}
+
+void Win32WindowShell::finish() {
+  if (finished_) return;
+  finished_ = true;
+  if (events_) at_edge("exit", [this] { events_->on_exit(); });
 }
 
 }  // namespace orvanta::windows_shell

@@ -16,6 +16,7 @@
 
 #include "ports/app_events.h"
 #include "ports/window_shell.h"
+#include "shells/windows/session_end_win32.h"
 #include "shells/windows/tray_win32.h"
 #include "shells/windows/web_window.h"
 #include "shells/windows/webview2_runtime.h"
@@ -50,6 +51,10 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
   void exit(int code) override;
   void post(std::function<void()> task) override;
 
+  // What wakes the loop for posted tasks: PostMessageW, or a test's stand-in that makes it fail.
+  using PostMessageFunction = BOOL(WINAPI*)(HWND, UINT, WPARAM, LPARAM);
+  void post_message_through(PostMessageFunction post_message) { post_message_ = post_message; }
+
   // WebWindowHost
   AppEvents* events() override { return events_; }
   const WebView2Runtime& runtime() override { return runtime_; }
@@ -62,20 +67,29 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
   static LRESULT CALLBACK loop_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   void run_posted();
   void end_loop(int code);
+  void on_session_end();
+  // The application's exit work, once: when the loop ends, or earlier at the session's end.
+  void finish();
 
   WebView2Runtime runtime_;
   std::filesystem::path browsing_data_;
   AppEvents* events_ = nullptr;
   std::optional<RgbaImage> icon_;
   UniqueWindow loop_window_;  // message-only: posted tasks, exit and freeing closed windows
+  std::unique_ptr<SessionEndWindow> session_window_;
+  // posted_lock_ guards the three below: post() is called from any thread.
   std::mutex posted_lock_;
   std::vector<std::function<void()>> posted_;
   bool accepting_posts_ = true;
+  // A wake-up message is in the loop's queue and will take posted_ as one batch.
+  bool wake_outstanding_ = false;
+  PostMessageFunction post_message_ = &PostMessageW;
   std::map<std::string, std::unique_ptr<WebView2Window>, std::less<>> windows_;
   std::vector<std::unique_ptr<WebView2Window>> closed_;
   std::unique_ptr<Win32TrayIcon> tray_;
   int exit_code_ = 0;
   bool ending_ = false;
+  bool finished_ = false;
 };
 
 }  // namespace orvanta::windows_shell

@@ -34,9 +34,13 @@ void later(std::function<void()> task);
 // Makes the owner thread's hidden window (the queue and the command reader) on first use.
 bool start_owner_loop();
 
-// What the test asked the runtime to do wrong ("" for nothing): no-runtime, create-call,
-// environment, controller.
+// What the test asked the runtime to do wrong ("" for nothing): a step of the start
+// (no-runtime, create-call, environment, controller), or calls of the program's
+// (failing_calls in standin_runtime.cpp), comma-separated.
 const std::string& failure_mode();
+// Whether the test made the program's call `method` ("Controller.put_Bounds") fail; a failing
+// call is journaled as "failed-call" and answers E_FAIL.
+bool fails(std::string_view method);
 
 std::string utf8(const wchar_t* text);
 std::wstring wide(const std::string& text);

@@ -143,6 +143,7 @@ class ResourceRequestedArgs final : public Fake<StubICoreWebView2WebResourceRequ
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Response(ICoreWebView2WebResourceResponse* value) override {
+    if (fails("WebResourceRequestedEventArgs.put_Response")) return E_FAIL;
     // Only responses of this environment can be put here; the runtime refuses others.
     auto* ours = dynamic_cast<ResourceResponse*>(value);
     if (value && !ours) return E_INVALIDARG;
@@ -209,6 +210,7 @@ class DownloadStartingArgs final : public Fake<StubICoreWebView2DownloadStarting
   HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return give_string(operation->path, out); }
   HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override {
     if (!value) return E_POINTER;
+    if (fails("DownloadStartingEventArgs.put_ResultFilePath")) return E_FAIL;
     journal("DownloadStartingEventArgs.put_ResultFilePath", {{"uri", operation->uri}, {"path", utf8(value)}});
     operation->path = utf8(value);
     return S_OK;

@@ -19,6 +19,9 @@
 // - DownloadStarting: a download goes to ResultFilePath unless cancelled; its end is reported
 //   through the operation's StateChanged.
 // - After the browser process failed, ProcessFailed is raised and calls on the web view fail.
+// - The end of the Windows session: WM_QUERYENDSESSION to every top-level window of the
+//   process, then WM_ENDSESSION, TRUE when every one agreed (the system sends these, not the
+//   runtime; the stand-in plays the system here as it does for the tray's menu).
 // What it does not do: no script runs (the added scripts are only recorded), nothing is drawn,
 // no network request is made, no frames, no deferrals, no cookies, no focus inside the page.
 //
@@ -27,7 +30,9 @@
 // owner thread reads every few milliseconds, and reads standin-journal.jsonl, where every call
 // of the program and every event raised is one JSON line, and "command-done" follows each
 // command once everything it raised has run. ORVANTA_STANDIN_FAIL names a step to
-// fail: no-runtime, create-call, environment or controller.
+// fail: no-runtime, create-call, environment or controller; or, comma-separated, program's
+// calls that then answer E_FAIL, as the runtime's do once its browser process is gone
+// (failing_calls below).
 #include <windows.h>
 
 #include <deque>
@@ -42,6 +47,15 @@ namespace standin {
 namespace {
 
 constexpr wchar_t window_class[] = L"OrvantaStandInRuntime";
+
+// The program's calls a test can make fail: ORVANTA_STANDIN_FAIL's name, the call.
+constexpr std::pair<std::string_view, std::string_view> failing_calls[] = {
+    {"post-web-message", "WebView.PostWebMessageAsJson"},
+    {"put-response", "WebResourceRequestedEventArgs.put_Response"},
+    {"put-result-file-path", "DownloadStartingEventArgs.put_ResultFilePath"},
+    {"put-is-visible", "Controller.put_IsVisible"},
+    {"put-bounds", "Controller.put_Bounds"},
+};
 constexpr UINT run_later_message = WM_APP + 1;
 constexpr UINT_PTR command_timer = 1;
 constexpr UINT command_interval_ms = 10;
@@ -146,6 +160,17 @@ bool start_owner_loop() {
 const std::string& failure_mode() {
   static const std::string mode = utf8(environment_variable(L"ORVANTA_STANDIN_FAIL").c_str());
   return mode;
+}
+
+bool fails(std::string_view method) {
+  const std::string listed = "," + failure_mode() + ",";
+  for (const auto& [mode, call] : failing_calls) {
+    if (call == method && listed.find("," + std::string(mode) + ",") != std::string::npos) {
+      journal("failed-call", {{"method", method}});
+      return true;
+    }
+  }
+  return false;
 }
 
 std::atomic<int>& live_objects() {

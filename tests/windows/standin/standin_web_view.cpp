@@ -92,6 +92,7 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
     if (failed_) return browser_gone;
+    if (fails("WebView.PostWebMessageAsJson")) return E_FAIL;
     journal("WebView.PostWebMessageAsJson", {{"json", utf8(json)}});
     return S_OK;
   }
@@ -258,6 +259,7 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
   }
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override { return give_bool(visible_, out); }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+    if (fails("Controller.put_IsVisible")) return E_FAIL;
     journal("Controller.put_IsVisible", {{"value", value != FALSE}});
     visible_ = value != FALSE;
     return S_OK;
@@ -268,6 +270,7 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+    if (fails("Controller.put_Bounds")) return E_FAIL;
     journal("Controller.put_Bounds", {{"left", value.left}, {"top", value.top}, {"right", value.right}, {"bottom", value.bottom}});
     bounds_ = value;
     return S_OK;
@@ -335,6 +338,39 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
 
 bool flag(const Json& command, const char* name) { return command.value(name, false); }
 
+// The exit status of a process the stand-in ends as Windows may once the session ends; the
+// program never chooses it.
+constexpr UINT ended_with_session = 77;
+
+// The end of the session as Windows announces it to a process: WM_QUERYENDSESSION to each of
+// its top-level windows until one says no, then WM_ENDSESSION to each that was asked, TRUE
+// when none said no. Both are sent, so each returns only once the window has handled it.
+// Windows may end the process at any time after that; `end_process` does so at once.
+void end_session(bool end_process) {
+  std::vector<HWND> windows;
+  EnumWindows([](HWND window, LPARAM found) -> BOOL {
+    DWORD process = 0;
+    GetWindowThreadProcessId(window, &process);
+    if (process == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+    return TRUE;
+  }, reinterpret_cast<LPARAM>(&windows));
+  std::vector<HWND> asked;
+  bool ending = true;
+  for (HWND window : windows) {
+    asked.push_back(window);
+    if (!SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) {
+      ending = false;
+      break;
+    }
+  }
+  journal("session-end", {{"windows", windows.size()}, {"ending", ending}});
+  for (HWND window : asked) {
+    if (IsWindow(window)) SendMessageW(window, WM_ENDSESSION, ending ? TRUE : FALSE, ENDSESSION_LOGOFF);
+  }
+  journal("session-ended");
+  if (ending && end_process) TerminateProcess(GetCurrentProcess(), ended_with_session);
+}
+
 }  // namespace
 
 Ref<ICoreWebView2Environment> make_environment() { return Ref<ICoreWebView2Environment>(new Environment()); }
@@ -349,6 +385,10 @@ void run_command(const Json& command) {
     journal("report", {{"web_view", view != nullptr}, {"live_objects", live_objects().load()},
                        {"visible", window && IsWindowVisible(window)}, {"iconic", window && IsIconic(window)},
                        {"frame", {frame.left, frame.top, frame.right, frame.bottom}}});
+    return;
+  }
+  if (what == "session-end") {
+    end_session(flag(command, "end_process"));
     return;
   }
   if (what == "menu") {
@@ -400,6 +440,11 @@ void run_command(const Json& command) {
                        command.value("bytes", INT64{0}));
   } else if (what == "close") {
     PostMessageW(view->parent(), WM_CLOSE, 0, 0);
+  } else if (what == "move") {
+    // As the user drags the window: its frame's top-left corner to (x, y), the size kept.
+    const BOOL moved = SetWindowPos(view->parent(), nullptr, command.value("x", 0), command.value("y", 0), 0, 0,
+                                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    journal("move", {{"moved", moved != FALSE}});
   } else if (what == "process-failed") {
     view->process_failed();
   } else {
