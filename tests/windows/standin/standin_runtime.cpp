@@ -18,7 +18,10 @@
 //   pop-up window of its own.
 // - DownloadStarting: a download goes to ResultFilePath unless cancelled; its end is reported
 //   through the operation's StateChanged.
-// - After the browser process failed, ProcessFailed is raised and calls on the web view fail.
+// - ProcessFailed reports which process ended. After the browser process's end every call on
+//   the web view, its controller and its environment fails (the controller's Close apart), and
+//   a new environment makes a working web view again; the other kinds leave the web view usable.
+// - A document's request never carries the address's fragment.
 // What it does not do: no script runs (the added scripts are only recorded), nothing is drawn,
 // no network request is made, no frames, no deferrals, no cookies, no focus inside the page.
 //
@@ -26,7 +29,8 @@
 // this DLL): it appends commands, one JSON object a line, to standin-commands.jsonl, which the
 // owner thread reads every few milliseconds, and reads standin-journal.jsonl, where every call
 // of the program and every event raised is one JSON line, and "command-done" follows each
-// command once everything it raised has run. ORVANTA_STANDIN_FAIL names a step to
+// command once everything it raised has run ("at-once" runs a list of commands before the
+// program handles anything they cause). ORVANTA_STANDIN_FAIL names a step to
 // fail: no-runtime, create-call, environment or controller.
 #include <windows.h>
 
