@@ -43,7 +43,7 @@ Status App::setup() {
   logged("sign-in", "registering the URL scheme",
          services_.schemes.register_scheme(settings_.deep_link_scheme));
 
-  switch_autostart_on_first_start(services_.folders, services_.autostart);
+  first_start_ = switch_autostart_on_first_start(services_.folders, services_.autostart);
 
   // The window is put in its place before it is first shown; a hidden start restores it too.
   auto spec = main_window_spec(start_hidden_);
@@ -179,6 +179,7 @@ void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
 std::optional<std::string> App::on_web_process_ended(std::string_view label) {
   // A pop-up's page is gone with its process and is not the app's to bring back.
   if (label != names::main_window) return std::nullopt;
+  web_process_ended_ = true;
   if (!recovery_.may_reload()) {
     return app_page_url(loader_page) + "#" + std::string(loader_offline_fragment);
   }
@@ -186,8 +187,29 @@ std::optional<std::string> App::on_web_process_ended(std::string_view label) {
   return last_page_ ? last_page_->start_url() : app_page_url(loader_page);
 }
 
+void App::on_web_view_failed(std::string_view label, const Error& error) {
+  if (label != names::main_window) {
+    log_failure("window", "making a pop-up's web view", error);
+    return;
+  }
+  if (web_process_ended_) {
+    // The web view ran and could not be made again after its engine went: the window would
+    // stay blank for good, so the application ends as the tray's quit ends it.
+    log_failure("recovery", "making the web view again", error);
+    quitting_.quit();
+    return;
+  }
+  // Without its web view the main window never showed anything: the start failed after all,
+  // and it ends as the start sequence's other failures do, keeping nothing of this run.
+  if (late_start_failure_) return;
+  late_start_failure_ = error;
+  if (first_start_) take_back_first_start(services_.folders, services_.autostart);
+  services_.window_shell.exit(fatal_exit_status);
+}
+
 void App::on_exit() {
   if (downloads_) downloads_->abandon_running();
+  if (late_start_failure_) return;
   if (geometry_) logged("geometry", "saving the window's state", geometry_->save(services_.window_shell));
   // The remembered page is on disk before the exit work returns, not only once the application
   // is destroyed: at the end of a Windows session the system may end the process right after.

@@ -45,6 +45,9 @@ class App final : public AppEvents, private PageCommands {
   // For tests to follow the state the components keep.
   const Quitting& quitting() const { return quitting_; }
   const DesktopSignIn* sign_in() const { return sign_in_.get(); }
+  // Why the start failed after the loop began (the main window's web view could not be made),
+  // or nothing. The start sequence reports it once the loop has ended.
+  const std::optional<Error>& late_start_failure() const { return late_start_failure_; }
 
   NavigationAction on_navigation(std::string_view url) override;
   NavigationAction preview_navigation(std::string_view url) override;
@@ -61,6 +64,7 @@ class App final : public AppEvents, private PageCommands {
       const std::string& url, const std::filesystem::path& proposed) override;
   void on_download_finished(const std::string& url, const DownloadEnd& end) override;
   std::optional<std::string> on_web_process_ended(std::string_view label) override;
+  void on_web_view_failed(std::string_view label, const Error& error) override;
   void on_exit() override;
 
  private:
@@ -90,6 +94,9 @@ class App final : public AppEvents, private PageCommands {
   std::unique_ptr<GeometryStore> geometry_;
   OpenLimiter opens_;
   WebProcessRecovery recovery_;
+  bool first_start_ = false;        // this run switched starting with the session on
+  bool web_process_ended_ = false;  // the main window's web view has been lost once this run
+  std::optional<Error> late_start_failure_;
   bool dashboard_reached_ = false;  // logged once a run
   // Last: its thread stops before anything it reaches is destroyed.
   std::vector<std::string> restart_args_;

@@ -81,6 +81,7 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
   });
   if (auto ready = app.setup(); !ready) return start_failed(ready.error());
   const int status = desktop.run();
+  if (const auto& failed = app.late_start_failure()) return start_failed(*failed);
   log_milestone("app", "ends with status " + std::to_string(status));
   return status;
 }

@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ports/error.h"
 #include "ports/window_placement.h"
 
 namespace orvanta {
@@ -79,6 +80,9 @@ class AppEvents {
   // The engine's process behind a window's web view ended (crashed, or the system ended it):
   // answers the address the window loads again, or nothing when the window closes.
   virtual std::optional<std::string> on_web_process_ended(std::string_view label) = 0;
+  // A window's web view could not be made after the window itself was (a system that makes it
+  // asynchronously learns of the failure only once the loop runs).
+  virtual void on_web_view_failed(std::string_view label, const Error& error) = 0;
   // The loop is about to end.
   virtual void on_exit() = 0;
 };

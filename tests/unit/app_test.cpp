@@ -372,5 +372,36 @@ TEST(App, AnEndedWebProcessBringsThePageBackUntilCrashesComeInARow) {
   EXPECT_EQ(app.on_web_process_ended("popup-1"), std::nullopt);
 }
 
+TEST(App, AWebViewThatCannotBeMadeEndsWhatItMust) {
+  struct Case {
+    const char* name;
+    const char* label;
+    bool ended_before;  // the main window's web process had ended (the web view is made again)
+    Journal exits;
+    bool start_failed;
+  };
+  const Case cases[] = {
+      {"the main window's first web view: the start failed", "main", false, {"shell.exit 101"}, true},
+      {"made again after its engine went: the application quits", "main", true, {"shell.exit 0"}, false},
+      {"a pop-up's: the application goes on", "popup-1", false, {}, false},
+  };
+  for (const auto& c : cases) {
+    AppFixture f;
+    App app = f.make();
+    ASSERT_TRUE(app.setup()) << c.name;
+    if (c.ended_before) app.on_web_process_ended("main");
+    app.on_web_view_failed(c.label, Error{"web-view", "no controller"});
+    Journal exits;
+    std::ranges::copy_if(f.journal, std::back_inserter(exits), [](const std::string& line) {
+      return line.starts_with("shell.exit");
+    });
+    EXPECT_EQ(exits, c.exits) << c.name;
+    EXPECT_EQ(app.late_start_failure().has_value(), c.start_failed) << c.name;
+    // Only a failed start leaves the window's state unsaved at the loop's end.
+    app.on_exit();
+    EXPECT_EQ(std::filesystem::exists(*f.folders.data_dir() / ".window-state.json"), !c.start_failed) << c.name;
+  }
+}
+
 }  // namespace
 }  // namespace orvanta

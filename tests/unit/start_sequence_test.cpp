@@ -41,6 +41,9 @@ class FakeSingleInstance final : public SingleInstance {
 
 class FakeDesktop final : public Desktop, public FakeServices {
  public:
+  FakeDesktop() {
+    shell.on_exit = [this](int code) { exit_status = code; };
+  }
   std::string working_dir() override { return "/cwd"; }
   SingleInstance& single_instance() override { return instance; }
   Log& log() override { return recorded; }
@@ -61,7 +64,11 @@ class FakeDesktop final : public Desktop, public FakeServices {
     journal.push_back("run");
     // While the loop runs, a second start's hand-over reaches the application.
     if (instance.deliver) instance.deliver(Handover{"/elsewhere", {"/exe"}});
-    return 0;
+    // A web view made asynchronously fails once the loop runs.
+    if (web_view_fails && events) events->on_web_view_failed("main", Error{"web-view", "the controller failed"});
+    // As every shell does when its loop ends.
+    if (events) events->on_exit();
+    return exit_status;
   }
   void detach() override {
     journal.push_back("detach");
@@ -72,6 +79,8 @@ class FakeDesktop final : public Desktop, public FakeServices {
   RecordingLog recorded;
   AppEvents* events = nullptr;
   bool toolkit_fails = false;
+  bool web_view_fails = false;
+  int exit_status = 0;  // what the application asked the shell's exit() for
 };
 
 // The journal's steps of the desktop itself, without what the application did through them.
@@ -124,6 +133,9 @@ TEST(StartSequence, EndsEarlyAtEachFailure) {
        {"acquire", "start_toolkit", "start_services", "attach", "listen", "detach"}},
       {"the tray cannot be made", [](FakeDesktop& d) { d.shell.fail_create_tray = true; },
        fatal_exit_status, {"acquire", "start_toolkit", "start_services", "attach", "listen", "detach"}},
+      {"the main window's web view fails once the loop runs", [](FakeDesktop& d) { d.web_view_fails = true; },
+       fatal_exit_status,
+       {"acquire", "start_toolkit", "start_services", "attach", "listen", "run", "detach"}},
   };
   for (const auto& c : cases) {
     FakeDesktop desktop;
@@ -135,10 +147,36 @@ TEST(StartSequence, EndsEarlyAtEachFailure) {
     if (c.status == fatal_exit_status) {
       EXPECT_TRUE(errors.starts_with("failed to start Orvanta Studio: ")) << c.name << ": " << errors;
       EXPECT_TRUE(desktop.recorded.has(LogLevel::failure, "app", "starting: ")) << c.name;
+      // A start that failed keeps no window state.
+      EXPECT_FALSE(std::filesystem::exists(desktop.folders.root / "data" / ".window-state.json")) << c.name;
     } else {
       EXPECT_TRUE(errors.empty()) << c.name;
     }
   }
+}
+
+// A web view that fails once the loop runs is the start's failure: reported as the early ends
+// are, and the very first start's switch to start with the session is taken back, so that a
+// program that never came up is not started at every login and the next start is the first.
+TEST(StartSequence, AWebViewThatFailsLateKeepsNothingOfTheRun) {
+  FakeDesktop desktop;
+  desktop.web_view_fails = true;
+  ::testing::internal::CaptureStderr();
+  EXPECT_EQ(run_application(desktop, {"/exe"}), fatal_exit_status);
+  EXPECT_EQ(::testing::internal::GetCapturedStderr(),
+            "failed to start Orvanta Studio: the controller failed\n");
+  const auto data = desktop.folders.root / "data";
+  EXPECT_FALSE(std::filesystem::exists(data / "autostart-set"));
+  EXPECT_FALSE(desktop.autostart.enabled);
+  EXPECT_FALSE(desktop.recorded.has(LogLevel::milestone, "app", "ends with status"));
+
+  // The start that comes up is the first: it switches starting with the session on.
+  FakeDesktop again;
+  again.folders.root.swap(desktop.folders.root);
+  EXPECT_EQ(run_application(again, {"/exe"}), 0);
+  EXPECT_TRUE(again.autostart.enabled);
+  EXPECT_TRUE(std::filesystem::exists(data / "autostart-set"));
+  EXPECT_TRUE(std::filesystem::exists(data / ".window-state.json"));
 }
 
 // A killed run's temporaries go once the lock is ours, before anything reads or writes the

@@ -18,7 +18,7 @@ FOREIGN = "https://127.0.0.1:8444"
 TRAY_WINDOW = "orvanta-tray-icon"
 TRAY_QUIT = 3  # the menu's ids count its items from 1: open, start at login, quit
 SUBSCRIBED = ["WebResourceRequested", "WebMessageReceived", "NavigationStarting", "NewWindowRequested",
-              "DownloadStarting"]
+              "ProcessFailed", "DownloadStarting"]
 START_FAILURE = "failed to start Orvanta Studio: "
 
 
@@ -62,6 +62,21 @@ def quit_through_tray(program):
     return program.finish()
 
 
+def assert_closed_cleanly(program):
+    """Every subscription of the last web view ended before its controller closed, each
+    controller closed while its window still existed, and nothing the runtime handed out outlived
+    the program's hold on it."""
+    names = [e["call"] for e in program.journal()]
+    last_close = len(names) - 1 - names[::-1].index("Controller.Close")
+    for event in SUBSCRIBED:
+        assert "remove_" + event in names[:last_close]
+        assert "remove_" + event not in names[last_close:]
+    closes = program.calls("Controller.Close")
+    assert [c["parent_alive"] for c in closes] == [True] * len(closes)
+    assert program.calls("subscribers-at-close")[-1] == {"call": "subscribers-at-close", "count": 0}
+    assert program.calls("released")[-1]["live"] == 0
+
+
 # --- start -------------------------------------------------------------------------------------
 
 @pytest.mark.parametrize("args, visible", [([], True), (["--hidden"], False)], ids=["shown", "hidden"])
@@ -93,14 +108,7 @@ def test_start_serves_the_loader_from_memory_then_the_dashboard(profile, args, v
         assert quit_through_tray(program) == 0
     finally:
         program.close()
-    names = [e["call"] for e in program.journal()]
-    # Every subscription ends before the controller closes, and nothing the runtime handed
-    # out outlives the program's hold on it.
-    for event in SUBSCRIBED:
-        assert "remove_" + event in names
-        assert names.index("remove_" + event) < names.index("Controller.Close")
-    assert program.calls("subscribers-at-close") == [{"call": "subscribers-at-close", "count": 0}]
-    assert program.calls("released")[-1]["live"] == 0
+    assert_closed_cleanly(program)
     # The start registered the sign-in scheme for this very program.
     command = registry_values(r"HKCU\Software\Classes\orvantastudio\shell\open\command")
     assert command["(Default)"].startswith(f'"{windows_path(PROGRAM)}"')
@@ -274,6 +282,112 @@ class TestFailedCallsReachTheLog:
             assert failing.calls("download")[-1]["cancelled"] is True
 
 
+def test_a_window_closed_while_quitting_closes_its_web_view_first(profile):
+    # The close comes before the quit is carried out: the window itself is destroyed, not the
+    # program's objects at its end, and the web view goes while its window is still there.
+    program = Program(profile)
+    try:
+        program.ready()
+        program.command(do="at-once", commands=[{"do": "menu", "window_class": TRAY_WINDOW, "item": TRAY_QUIT},
+                                                {"do": "close"}])
+        assert program.finish() == 0
+    finally:
+        program.close()
+    assert len(program.calls("Controller.Close")) == 1
+    assert_closed_cleanly(program)
+
+
+# --- recovery ----------------------------------------------------------------------------------
+
+def fail_process(program, kind):
+    """Ends one of the web view's processes; the journal's length before it."""
+    before = len(program.journal())
+    program.command(do="process-failed", kind=kind)
+    return before
+
+
+def navigations_since(program, before):
+    return [e["uri"] for e in program.journal()[before:] if e["call"] == "navigation"]
+
+
+def await_navigation_since(program, before):
+    return wait_for(lambda: navigations_since(program, before), what="a navigation after the failure")[0]
+
+
+def page_command_answered(program):
+    reply = program.page_message(ORIGIN + "/", '9\n{"cmd":"set_badge","args":{"count":2}}')
+    return json.loads(reply) == {"id": 9, "ok": True, "value": "null"}
+
+
+# (the process that ends, whether the page loads again, whether in a new web view)
+PROCESS_FAILURES = [
+    ("render", True, False),
+    ("render-unresponsive", True, False),
+    ("browser", True, True),
+    ("frame-render", False, False),  # a frame's own process: the top document runs on
+    ("gpu", False, False),
+]
+
+
+@pytest.mark.parametrize("kind, reloads, renewed", PROCESS_FAILURES,
+                         ids=[row[0] for row in PROCESS_FAILURES])
+def test_an_ended_web_process_brings_the_dashboard_back(profile, kind, reloads, renewed):
+    program = Program(profile)
+    try:
+        program.ready()
+        program.command(do="navigate", uri=ORIGIN + "/")
+        before = fail_process(program, kind)
+        if reloads:
+            assert await_navigation_since(program, before) == ORIGIN + "/"
+        else:
+            program.report()  # runs only once the program has handled what the failure posted
+            assert navigations_since(program, before) == []
+        since = program.journal()[before:]
+        names = [e["call"] for e in since]
+        if renewed:
+            # The dead web view was closed, then a new environment and controller got the same
+            # scripts and handlers before the page loaded in it.
+            assert [c["browser_gone"] for c in program.calls("Controller.Close")] == [True]
+            assert names.count("CreateCoreWebView2EnvironmentWithOptions") == 1
+            assert names.count("WebView.AddScriptToExecuteOnDocumentCreated") == 2
+            for event in SUBSCRIBED:
+                assert names.index("add_" + event) < names.index("WebView.Navigate")
+        else:
+            assert "CreateCoreWebView2EnvironmentWithOptions" not in names
+            assert "Controller.Close" not in names
+        assert page_command_answered(program)
+        assert quit_through_tray(program) == 0
+    finally:
+        program.close()
+    assert_closed_cleanly(program)
+
+
+def test_failures_in_a_row_show_the_offline_state_whose_retry_brings_the_dashboard_back(profile):
+    program = Program(profile)
+    try:
+        program.ready()
+        program.command(do="navigate", uri=ORIGIN + "/")
+        # The third within a minute shows the loader offline, whatever process ended; the retry
+        # starts the count anew.
+        for kind, shown in [("render", ORIGIN + "/"), ("browser", ORIGIN + "/"), ("render", LOADER + "#offline"),
+                            ("retry", ORIGIN + "/"), ("render", ORIGIN + "/")]:
+            if kind == "retry":  # the offline page's retry goes to the dashboard
+                before = len(program.journal())
+                program.command(do="navigate", uri=ORIGIN + "/")
+            else:
+                before = fail_process(program, kind)
+            assert await_navigation_since(program, before) == shown, kind
+            if shown.startswith(LOADER):  # served from memory, the fragment never requested
+                served = wait_for(lambda: [e for e in program.journal()[before:]
+                                           if e["call"] == "response" and e["uri"] == LOADER],
+                                  what="the loader served")[0]
+                assert served["status"] == 200
+        assert page_command_answered(program)
+        assert quit_through_tray(program) == 0
+    finally:
+        program.close()
+
+
 # --- start failures ----------------------------------------------------------------------------
 
 RUNTIME_MISSING = "the Microsoft Edge WebView2 Runtime is not installed"
@@ -285,9 +399,6 @@ START_FAILURES = [
     ("environment", "creating the WebView2 environment failed (0x80004005: Call failed)"),
     ("controller", "creating the web view failed (0x80004005: Call failed)"),
 ]
-# A web view that fails once the window exists still takes the program's way out, which saves
-# the window's place (and the first start's autostart mark) as after a session.
-LATE_FAILURE = pytest.mark.xfail(strict=True, reason="a late web-view failure still runs the exit path")
 _failed_starts = {}
 
 
@@ -311,8 +422,8 @@ def test_a_start_failure_exits_101_naming_it(session, fail, error):
     assert (code, errors) == (101, START_FAILURE + error + "\n")
 
 
-@pytest.mark.parametrize("fail", [pytest.param(fail, marks=[] if fail == "no-runtime" else [LATE_FAILURE])
-                                  for fail, _ in START_FAILURES], ids=[row[0] for row in START_FAILURES])
+@pytest.mark.parametrize("fail", [row[0] for row in START_FAILURES], ids=[row[0] for row in START_FAILURES])
 def test_a_start_failure_writes_no_state(session, fail):
-    # Only the test build's own record of the start.
+    # Only the test build's own record of the start: a web view that fails once the window
+    # exists fails the start all the same, and the first start's switches are taken back.
     assert failed_start(session, fail)[2] == ["test-starts.jsonl"]

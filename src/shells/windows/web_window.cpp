@@ -3,6 +3,7 @@
 #include "base/log.h"
 #include "base/names.h"
 #include "shells/windows/edge.h"
+#include "shells/windows/web_window_parts.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/window_resources.h"
@@ -94,12 +95,9 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& ho
 
 WebView2Window::~WebView2Window() {
   *self_ = nullptr;
-  downloads_.clear();
-  subscriptions_.clear();
-  if (controller_) controller_->Close();
-  web_view_.reset();
-  controller_.reset();
-  environment_.reset();
+  // A window destroyed by the system closed its web view on WM_DESTROY already; one destroyed
+  // here lets go of it first, while the window is still there.
+  close_web_view();
   if (window_) {
     SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
     window_.reset();
@@ -135,6 +133,13 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       DestroyWindow(window);
       return 0;
     }
+    case WM_DESTROY:
+      // The last moment the window and the runtime's windows inside it still exist.
+      close_web_view();
+      return 0;
+    case renew_web_view_message:
+      renew_web_view(wparam != 0);
+      return 0;
     case WM_NCDESTROY: {
       // The handle dies with this message; the host frees the object later.
       const LRESULT result = DefWindowProcW(window, message, wparam, lparam);

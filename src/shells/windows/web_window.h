@@ -41,8 +41,6 @@ class WebWindowHost {
   virtual const std::filesystem::path& browsing_data_folder() = 0;
   // The window is gone (WM_NCDESTROY); the host frees it later, outside the window procedure.
   virtual void on_window_destroyed(WebView2Window* window) = 0;
-  // The web view could not be created: the start failed after all.
-  virtual void on_web_view_failed(const Error& error) = 0;
 };
 
 class WebView2Window final : public Window {
@@ -77,6 +75,11 @@ class WebView2Window final : public Window {
   void fit_web_view();
 
   void create_web_view();
+  // Lets go of the web view: its handlers removed, its controller closed while the window
+  // still exists, then the controller, web view and environment released. Does nothing once done.
+  void close_web_view();
+  // The web view could not be made: the application decides what that means.
+  void report_web_view_failure(const Error& error);
   HRESULT on_environment(HRESULT result, ICoreWebView2Environment* environment);
   HRESULT on_controller(HRESULT result, ICoreWebView2Controller* controller);
   Status attach_handlers();
@@ -86,6 +89,11 @@ class WebView2Window final : public Window {
   HRESULT on_new_window(ICoreWebView2NewWindowRequestedEventArgs* args);
   HRESULT on_download_starting(ICoreWebView2DownloadStartingEventArgs* args);
   HRESULT on_download_state(ICoreWebView2DownloadOperation* operation);
+  HRESULT on_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
+  // After a process behind the web view ended: loads where the application says, in the same
+  // web view, or (`browser_gone`) in a new environment and controller for this window with the
+  // same settings, scripts and handlers. Closes the window where the application says nothing.
+  void renew_web_view(bool browser_gone);
 
   WebWindowHost& host_;
   std::string label_;

@@ -1,5 +1,6 @@
 // The main window's web view is made in two asynchronous steps, the environment and then the
-// controller; the start address is loaded only once every handler is attached.
+// controller; the start address is loaded only once every handler is attached. It is made
+// again the same way when its browser process ends, and let go of when its window is destroyed.
 #include "shells/windows/web_window.h"
 
 #include "base/log.h"
@@ -19,12 +20,46 @@ void WebView2Window::create_web_view() {
         return self && *self ? (*self)->on_environment(result, environment) : S_OK;
       });
   const HRESULT started = host_.runtime().create_environment(host_.browsing_data_folder().native(), handler.get());
-  if (FAILED(started)) host_.on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment", started));
+  if (FAILED(started)) report_web_view_failure(hresult_error("web-view", "creating the WebView2 environment", started));
+}
+
+void WebView2Window::report_web_view_failure(const Error& error) {
+  if (AppEvents* events = host_.events()) events->on_web_view_failed(label_, error);
+}
+
+void WebView2Window::close_web_view() {
+  downloads_.clear();
+  subscriptions_.clear();
+  // The runtime wants its controller closed while the parent window still exists: it hosts
+  // its content in windows of its own inside it.
+  if (controller_) controller_->Close();
+  web_view_.reset();
+  controller_.reset();
+  environment_.reset();
+}
+
+void WebView2Window::renew_web_view(bool browser_gone) {
+  AppEvents* events = host_.events();
+  if (!events) return;
+  const std::optional<std::string> next = events->on_web_process_ended(label_);
+  if (!next) {
+    DestroyWindow(window_.get());
+    return;
+  }
+  if (!browser_gone && web_view_) {
+    if (auto loaded = navigate(*next); !loaded) log_failure("web-view", "loading the page again", loaded.error());
+    return;
+  }
+  // Every call on the old web view fails now; it is closed all the same, which lets go of
+  // what the runtime holds of ours.
+  close_web_view();
+  pending_navigation_ = *next;
+  create_web_view();
 }
 
 HRESULT WebView2Window::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
   if (FAILED(result) || !environment) {
-    host_.on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment", FAILED(result) ? result : E_POINTER));
+    report_web_view_failure(hresult_error("web-view", "creating the WebView2 environment", FAILED(result) ? result : E_POINTER));
     return S_OK;
   }
   environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
@@ -37,22 +72,22 @@ HRESULT WebView2Window::on_environment(HRESULT result, ICoreWebView2Environment*
         return self && *self ? (*self)->on_controller(result, controller) : S_OK;
       });
   const HRESULT started = environment->CreateCoreWebView2Controller(window_.get(), handler.get());
-  if (FAILED(started)) host_.on_web_view_failed(hresult_error("web-view", "creating the web view", started));
+  if (FAILED(started)) report_web_view_failure(hresult_error("web-view", "creating the web view", started));
   return S_OK;
 }
 
 HRESULT WebView2Window::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || !controller) {
-    host_.on_web_view_failed(hresult_error("web-view", "creating the web view", FAILED(result) ? result : E_POINTER));
+    report_web_view_failure(hresult_error("web-view", "creating the web view", FAILED(result) ? result : E_POINTER));
     return S_OK;
   }
   controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
   if (const HRESULT got = controller->get_CoreWebView2(web_view_.put()); FAILED(got) || !web_view_) {
-    host_.on_web_view_failed(hresult_error("web-view", "ICoreWebView2Controller::get_CoreWebView2", got));
+    report_web_view_failure(hresult_error("web-view", "ICoreWebView2Controller::get_CoreWebView2", got));
     return S_OK;
   }
   if (auto attached = attach_handlers(); !attached) {
-    host_.on_web_view_failed(attached.error());
+    report_web_view_failure(attached.error());
     return S_OK;
   }
   fit_web_view();
@@ -63,7 +98,7 @@ HRESULT WebView2Window::on_controller(HRESULT result, ICoreWebView2Controller* c
   // Everything is in place before the first document starts.
   const std::wstring start = to_wide(std::exchange(pending_navigation_, {}));
   if (const HRESULT navigated = web_view_->Navigate(start.c_str()); FAILED(navigated)) {
-    host_.on_web_view_failed(hresult_error("web-view", "ICoreWebView2::Navigate", navigated));
+    report_web_view_failure(hresult_error("web-view", "ICoreWebView2::Navigate", navigated));
   }
   return S_OK;
 }

@@ -4,6 +4,7 @@
 #include "shells/windows/web_window.h"
 
 #include "base/app_origin.h"
+#include "base/log.h"
 #include "build_config.h"
 #include "shells/windows/com_handler.h"
 #include "shells/windows/wide_text.h"
@@ -87,6 +88,14 @@ Status WebView2Window::attach_handlers() {
   }
   subscriptions_.push_back(EventSubscription::hold<&ICoreWebView2::remove_NewWindowRequested>(view, token));
 
+  auto failures = make_handler<ICoreWebView2ProcessFailedEventHandler,
+                               HRESULT(ICoreWebView2*, ICoreWebView2ProcessFailedEventArgs*)>(
+      IID_ICoreWebView2ProcessFailedEventHandler, forward(&WebView2Window::on_process_failed));
+  if (const HRESULT added = view->add_ProcessFailed(failures.get(), &token); FAILED(added)) {
+    return fail_hresult("web-view", "add_ProcessFailed", added);
+  }
+  subscriptions_.push_back(EventSubscription::hold<&ICoreWebView2::remove_ProcessFailed>(view, token));
+
   // Downloads came with the fourth revision of the interface (every runtime since 2021).
   ComPtr<ICoreWebView2_4> view4;
   if (const HRESULT got = web_view_.query(IID_ICoreWebView2_4, view4); FAILED(got)) {
@@ -120,6 +129,35 @@ HRESULT WebView2Window::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* 
   if (!events || FAILED(args->get_Uri(&raw_uri))) return args->put_Handled(TRUE);
   const std::string uri = take_co_task_string(raw_uri);
   if (events->on_new_window(uri) == NewWindowAction::deny) args->put_Handled(TRUE);
+  return S_OK;
+}
+
+HRESULT WebView2Window::on_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
+  if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
+  bool browser_gone = false;
+  switch (kind) {
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
+      // The web view is closed for good: only a new environment and controller bring it back.
+      browser_gone = true;
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED:
+      // The top document is gone (the runtime shows its error page); the web view lives on.
+      break;
+    case COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE:
+      // The runtime raises this every few seconds while the top document's process stays
+      // stuck, so a page that never answers again ends in the offline state as one that keeps
+      // crashing does.
+      break;
+    default:
+      // A frame's own process (its frames show an error page, the top document runs on) and
+      // the helper processes (the GPU's, utilities') are started again by the runtime itself.
+      return S_OK;
+  }
+  // What follows runs once this handler has returned, never inside the failed web view's event.
+  if (!PostMessageW(window_.get(), renew_web_view_message, browser_gone ? 1 : 0, 0)) {
+    log_failure("web-view", "recovering the web view", last_error("web-view", "PostMessageW"));
+  }
   return S_OK;
 }
 

@@ -1,6 +1,5 @@
 #include "shells/windows/window_shell_win32.h"
 
-#include "app/startup.h"
 #include "base/app_origin.h"
 #include "base/log.h"
 #include "shells/windows/edge.h"
@@ -177,14 +176,6 @@ void Win32WindowShell::on_window_destroyed(WebView2Window* window) {
   }
   // When no window is left the application ends, as any desktop program does.
   if (windows_.empty() && events_) end_loop(exit_code_);
-}
-
-void Win32WindowShell::on_web_view_failed(const Error& error) {
-  // The web view is made after the window, asynchronously; its failure is the start's failure
-  // all the same, reported the way the start sequence reports one.
-  if (ending_) return;
-  fatal(start_failure(error.message));
-  end_loop(fatal_exit_status);
 }
 
 int Win32WindowShell::run() {

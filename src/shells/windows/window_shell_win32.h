@@ -60,7 +60,6 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
   const WebView2Runtime& runtime() override { return runtime_; }
   const std::filesystem::path& browsing_data_folder() override { return browsing_data_; }
   void on_window_destroyed(WebView2Window* window) override;
-  void on_web_view_failed(const Error& error) override;
 
  private:
   Win32WindowShell(WebView2Runtime runtime, std::filesystem::path browsing_data);

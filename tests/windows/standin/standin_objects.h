@@ -226,12 +226,16 @@ class DownloadStartingArgs final : public Fake<StubICoreWebView2DownloadStarting
 
 class ProcessFailedArgs final : public Fake<StubICoreWebView2ProcessFailedEventArgs> {
  public:
-  ProcessFailedArgs() : Fake("ProcessFailedEventArgs", {IID_ICoreWebView2ProcessFailedEventArgs}) {}
+  explicit ProcessFailedArgs(COREWEBVIEW2_PROCESS_FAILED_KIND kind)
+      : Fake("ProcessFailedEventArgs", {IID_ICoreWebView2ProcessFailedEventArgs}), kind_(kind) {}
   HRESULT STDMETHODCALLTYPE get_ProcessFailedKind(COREWEBVIEW2_PROCESS_FAILED_KIND* out) override {
     if (!out) return E_POINTER;
-    *out = COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED;
+    *out = kind_;
     return S_OK;
   }
+
+ private:
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind_;
 };
 
 }  // namespace standin

@@ -18,10 +18,13 @@
 //   pop-up window of its own.
 // - DownloadStarting: a download goes to ResultFilePath unless cancelled; its end is reported
 //   through the operation's StateChanged.
-// - After the browser process failed, ProcessFailed is raised and calls on the web view fail.
 // - The end of the Windows session: WM_QUERYENDSESSION to every top-level window of the
 //   process, then WM_ENDSESSION, TRUE when every one agreed (the system sends these, not the
 //   runtime; the stand-in plays the system here as it does for the tray's menu).
+// - ProcessFailed reports which process ended. After the browser process's end every call on
+//   the web view, its controller and its environment fails (the controller's Close apart), and
+//   a new environment makes a working web view again; the other kinds leave the web view usable.
+// - A document's request never carries the address's fragment.
 // What it does not do: no script runs (the added scripts are only recorded), nothing is drawn,
 // no network request is made, no frames, no deferrals, no cookies, no focus inside the page.
 //
@@ -29,7 +32,8 @@
 // this DLL): it appends commands, one JSON object a line, to standin-commands.jsonl, which the
 // owner thread reads every few milliseconds, and reads standin-journal.jsonl, where every call
 // of the program and every event raised is one JSON line, and "command-done" follows each
-// command once everything it raised has run. ORVANTA_STANDIN_FAIL names a step to
+// command once everything it raised has run ("at-once" runs a list of commands before the
+// program handles anything they cause). ORVANTA_STANDIN_FAIL names a step to
 // fail: no-runtime, create-call, environment or controller; or, comma-separated, program's
 // calls that then answer E_FAIL, as the runtime's do once its browser process is gone
 // (failing_calls below).

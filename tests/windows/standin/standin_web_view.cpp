@@ -12,6 +12,26 @@ namespace {
 
 const HRESULT browser_gone = HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
 
+// Which browser process the objects made now belong to: each failure of one ends it for every
+// object made before, and what is made afterwards belongs to the next.
+int browser_process = 0;
+
+// The kinds of ProcessFailed a test can raise, by the name its command gives.
+struct FailureKind {
+  const char* name;
+  COREWEBVIEW2_PROCESS_FAILED_KIND kind;
+};
+constexpr FailureKind failure_kinds[] = {
+    {"browser", COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED},
+    {"render", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_EXITED},
+    {"render-unresponsive", COREWEBVIEW2_PROCESS_FAILED_KIND_RENDER_PROCESS_UNRESPONSIVE},
+    {"frame-render", COREWEBVIEW2_PROCESS_FAILED_KIND_FRAME_RENDER_PROCESS_EXITED},
+    {"gpu", COREWEBVIEW2_PROCESS_FAILED_KIND_GPU_PROCESS_EXITED},
+};
+
+// A document's address as it is requested: the fragment never leaves the page.
+std::string without_fragment(const std::string& uri) { return uri.substr(0, uri.find('#')); }
+
 // WebView2's filter syntax: `*` stands for any run of characters, everything else for itself.
 bool matches(std::string_view pattern, std::string_view text) {
   if (pattern.empty()) return text.empty();
@@ -65,13 +85,14 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   }
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
+    if (gone()) return browser_gone;
     if (!out) return E_POINTER;
     *out = settings_.give();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return give_string(source_, out); }
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
-    if (failed_) return browser_gone;
+    if (gone()) return browser_gone;
     if (!uri) return E_INVALIDARG;
     journal("WebView.Navigate", {{"uri", utf8(uri)}});
     later([self = Ref<WebView>::share(this), target = utf8(uri)] { self->navigation(target, false); });
@@ -79,7 +100,7 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
       LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
-    if (failed_) return browser_gone;
+    if (gone()) return browser_gone;
     const std::string text = utf8(script);
     // Only the script's size and its first line: the journal stays readable.
     journal("WebView.AddScriptToExecuteOnDocumentCreated",
@@ -91,17 +112,18 @@ class WebView final : public Fake<StubICoreWebView2_4> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
-    if (failed_) return browser_gone;
+    if (gone()) return browser_gone;
     if (fails("WebView.PostWebMessageAsJson")) return E_FAIL;
     journal("WebView.PostWebMessageAsJson", {{"json", utf8(json)}});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
-    if (failed_) return browser_gone;
+    if (gone()) return browser_gone;
     journal("WebView.PostWebMessageAsString", {{"text", utf8(text)}});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+    if (gone()) return browser_gone;
     if (!uri) return E_INVALIDARG;
     journal("WebView.AddWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context}});
     filters_.emplace_back(utf8(uri), context);
@@ -115,9 +137,11 @@ class WebView final : public Fake<StubICoreWebView2_4> {
 
 #define STANDIN_EVENT(Name, Handler, member)                                                      \
   HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override { \
-    return member.add(handler, token);                                                             \
+    return gone() ? browser_gone : member.add(handler, token);                                     \
   }                                                                                                \
-  HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override { return member.remove(token); }
+  HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {                 \
+    return gone() ? browser_gone : member.remove(token);                                           \
+  }
   STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_starting_)
   STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, resource_requested_)
   STANDIN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, web_message_)
@@ -150,7 +174,7 @@ class WebView final : public Fake<StubICoreWebView2_4> {
     journal("navigation", {{"uri", uri}, {"cancelled", args->cancel}});
     if (args->cancel) return;
     source_ = uri;
-    request(uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
+    request(without_fragment(uri), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
   }
 
   // A request of the page: answered by WebResourceRequested where a filter matches, else it
@@ -220,14 +244,17 @@ class WebView final : public Fake<StubICoreWebView2_4> {
     operation->state_changed.raise(operation.get(), static_cast<IUnknown*>(nullptr));
   }
 
-  void process_failed() {
-    failed_ = true;
-    auto args = make<ProcessFailedArgs>();
-    journal("raise-ProcessFailed", {{"subscribers", process_failed_.size()}});
+  // A process behind the web view ended. Only the browser process's end ends the web view (and
+  // every object of that process); any other process the runtime starts again by itself.
+  void process_failed(const FailureKind& failure) {
+    if (failure.kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) ++browser_process;
+    auto args = make<ProcessFailedArgs>(failure.kind);
+    journal("raise-ProcessFailed", {{"kind", failure.name}, {"subscribers", process_failed_.size()}});
     process_failed_.raise(this, args.get());
   }
 
   HWND parent() const { return parent_; }
+  bool gone() const { return browser_process_ != browser_process; }
 
  private:
   HWND parent_;
@@ -238,7 +265,8 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   std::map<std::string, Ref<DownloadOperation>> downloads_;
   UINT64 navigations_ = 0;
   int scripts_ = 0;
-  bool failed_ = false, closed_ = false;
+  int browser_process_ = browser_process;
+  bool closed_ = false;
   Event<ICoreWebView2NavigationStartingEventHandler> navigation_starting_{"NavigationStarting"};
   Event<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_{"WebResourceRequested"};
   Event<ICoreWebView2WebMessageReceivedEventHandler> web_message_{"WebMessageReceived"};
@@ -259,6 +287,7 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
   }
   HRESULT STDMETHODCALLTYPE get_IsVisible(BOOL* out) override { return give_bool(visible_, out); }
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
+    if (gone()) return browser_gone;
     if (fails("Controller.put_IsVisible")) return E_FAIL;
     journal("Controller.put_IsVisible", {{"value", value != FALSE}});
     visible_ = value != FALSE;
@@ -270,12 +299,14 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
+    if (gone()) return browser_gone;
     if (fails("Controller.put_Bounds")) return E_FAIL;
     journal("Controller.put_Bounds", {{"left", value.left}, {"top", value.top}, {"right", value.right}, {"bottom", value.bottom}});
     bounds_ = value;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
+    if (gone()) return browser_gone;
     journal("Controller.MoveFocus", {{"reason", reason}});
     return S_OK;
   }
@@ -288,8 +319,9 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
     journal("Controller.NotifyParentWindowPositionChanged");
     return S_OK;
   }
+  // Closing is what the runtime asks for after its browser process ended: it succeeds then too.
   HRESULT STDMETHODCALLTYPE Close() override {
-    journal("Controller.Close", {{"parent_alive", IsWindow(parent_) != FALSE}});
+    journal("Controller.Close", {{"parent_alive", IsWindow(parent_) != FALSE}, {"browser_gone", gone()}});
     if (view_) view_->close();
     view_ = Ref<WebView>();
     return S_OK;
@@ -300,8 +332,11 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
   }
 
  private:
+  bool gone() const { return browser_process_ != browser_process; }
+
   HWND parent_;
   Ref<WebView> view_;
+  int browser_process_ = browser_process;
   bool visible_ = false;
   RECT bounds_{};
 };
@@ -313,6 +348,8 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
     journal("Environment.CreateCoreWebView2Controller", {{"parent_is_window", IsWindow(parent) != FALSE}});
     if (!handler) return E_POINTER;
+    // An environment of a browser process that ended makes nothing more: a new one is needed.
+    if (browser_process_ != browser_process) return browser_gone;
     if (!IsWindow(parent)) return E_INVALIDARG;
     auto completed = Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
     later([completed, parent, self = Ref<ICoreWebView2Environment>::share(this)] {
@@ -334,6 +371,9 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* out) override { return give_string("0.0.0.0 stand-in", out); }
+
+ private:
+  int browser_process_ = browser_process;
 };
 
 bool flag(const Json& command, const char* name) { return command.value(name, false); }
@@ -377,6 +417,12 @@ Ref<ICoreWebView2Environment> make_environment() { return Ref<ICoreWebView2Envir
 
 void run_command(const Json& command) {
   const std::string what = command.value("do", "");
+  if (what == "at-once") {
+    // Several events before the program handles any message they cause, as when the user
+    // closes the window while a quit chosen in the tray is still on its way.
+    for (const Json& each : command.value("commands", Json::array())) run_command(each);
+    return;
+  }
   WebView* view = current;
   if (what == "report") {
     HWND window = view ? view->parent() : nullptr;
@@ -446,7 +492,14 @@ void run_command(const Json& command) {
                                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     journal("move", {{"moved", moved != FALSE}});
   } else if (what == "process-failed") {
-    view->process_failed();
+    const std::string kind = command.value("kind", "browser");
+    const auto* failure = std::find_if(std::begin(failure_kinds), std::end(failure_kinds),
+                                       [&](const FailureKind& each) { return kind == each.name; });
+    if (failure == std::end(failure_kinds)) {
+      journal("unknown-failure-kind", {{"kind", kind}});
+    } else {
+      view->process_failed(*failure);
+    }
   } else {
     journal("unknown-command", {{"do", what}});
   }
