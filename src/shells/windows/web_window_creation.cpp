@@ -1,7 +1,10 @@
-// The main window's web view is made in two asynchronous steps, the environment and then the
-// controller; the start address is loaded only once every handler is attached.
+// A window's web view is made in two asynchronous steps, the environment and then the
+// controller; the main window's start address is loaded only once every handler is attached.
+// A pop-up's controller is made in its opener's environment, and its web view is handed back to
+// the page's request, which the runtime then navigates.
 #include "shells/windows/web_window.h"
 
+#include "base/log.h"
 #include "shells/windows/com_handler.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
@@ -18,15 +21,20 @@ void WebView2Window::create_web_view() {
         return self && *self ? (*self)->on_environment(result, environment) : S_OK;
       });
   const HRESULT started = host_.runtime().create_environment(host_.browsing_data_folder().native(), handler.get());
-  if (FAILED(started)) host_.on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment", started));
+  if (FAILED(started)) on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment", started));
 }
 
 HRESULT WebView2Window::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
   if (FAILED(result) || !environment) {
-    host_.on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment", FAILED(result) ? result : E_POINTER));
+    on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment", FAILED(result) ? result : E_POINTER));
     return S_OK;
   }
   environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
+  create_controller();
+  return S_OK;
+}
+
+void WebView2Window::create_controller() {
   std::weak_ptr<WebView2Window*> weak = self_;
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                               HRESULT(HRESULT, ICoreWebView2Controller*)>(
@@ -35,33 +43,70 @@ HRESULT WebView2Window::on_environment(HRESULT result, ICoreWebView2Environment*
         auto self = weak.lock();
         return self && *self ? (*self)->on_controller(result, controller) : S_OK;
       });
-  const HRESULT started = environment->CreateCoreWebView2Controller(window_.get(), handler.get());
-  if (FAILED(started)) host_.on_web_view_failed(hresult_error("web-view", "creating the web view", started));
-  return S_OK;
+  const HRESULT started = environment_->CreateCoreWebView2Controller(window_.get(), handler.get());
+  if (FAILED(started)) on_web_view_failed(hresult_error("web-view", "creating the web view", started));
 }
 
 HRESULT WebView2Window::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || !controller) {
-    host_.on_web_view_failed(hresult_error("web-view", "creating the web view", FAILED(result) ? result : E_POINTER));
+    on_web_view_failed(hresult_error("web-view", "creating the web view", FAILED(result) ? result : E_POINTER));
     return S_OK;
   }
   controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
   if (const HRESULT got = controller->get_CoreWebView2(web_view_.put()); FAILED(got) || !web_view_) {
-    host_.on_web_view_failed(hresult_error("web-view", "ICoreWebView2Controller::get_CoreWebView2", got));
+    on_web_view_failed(hresult_error("web-view", "ICoreWebView2Controller::get_CoreWebView2", got));
     return S_OK;
   }
   if (auto attached = attach_handlers(); !attached) {
-    host_.on_web_view_failed(attached.error());
+    on_web_view_failed(attached.error());
     return S_OK;
   }
   fit_web_view();
   controller_->put_IsVisible(TRUE);
+  if (is_popup_) {
+    if (auto adopted = adopt_into_request(); !adopted) on_web_view_failed(adopted.error());
+    return S_OK;
+  }
   // Everything is in place before the first document starts.
   const std::wstring start = to_wide(std::exchange(pending_navigation_, {}));
   if (const HRESULT navigated = web_view_->Navigate(start.c_str()); FAILED(navigated)) {
-    host_.on_web_view_failed(hresult_error("web-view", "ICoreWebView2::Navigate", navigated));
+    on_web_view_failed(hresult_error("web-view", "ICoreWebView2::Navigate", navigated));
   }
   return S_OK;
+}
+
+void WebView2Window::on_web_view_failed(const Error& error) {
+  if (!is_popup_) {
+    host_.on_web_view_failed(error);
+    return;
+  }
+  // A pop-up that cannot be made does not end the program: its page gets no window.
+  log_failure("window", "opening a pop-up", error);
+  refuse_request();
+  if (window_) DestroyWindow(window_.get());
+}
+
+Status WebView2Window::adopt_into_request() {
+  // The new web view has every handler and script before it is handed back: the runtime
+  // replaces its content with the pop-up's and navigates it, through those handlers.
+  PopupRequest request = std::move(*popup_request_);
+  popup_request_.reset();
+  const HRESULT put = request.args->put_NewWindow(web_view_.get());
+  request.args->put_Handled(TRUE);
+  const HRESULT completed = request.deferral->Complete();
+  if (FAILED(put)) return fail_hresult("web-view", "handing the pop-up's web view back", put);
+  if (FAILED(completed)) return fail_hresult("web-view", "completing the new-window request", completed);
+  ShowWindow(window_.get(), SW_SHOWNORMAL);
+  return {};
+}
+
+void WebView2Window::refuse_request() {
+  if (!popup_request_) return;
+  PopupRequest request = std::move(*popup_request_);
+  popup_request_.reset();
+  // Handled without a web view: the page's window.open gets a window that closes at once.
+  request.args->put_Handled(TRUE);
+  request.deferral->Complete();
 }
 
 }  // namespace orvanta::windows_shell

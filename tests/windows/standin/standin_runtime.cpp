@@ -15,19 +15,28 @@
 // - Web messages from the top-level document raise WebMessageReceived with the document's
 //   address as the source; a frame's messages reach only ICoreWebView2Frame subscribers.
 // - NewWindowRequested: unless a handler sets Handled or a NewWindow, the runtime opens a
-//   pop-up window of its own.
+//   pop-up window of its own. A handler may take a deferral (GetDeferral): the request's
+//   outcome is then read only when the deferral completes, and later, from the loop. A web view
+//   put as NewWindow must be of the same environment and must not have navigated yet (else
+//   E_INVALIDARG), cannot be changed once set, and is then navigated to the requested address,
+//   raising its own NavigationStarting first. WindowFeatures answers what window.open asked for.
+// - An environment makes any number of controllers, each with its own web view (a pop-up's).
+// - WindowCloseRequested is raised on the web view whose page called window.close().
 // - DownloadStarting: a download goes to ResultFilePath unless cancelled; its end is reported
 //   through the operation's StateChanged.
 // - After the browser process failed, ProcessFailed is raised and calls on the web view fail.
 // What it does not do: no script runs (the added scripts are only recorded), nothing is drawn,
-// no network request is made, no frames, no deferrals, no cookies, no focus inside the page.
+// no network request is made, no frames, no deferrals but the new-window request's, no cookies,
+// no focus inside the page.
 //
 // The test drives it through two files in the folder named by ORVANTA_STANDIN_DIR (or beside
 // this DLL): it appends commands, one JSON object a line, to standin-commands.jsonl, which the
 // owner thread reads every few milliseconds, and reads standin-journal.jsonl, where every call
 // of the program and every event raised is one JSON line, and "command-done" follows each
-// command once everything it raised has run. ORVANTA_STANDIN_FAIL names a step to
-// fail: no-runtime, create-call, environment or controller.
+// command once everything it raised has run. The web views are numbered in the order they were
+// made; a command acts on the one its "view" names, else on the first still open (the main
+// window's), and the journal's lines about any but the first carry its number as "view".
+// ORVANTA_STANDIN_FAIL names a step to fail: no-runtime, create-call, environment or controller.
 #include <windows.h>
 
 #include <deque>
