@@ -351,6 +351,24 @@ def test_a_popup_open_at_exit_is_released_with_the_program(profile):
     assert program.calls("released")[-1]["live"] == 0
 
 
+def test_a_popup_whose_web_view_fails_ends_its_request_without_a_window(profile):
+    program = Program(profile, fail="popup-controller")
+    try:
+        program.ready()
+        program.command(do="new-window", uri=ORIGIN + "/reports/print", user=True)
+        outcome = program.await_call("new-window")[0]
+        # Refused under the deferral it took: handled, no web view, no window of the runtime's.
+        assert (outcome["handled"], outcome["popup_opened"], outcome["new_view"]) == (True, False, None)
+        assert [e["again"] for e in program.calls("Deferral.Complete")] == [False]
+        assert program.calls("NewWindowRequestedEventArgs.put_NewWindow") == []
+        # The program goes on with its main window.
+        assert program.report()["web_view"] is True and program.proc.poll() is None
+        assert quit_through_tray(program) == 0
+    finally:
+        program.close()
+    assert program.calls("released")[-1]["live"] == 0
+
+
 # --- start failures ----------------------------------------------------------------------------
 
 RUNTIME_MISSING = "the Microsoft Edge WebView2 Runtime is not installed"

@@ -143,7 +143,9 @@ Status WebView2Window::create_window(const RECT& frame) {
   window_.reset(CreateWindowExW(0, window_class_name(), title.c_str(), window_style, frame.left, frame.top,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
                                 GetModuleHandleW(nullptr), nullptr));
-  if (!window_) return fail_last_error("window", "CreateWindowExW (web view window)");
+  if (!window_) {
+    return fail_last_error("window", is_popup_ ? "CreateWindowExW (pop-up)" : "CreateWindowExW (main window)");
+  }
   HWND window = window_.get();
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebView2Window::window_procedure));

@@ -35,7 +35,7 @@ void later(std::function<void()> task);
 bool start_owner_loop();
 
 // What the test asked the runtime to do wrong ("" for nothing): no-runtime, create-call,
-// environment, controller.
+// environment, controller, popup-controller.
 const std::string& failure_mode();
 
 std::string utf8(const wchar_t* text);

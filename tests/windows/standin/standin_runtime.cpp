@@ -36,7 +36,8 @@
 // command once everything it raised has run. The web views are numbered in the order they were
 // made; a command acts on the one its "view" names, else on the first still open (the main
 // window's), and the journal's lines about any but the first carry its number as "view".
-// ORVANTA_STANDIN_FAIL names a step to fail: no-runtime, create-call, environment or controller.
+// ORVANTA_STANDIN_FAIL names a step to fail: no-runtime, create-call, environment, controller,
+// or popup-controller (every controller after the first).
 #include <windows.h>
 
 #include <deque>

@@ -369,8 +369,9 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
     if (!handler) return E_POINTER;
     if (!IsWindow(parent)) return E_INVALIDARG;
     auto completed = Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
-    later([completed, parent, self = Ref<ICoreWebView2Environment>::share(this)] {
-      if (failure_mode() == "controller") {
+    const bool first = ++controllers_asked_ == 1;
+    later([completed, parent, first, self = Ref<ICoreWebView2Environment>::share(this)] {
+      if (failure_mode() == "controller" || (failure_mode() == "popup-controller" && !first)) {
         journal("controller-completed", {{"result", "E_FAIL"}});
         completed->Invoke(E_FAIL, nullptr);
         return;
@@ -388,6 +389,9 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* out) override { return give_string("0.0.0.0 stand-in", out); }
+
+ private:
+  int controllers_asked_ = 0;
 };
 
 bool flag(const Json& command, const char* name) { return command.value(name, false); }
