@@ -116,6 +116,7 @@ class WebView2Window final : public Window {
   HRESULT on_download_starting(ICoreWebView2DownloadStartingEventArgs* args);
   HRESULT on_download_state(ICoreWebView2DownloadOperation* operation);
   HRESULT on_window_close_requested();
+  void close_later();
   HRESULT on_popup_process_failed(ICoreWebView2ProcessFailedEventArgs* args);
 
   WebWindowHost& host_;

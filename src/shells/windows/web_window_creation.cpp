@@ -106,7 +106,9 @@ void WebView2Window::refuse_request() {
   popup_request_.reset();
   // Handled without a web view: the page's window.open gets a window that closes at once.
   request.args->put_Handled(TRUE);
-  request.deferral->Complete();
+  if (const HRESULT completed = request.deferral->Complete(); FAILED(completed)) {
+    log_failure("window", "refusing a pop-up", hresult_error("web-view", "completing the new-window request", completed));
+  }
 }
 
 }  // namespace orvanta::windows_shell

@@ -140,10 +140,16 @@ Status WebView2Window::attach_popup_handlers() {
 }
 
 HRESULT WebView2Window::on_window_close_requested() {
-  // Closed from the loop, not inside the runtime's own event: the close takes the web view
-  // that raised it.
-  PostMessageW(window_.get(), WM_CLOSE, 0, 0);
+  close_later();
   return S_OK;
+}
+
+void WebView2Window::close_later() {
+  // From the loop, not inside the runtime's own event: the close takes the web view that
+  // raised it. The window's close button takes the same way.
+  if (!PostMessageW(window_.get(), WM_CLOSE, 0, 0)) {
+    log_failure("window", "closing a pop-up", last_error("window", "PostMessageW (WM_CLOSE)"));
+  }
 }
 
 HRESULT WebView2Window::on_popup_process_failed(ICoreWebView2ProcessFailedEventArgs* args) {
@@ -164,7 +170,7 @@ HRESULT WebView2Window::on_popup_process_failed(ICoreWebView2ProcessFailedEventA
     logged("window", "loading the pop-up again", navigate(*next));
     return S_OK;
   }
-  PostMessageW(window_.get(), WM_CLOSE, 0, 0);
+  close_later();
   return S_OK;
 }
 
