@@ -224,7 +224,8 @@ def test_an_allowed_popup_is_adopted_under_its_deferral(running, uri, features, 
     outcome = next(e for e in entries if e["call"] == "new-window")
     assert (outcome["handled"], outcome["popup_opened"]) == (True, False)
     # The bridge's script, not the main window's page script.
-    scripts = [e for e in entries if e["call"] == "WebView.AddScriptToExecuteOnDocumentCreated" and e.get("view") == view]
+    scripts = [e for e in entries
+               if e["call"] == "WebView.AddScriptToExecuteOnDocumentCreated" and e.get("view") == view]
     assert len(scripts) == 1
     # Its first navigation went through the link rules, and on.
     assert calls_of(running, "navigation", view)[0] == {"call": "navigation", "uri": uri, "cancelled": False,

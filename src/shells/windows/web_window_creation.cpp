@@ -107,7 +107,8 @@ void WebView2Window::refuse_request() {
   // Handled without a web view: the page's window.open gets a window that closes at once.
   request.args->put_Handled(TRUE);
   if (const HRESULT completed = request.deferral->Complete(); FAILED(completed)) {
-    log_failure("window", "refusing a pop-up", hresult_error("web-view", "completing the new-window request", completed));
+    log_failure("window", "refusing a pop-up",
+                hresult_error("web-view", "completing the new-window request", completed));
   }
 }
 

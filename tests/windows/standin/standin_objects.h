@@ -77,7 +77,8 @@ class WebMessageArgs final : public Fake<StubICoreWebView2WebMessageReceivedEven
 // What window.open asked for; a feature not given answers "not specified", as the runtime's.
 class WindowFeatures final : public Fake<StubICoreWebView2WindowFeatures> {
  public:
-  explicit WindowFeatures(Json given) : Fake("WindowFeatures", {IID_ICoreWebView2WindowFeatures}), given_(std::move(given)) {}
+  explicit WindowFeatures(Json given)
+      : Fake("WindowFeatures", {IID_ICoreWebView2WindowFeatures}), given_(std::move(given)) {}
   HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* out) override {
     return give_bool(given_.contains("left") && given_.contains("top"), out);
   }
@@ -162,7 +163,8 @@ class NewWindowArgs final : public Fake<StubICoreWebView2NewWindowRequestedEvent
 // later, from its loop.
 class NewWindowDeferral final : public Fake<StubICoreWebView2Deferral> {
  public:
-  explicit NewWindowDeferral(Ref<NewWindowArgs> args) : Fake("Deferral", {IID_ICoreWebView2Deferral}), args_(std::move(args)) {}
+  explicit NewWindowDeferral(Ref<NewWindowArgs> args)
+      : Fake("Deferral", {IID_ICoreWebView2Deferral}), args_(std::move(args)) {}
   HRESULT STDMETHODCALLTYPE Complete() override {
     journal("Deferral.Complete", args_->tagged({{"uri", args_->uri}, {"again", completed_}}));
     if (completed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
