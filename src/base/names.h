@@ -15,6 +15,8 @@ namespace orvanta::names {
 // The one window the application owns, and its tray icon.
 inline constexpr std::string_view main_window = "main";
 inline constexpr std::string_view main_tray = "main";
+// A pop-up the main window's page opened is labelled with this and its number ("popup-1").
+inline constexpr std::string_view popup_window_prefix = "popup-";
 
 // The argument a start at login carries.
 inline constexpr std::string_view hidden_flag = "--hidden";

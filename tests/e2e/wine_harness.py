@@ -231,18 +231,34 @@ class Program:
         self.send(**command)
         self.await_call("command-done", count=before + 1)
 
-    def report(self):
-        """The window as the stand-in sees it: visible, iconic, frame, live objects."""
+    def report(self, view=None):
+        """The main window (or the window of web view `view`) as the stand-in sees it: visible,
+        iconic, frame, live objects, web views open."""
         before = len(self.calls("report"))
-        self.command(do="report")
+        self.command(do="report", **({} if view is None else {"view": view}))
         return self.await_call("report", count=before + 1)[-1]
 
-    def page_message(self, source, text, frame=False):
-        """A page message; the program's reply (the JSON it posted back), or None for none."""
-        before = len(self.calls("WebView.PostWebMessageAsJson"))
-        self.command(do="message", source=source, text=text, frame=frame)
-        after = self.calls("WebView.PostWebMessageAsJson")
+    def page_message(self, source, text, frame=False, view=None):
+        """A page message to the main window's web view, or to the web view numbered `view`; the
+        program's reply (the JSON it posted back to that web view), or None for none."""
+        def replies():
+            return [e for e in self.calls("WebView.PostWebMessageAsJson") if e.get("view") == view]
+        before = len(replies())
+        extra = {} if view is None else {"view": view}
+        self.command(do="message", source=source, text=text, frame=frame, **extra)
+        after = replies()
         return after[before]["json"] if len(after) > before else None
+
+    def open_popup(self, uri, features=None):
+        """A page of the main window asks for a new window; the number of the web view the
+        program handed back, once the stand-in has navigated it."""
+        before = len(self.calls("new-window"))
+        self.command(do="new-window", uri=uri, user=True, features=features or {})
+        outcome = self.await_call("new-window", count=before + 1)[-1]
+        view = outcome["new_view"]
+        assert view is not None, outcome
+        self.await_call("navigation", where=lambda e: e.get("view") == view)
+        return view
 
     def finish(self, timeout=60):
         """Waits for the end; the exit code. The output is in self.output (stdout, stderr)."""

@@ -1,7 +1,8 @@
 """The real Windows program under wine, through its real window and the stand-in WebView2
 runtime (tests/windows/standin): what it serves, how it answers page commands per caller, where
-links go, closing to the tray and quitting, the end of the Windows session, the failed calls
-the log reports, and each start failure."""
+links go, the pop-ups it adopts, closing to the tray and quitting, the end of the Windows
+session, the failed calls the log reports, recovery from an ended web process, and each start
+failure."""
 
 import json
 import sys
@@ -181,6 +182,155 @@ def test_links_follow_the_rules(running, kind, address, external):
     else:
         assert address in requested
         assert running.profile.opened() == opened_before
+
+
+# --- pop-ups ---------------------------------------------------------------------------------
+
+# What a pop-up's web view has before it is handed back: the main window's handlers and its own
+# close rules.
+POPUP_SUBSCRIBED = SUBSCRIBED + ["WindowCloseRequested"]
+
+
+def of_view(view):
+    return lambda entry: entry.get("view") == view
+
+
+def calls_of(program, name, view):
+    return [e for e in program.calls(name) if e.get("view") == view]
+
+
+def closed(program, view):
+    """Waits until the pop-up's controller is closed and its web view gone from the stand-in."""
+    program.await_call("Controller.Close", where=of_view(view))
+    wait_for(lambda: not program.report(view)["web_view"], what=f"web view {view} to close")
+
+
+# (name, address, window.open's features, where the frame's corner goes: None for centred on
+# the opener; the client area's size is the features' or 900x700)
+ADOPTED = [
+    ("same-origin page", ORIGIN + "/reports/print", {}, None),
+    ("a blob", "blob:" + ORIGIN + "/5f0c6a52-9d1e-4c1b-8a8e-2b6f3c1d7e90", {}, None),
+    ("placed by its page", ORIGIN + "/help", {"left": 120, "top": 90, "width": 500, "height": 400}, (120, 90)),
+]
+
+
+@pytest.mark.parametrize("uri, features, corner", [row[1:] for row in ADOPTED], ids=[row[0] for row in ADOPTED])
+def test_an_allowed_popup_is_adopted_under_its_deferral(running, uri, features, corner):
+    start = len(running.journal())
+    view = running.open_popup(uri, features)
+    entries = running.journal()[start:]
+    names = [e["call"] + ("@%s" % e["view"] if "view" in e else "") for e in entries]
+    at = names.index
+    # The request waits under its deferral while a second controller is made in the same
+    # environment, every handler attached to the new web view, which is handed back before the
+    # deferral completes; only then does the runtime navigate it.
+    assert at("NewWindowRequestedEventArgs.GetDeferral") < at("Environment.CreateCoreWebView2Controller")
+    for event in POPUP_SUBSCRIBED:
+        assert at("Environment.CreateCoreWebView2Controller") < at(f"add_{event}@{view}") \
+            < at("NewWindowRequestedEventArgs.put_NewWindow")
+    assert at("NewWindowRequestedEventArgs.put_NewWindow") < at("Deferral.Complete") < at(f"navigation@{view}")
+    handed = next(e for e in entries if e["call"] == "NewWindowRequestedEventArgs.put_NewWindow")
+    assert (handed["new_view"], handed["ok"]) == (view, True)
+    outcome = next(e for e in entries if e["call"] == "new-window")
+    assert (outcome["handled"], outcome["popup_opened"]) == (True, False)
+    # The bridge's script, not the main window's page script.
+    scripts = [e for e in entries
+               if e["call"] == "WebView.AddScriptToExecuteOnDocumentCreated" and e.get("view") == view]
+    assert len(scripts) == 1
+    # Its first navigation went through the link rules, and on.
+    assert calls_of(running, "navigation", view)[0] == {"call": "navigation", "uri": uri, "cancelled": False,
+                                                         "view": view}
+
+    main = running.report()["frame"]
+    frame = running.report(view)["frame"]
+    assert running.report(view)["visible"] is True
+    width, height = frame[2] - frame[0], frame[3] - frame[1]
+    client = (features.get("width", 900), features.get("height", 700))
+    assert client[0] < width < client[0] + 40 and client[1] < height < client[1] + 60  # plus the frame
+    if corner:
+        assert tuple(frame[:2]) == corner
+    else:
+        assert abs((frame[0] + frame[2]) - (main[0] + main[2])) <= 1
+        assert abs((frame[1] + frame[3]) - (main[1] + main[3])) <= 1
+
+    running.command(do="window-close", view=view)
+    closed(running, view)
+
+
+def test_a_popup_keeps_the_rules_and_its_own_caller(running):
+    view = running.open_popup(ORIGIN + "/reports/print")
+    # A page command from the pop-up is answered there, as a caller that is not the main window:
+    # the dashboard's own page may set the badge, its pop-up may not.
+    posted = running.page_message(ORIGIN + "/reports/print", '9\n{"cmd":"set_badge","args":{"count":1}}', view=view)
+    assert json.loads(posted) == {"id": 9, "ok": False, "error": refused("set_badge")}
+
+    # A foreign link in the pop-up goes to the system's handler and is cancelled before any request.
+    opened_before = running.profile.opened()
+    address = FOREIGN + "/?from=popup"
+    running.command(do="navigate", uri=address, user=True, view=view)
+    assert calls_of(running, "navigation", view)[-1] == {"call": "navigation", "uri": address, "cancelled": True,
+                                                          "view": view}
+    assert address not in [e["uri"] for e in running.calls("network-request")]
+    assert running.profile.await_opened(len(opened_before) + 1) == opened_before + [address]
+
+    # A download of the pop-up goes where the application says.
+    running.command(do="download", uri=ORIGIN + "/files/popup.pdf", path="C:\\elsewhere\\popup.pdf", view=view)
+    download = calls_of(running, "download", view)[-1]
+    assert download["cancelled"] is False and download["path"].endswith("popup.pdf")
+    assert "elsewhere" not in download["path"]
+    # Ended unfinished, so that nothing is left in the Downloads folder the other tables use.
+    running.command(do="download-end", uri=ORIGIN + "/files/popup.pdf", state="interrupted", view=view)
+    assert calls_of(running, "raise-StateChanged", view)[-1]["subscribers"] == 1
+
+    running.command(do="window-close", view=view)
+    closed(running, view)
+
+
+# (name, the command that ends the pop-up)
+POPUP_ENDS = [
+    ("its page closes it", {"do": "window-close"}),
+    # Its page's own process: the browser process's end would take the main window's with it.
+    ("its page's process ends", {"do": "process-failed", "kind": "render"}),
+    ("the user closes its window", {"do": "close"}),
+]
+
+
+@pytest.mark.parametrize("end", [row[1] for row in POPUP_ENDS], ids=[row[0] for row in POPUP_ENDS])
+def test_a_popup_closes_and_releases_its_objects(running, end):
+    live_before = running.report()["live_objects"]
+    view = running.open_popup(ORIGIN + "/reports/print")
+    running.command(view=view, **end)
+    closed(running, view)
+    close = calls_of(running, "Controller.Close", view)[-1]
+    # The web view goes while its window still stands, with every subscription removed first.
+    assert close["parent_alive"] is True
+    assert calls_of(running, "subscribers-at-close", view) == [{"call": "subscribers-at-close", "count": 0,
+                                                                 "view": view}]
+    wait_for(lambda: running.report()["live_objects"] == live_before, what="the pop-up's objects released")
+    # The main window stays as it was.
+    assert running.report()["web_view"] is True and running.proc.poll() is None
+
+
+# (name, address, what the main window then does: the address it navigates to, or None)
+REFUSED = [
+    ("a dashboard page of the main window", ORIGIN + "/v1/inbox", ORIGIN + "/v1/inbox"),
+    ("a foreign page", FOREIGN + "/?from=refused-popup", None),
+]
+
+
+@pytest.mark.parametrize("uri, main_goes_to", [row[1:] for row in REFUSED], ids=[row[0] for row in REFUSED])
+def test_a_denied_popup_is_handled_without_a_window(running, uri, main_goes_to):
+    start = len(running.journal())
+    running.command(do="new-window", uri=uri, user=True)
+    if main_goes_to:
+        running.await_call("WebView.Navigate", where=lambda e: e["uri"] == main_goes_to and "view" not in e)
+    entries = running.journal()[start:]
+    outcome = next(e for e in entries if e["call"] == "new-window")
+    assert (outcome["handled"], outcome["popup_opened"], outcome["new_view"]) == (True, False, None)
+    names = [e["call"] for e in entries]
+    assert "NewWindowRequestedEventArgs.GetDeferral" not in names
+    assert "Environment.CreateCoreWebView2Controller" not in names
+    assert running.report()["open_views"] == 1
 
 
 # --- the tray ----------------------------------------------------------------------------------
@@ -386,6 +536,45 @@ def test_failures_in_a_row_show_the_offline_state_whose_retry_brings_the_dashboa
         assert quit_through_tray(program) == 0
     finally:
         program.close()
+
+
+# --- a pop-up at exit (after the shared start has quit: a second instance would hand over) ---
+
+def test_a_popup_open_at_exit_is_released_with_the_program(profile):
+    program = Program(profile)
+    try:
+        program.ready()
+        view = program.open_popup(ORIGIN + "/reports/print")
+        assert quit_through_tray(program) == 0
+    finally:
+        program.close()
+    # Every subscription of both web views ends before its controller closes, and nothing the
+    # runtime handed out outlives the program.
+    names = [e["call"] + ("@%s" % e["view"] if "view" in e else "") for e in program.journal()]
+    for event in SUBSCRIBED:
+        assert names.index("remove_" + event) < names.index("Controller.Close")
+    for event in POPUP_SUBSCRIBED:
+        assert names.index(f"remove_{event}@{view}") < names.index(f"Controller.Close@{view}")
+    assert [e["count"] for e in program.calls("subscribers-at-close")] == [0, 0]
+    assert program.calls("released")[-1]["live"] == 0
+
+
+def test_a_popup_whose_web_view_fails_ends_its_request_without_a_window(profile):
+    program = Program(profile, fail="popup-controller")
+    try:
+        program.ready()
+        program.command(do="new-window", uri=ORIGIN + "/reports/print", user=True)
+        outcome = program.await_call("new-window")[0]
+        # Refused under the deferral it took: handled, no web view, no window of the runtime's.
+        assert (outcome["handled"], outcome["popup_opened"], outcome["new_view"]) == (True, False, None)
+        assert [e["again"] for e in program.calls("Deferral.Complete")] == [False]
+        assert program.calls("NewWindowRequestedEventArgs.put_NewWindow") == []
+        # The program goes on with its main window.
+        assert program.report()["web_view"] is True and program.proc.poll() is None
+        assert quit_through_tray(program) == 0
+    finally:
+        program.close()
+    assert program.calls("released")[-1]["live"] == 0
 
 
 # --- start failures ----------------------------------------------------------------------------

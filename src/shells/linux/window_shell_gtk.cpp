@@ -79,7 +79,7 @@ void GtkWindowShell::post(std::function<void()> task) {
 }
 
 WebKitWebView* GtkWindowShell::adopt_popup(WebKitWebView* related) {
-  std::string label = "popup-" + std::to_string(++popup_counter_);
+  std::string label = std::string(names::popup_window_prefix) + std::to_string(++popup_counter_);
   auto window = WebWindow::create_popup(*this, label, related, default_window_icon());
   WebKitWebView* view = window->web_view();
   windows_[label] = std::move(window);

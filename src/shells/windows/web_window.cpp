@@ -29,6 +29,49 @@ SIZE frame_size(std::uint32_t width, std::uint32_t height, DWORD style, UINT dpi
   return SIZE{frame.right - frame.left, frame.bottom - frame.top};
 }
 
+constexpr DWORD window_style = WS_OVERLAPPEDWINDOW;
+// A pop-up whose page names no size gets a client area of this many logical pixels.
+constexpr std::uint32_t popup_width = 900;
+constexpr std::uint32_t popup_height = 700;
+
+// Where a pop-up goes: the size and place its page asked for through window.open's features
+// (in logical pixels, scaled at the opener's monitor), else the default size centred on the
+// opener.
+RECT popup_frame(ICoreWebView2NewWindowRequestedEventArgs& args, HWND opener) {
+  const UINT dpi = opener ? GetDpiForWindow(opener) : GetDpiForSystem();
+  ComPtr<ICoreWebView2WindowFeatures> features;
+  BOOL has_size = FALSE, has_position = FALSE;
+  UINT32 left = 0, top = 0, width = popup_width, height = popup_height;
+  if (SUCCEEDED(args.get_WindowFeatures(features.put())) && features) {
+    if (SUCCEEDED(features->get_HasSize(&has_size)) && has_size &&
+        (FAILED(features->get_Width(&width)) || FAILED(features->get_Height(&height)) || width == 0 || height == 0)) {
+      width = popup_width;
+      height = popup_height;
+    }
+    if (SUCCEEDED(features->get_HasPosition(&has_position)) && has_position &&
+        (FAILED(features->get_Left(&left)) || FAILED(features->get_Top(&top)))) {
+      has_position = FALSE;
+    }
+  }
+  const SIZE outer = frame_size(width, height, window_style, dpi);
+  POINT corner{};
+  if (has_position) {
+    corner = POINT{scaled(left, dpi), scaled(top, dpi)};
+  } else {
+    RECT opener_frame{};
+    if (!opener || !GetWindowRect(opener, &opener_frame)) {
+      const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+      MONITORINFO monitor{};
+      monitor.cbSize = sizeof monitor;
+      GetMonitorInfoW(primary, &monitor);
+      opener_frame = monitor.rcWork;
+    }
+    corner = POINT{opener_frame.left + ((opener_frame.right - opener_frame.left) - outer.cx) / 2,
+                   opener_frame.top + ((opener_frame.bottom - opener_frame.top) - outer.cy) / 2};
+  }
+  return RECT{corner.x, corner.y, corner.x + outer.cx, corner.y + outer.cy};
+}
+
 HRESULT register_window_class() {
   static const HRESULT registered = [] {
     WNDCLASSEXW window_class{};
@@ -50,51 +93,80 @@ WebView2Window::WebView2Window(WebWindowHost& host, const MainWindowSpec& spec)
 
 Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& host, const MainWindowSpec& spec,
                                                                const std::string& start_url) {
-  if (const HRESULT registered = register_window_class(); FAILED(registered)) {
-    return fail_hresult("window", "RegisterClassExW", registered);
-  }
   std::unique_ptr<WebView2Window> self(new WebView2Window(host, spec));
   self->pending_navigation_ = start_url;
-  const std::uint32_t rgba = spec.background_rgba;
-  self->background_.reset(CreateSolidBrush(RGB((rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF)));
 
   // Centred on the primary monitor's work area, at that monitor's scale. The window is made
   // invisible: the application shows it once it has its place (a hidden start never does).
-  constexpr DWORD style = WS_OVERLAPPEDWINDOW;
   const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
   MONITORINFO monitor{};
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(primary, &monitor);
-  const UINT dpi = GetDpiForSystem();
-  const SIZE outer = frame_size(spec.width, spec.height, style, dpi);
+  const SIZE outer = frame_size(spec.width, spec.height, window_style, GetDpiForSystem());
   const RECT& work = monitor.rcWork;
   const int x = work.left + ((work.right - work.left) - outer.cx) / 2;
   const int y = work.top + ((work.bottom - work.top) - outer.cy) / 2;
-  const std::wstring title = to_wide(spec.title);
-  self->window_.reset(CreateWindowExW(0, window_class_name(), title.c_str(), style, x, y, outer.cx, outer.cy,
-                                      nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
-  if (!self->window_) return fail_last_error("window", "CreateWindowExW (main window)");
-  HWND window = self->window_.get();
-  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
-  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebView2Window::window_procedure));
-  self->placement_ = std::make_unique<Win32Placement>(window);
-
-  // The program's icon group, at the sizes the system asks for.
-  self->big_icon_ = load_program_icon(GetSystemMetricsForDpi(SM_CXICON, dpi));
-  self->small_icon_ = load_program_icon(GetSystemMetricsForDpi(SM_CXSMICON, dpi));
-  if (self->big_icon_) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(self->big_icon_.get()));
-  if (self->small_icon_) {
-    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(self->small_icon_.get()));
+  if (auto made = self->create_window(RECT{x, y, x + outer.cx, y + outer.cy}); !made) {
+    return std::unexpected(made.error());
   }
-  if (auto overlay = TaskbarOverlay::create()) self->overlay_.emplace(std::move(*overlay));
-
   self->create_web_view();
   if (spec.visible) (void)self->show();
   return self;
 }
 
+Result<std::unique_ptr<WebView2Window>> WebView2Window::create_popup(WebWindowHost& host, std::string label,
+                                                                     PopupRequest request) {
+  // A pop-up looks like its opener, without its page script or its least size: the page asked
+  // for a window of its own size.
+  MainWindowSpec spec = request.opener_spec;
+  spec.label = std::move(label);
+  spec.page_script.clear();
+  spec.min_width = spec.min_height = 0;
+  spec.visible = false;
+  std::unique_ptr<WebView2Window> self(new WebView2Window(host, spec));
+  self->is_popup_ = true;
+  const RECT frame = popup_frame(*request.args.get(), request.opener);
+  self->environment_ = ComPtr<ICoreWebView2Environment>::retain(request.environment.get());
+  self->popup_request_.emplace(std::move(request));
+  if (auto made = self->create_window(frame); !made) return std::unexpected(made.error());
+  self->create_controller();
+  // A controller refused at once has taken the window with it.
+  if (!self->window_) return fail("window", "the pop-up's web view could not be made");
+  return self;
+}
+
+Status WebView2Window::create_window(const RECT& frame) {
+  if (const HRESULT registered = register_window_class(); FAILED(registered)) {
+    return fail_hresult("window", "RegisterClassExW", registered);
+  }
+  const std::uint32_t rgba = spec_.background_rgba;
+  background_.reset(CreateSolidBrush(RGB((rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF)));
+  const std::wstring title = to_wide(spec_.title);
+  window_.reset(CreateWindowExW(0, window_class_name(), title.c_str(), window_style, frame.left, frame.top,
+                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr));
+  if (!window_) {
+    return fail_last_error("window", is_popup_ ? "CreateWindowExW (pop-up)" : "CreateWindowExW (main window)");
+  }
+  HWND window = window_.get();
+  SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebView2Window::window_procedure));
+  placement_ = std::make_unique<Win32Placement>(window);
+
+  // The program's icon group, at the sizes the system asks for.
+  const UINT dpi = GetDpiForSystem();
+  big_icon_ = load_program_icon(GetSystemMetricsForDpi(SM_CXICON, dpi));
+  small_icon_ = load_program_icon(GetSystemMetricsForDpi(SM_CXSMICON, dpi));
+  if (big_icon_) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_.get()));
+  if (small_icon_) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_.get()));
+  if (auto overlay = TaskbarOverlay::create()) overlay_.emplace(std::move(*overlay));
+  return {};
+}
+
 WebView2Window::~WebView2Window() {
   *self_ = nullptr;
+  // A pop-up that goes before its web view was handed back still ends its request.
+  refuse_request();
   // A window destroyed by the system closed its web view on WM_DESTROY already; one destroyed
   // here lets go of it first, while the window is still there.
   close_web_view();
@@ -198,6 +270,7 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
 void WebView2Window::on_minmax(MINMAXINFO& info) {
   // The minimum is of the client area in logical pixels; the system wants the frame's size in
   // physical pixels at the window's own scale.
+  if (spec_.min_width == 0 && spec_.min_height == 0) return;  // a pop-up: the system's own
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_.get(), GWL_STYLE));
   const SIZE minimum = frame_size(spec_.min_width, spec_.min_height, style, GetDpiForWindow(window_.get()));
   info.ptMinTrackSize.x = minimum.cx;

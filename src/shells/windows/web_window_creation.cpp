@@ -1,6 +1,8 @@
-// The main window's web view is made in two asynchronous steps, the environment and then the
-// controller; the start address is loaded only once every handler is attached. It is made
-// again the same way when its browser process ends, and let go of when its window is destroyed.
+// A window's web view is made in two asynchronous steps, the environment and then the
+// controller; the main window's start address is loaded only once every handler is attached.
+// It is made again the same way when its browser process ends, and let go of when its window is
+// destroyed. A pop-up's controller is made in its opener's environment, and its web view is
+// handed back to the page's request, which the runtime then navigates.
 #include "shells/windows/web_window.h"
 
 #include "base/log.h"
@@ -24,7 +26,14 @@ void WebView2Window::create_web_view() {
 }
 
 void WebView2Window::report_web_view_failure(const Error& error) {
-  if (AppEvents* events = host_.events()) events->on_web_view_failed(label_, error);
+  if (!is_popup_) {
+    if (AppEvents* events = host_.events()) events->on_web_view_failed(label_, error);
+    return;
+  }
+  // A pop-up that cannot be made does not end the program: its page gets no window.
+  log_failure("window", "opening a pop-up", error);
+  refuse_request();
+  if (window_) DestroyWindow(window_.get());
 }
 
 void WebView2Window::close_web_view() {
@@ -41,6 +50,7 @@ void WebView2Window::close_web_view() {
 void WebView2Window::renew_web_view(bool browser_gone) {
   AppEvents* events = host_.events();
   if (!events) return;
+  // A pop-up gets no address: it closes.
   const std::optional<std::string> next = events->on_web_process_ended(label_);
   if (!next) {
     DestroyWindow(window_.get());
@@ -63,6 +73,11 @@ HRESULT WebView2Window::on_environment(HRESULT result, ICoreWebView2Environment*
     return S_OK;
   }
   environment_ = ComPtr<ICoreWebView2Environment>::retain(environment);
+  create_controller();
+  return S_OK;
+}
+
+void WebView2Window::create_controller() {
   std::weak_ptr<WebView2Window*> weak = self_;
   auto handler = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
                               HRESULT(HRESULT, ICoreWebView2Controller*)>(
@@ -71,9 +86,8 @@ HRESULT WebView2Window::on_environment(HRESULT result, ICoreWebView2Environment*
         auto self = weak.lock();
         return self && *self ? (*self)->on_controller(result, controller) : S_OK;
       });
-  const HRESULT started = environment->CreateCoreWebView2Controller(window_.get(), handler.get());
+  const HRESULT started = environment_->CreateCoreWebView2Controller(window_.get(), handler.get());
   if (FAILED(started)) report_web_view_failure(hresult_error("web-view", "creating the web view", started));
-  return S_OK;
 }
 
 HRESULT WebView2Window::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
@@ -95,12 +109,42 @@ HRESULT WebView2Window::on_controller(HRESULT result, ICoreWebView2Controller* c
   if (const HRESULT shown = controller_->put_IsVisible(TRUE); FAILED(shown)) {
     log_failure("web-view", "showing the web view", hresult_error("web-view", "ICoreWebView2Controller::put_IsVisible", shown));
   }
+  if (is_popup_) {
+    if (auto adopted = adopt_into_request(); !adopted) report_web_view_failure(adopted.error());
+    return S_OK;
+  }
   // Everything is in place before the first document starts.
   const std::wstring start = to_wide(std::exchange(pending_navigation_, {}));
   if (const HRESULT navigated = web_view_->Navigate(start.c_str()); FAILED(navigated)) {
     report_web_view_failure(hresult_error("web-view", "ICoreWebView2::Navigate", navigated));
   }
   return S_OK;
+}
+
+Status WebView2Window::adopt_into_request() {
+  // The new web view has every handler and script before it is handed back: the runtime
+  // replaces its content with the pop-up's and navigates it, through those handlers.
+  PopupRequest request = std::move(*popup_request_);
+  popup_request_.reset();
+  const HRESULT put = request.args->put_NewWindow(web_view_.get());
+  request.args->put_Handled(TRUE);
+  const HRESULT completed = request.deferral->Complete();
+  if (FAILED(put)) return fail_hresult("web-view", "handing the pop-up's web view back", put);
+  if (FAILED(completed)) return fail_hresult("web-view", "completing the new-window request", completed);
+  ShowWindow(window_.get(), SW_SHOWNORMAL);
+  return {};
+}
+
+void WebView2Window::refuse_request() {
+  if (!popup_request_) return;
+  PopupRequest request = std::move(*popup_request_);
+  popup_request_.reset();
+  // Handled without a web view: the page's window.open gets a window that closes at once.
+  request.args->put_Handled(TRUE);
+  if (const HRESULT completed = request.deferral->Complete(); FAILED(completed)) {
+    log_failure("window", "refusing a pop-up",
+                hresult_error("web-view", "completing the new-window request", completed));
+  }
 }
 
 }  // namespace orvanta::windows_shell

@@ -1,6 +1,7 @@
-// What the main window's web view is told when it is made: its settings, its scripts, and one
-// handler per event, each removed again when the window goes. The navigation handlers are here
-// too; they hand every address to the application and apply its answer.
+// What a window's web view is told when it is made: its settings, its scripts, and one handler
+// per event, each removed again when the web view goes. The navigation handlers are here too;
+// they hand every address to the application and apply its answer. A pop-up's web view gets
+// the same, and its own close rules besides.
 #include "shells/windows/web_window.h"
 
 #include "base/app_origin.h"
@@ -108,7 +109,37 @@ Status WebView2Window::attach_handlers() {
     return fail_hresult("web-view", "add_DownloadStarting", added);
   }
   subscriptions_.push_back(EventSubscription::hold<&ICoreWebView2_4::remove_DownloadStarting>(view4.get(), token));
+  return is_popup_ ? attach_popup_handlers() : Status{};
+}
+
+Status WebView2Window::attach_popup_handlers() {
+  std::weak_ptr<WebView2Window*> weak = self_;
+  ICoreWebView2* view = web_view_.get();
+  EventRegistrationToken token{};
+  // window.close() from the pop-up's page closes its window.
+  auto close_requests = make_handler<ICoreWebView2WindowCloseRequestedEventHandler, HRESULT(ICoreWebView2*, IUnknown*)>(
+      IID_ICoreWebView2WindowCloseRequestedEventHandler, [weak](ICoreWebView2*, IUnknown*) -> HRESULT {
+        auto self = weak.lock();
+        return self && *self ? (*self)->on_window_close_requested() : S_OK;
+      });
+  if (const HRESULT added = view->add_WindowCloseRequested(close_requests.get(), &token); FAILED(added)) {
+    return fail_hresult("web-view", "add_WindowCloseRequested", added);
+  }
+  subscriptions_.push_back(EventSubscription::hold<&ICoreWebView2::remove_WindowCloseRequested>(view, token));
   return {};
+}
+
+HRESULT WebView2Window::on_window_close_requested() {
+  close_later();
+  return S_OK;
+}
+
+void WebView2Window::close_later() {
+  // From the loop, not inside the runtime's own event: the close takes the web view that
+  // raised it. The window's close button takes the same way.
+  if (!PostMessageW(window_.get(), WM_CLOSE, 0, 0)) {
+    log_failure("window", "closing a pop-up", last_error("window", "PostMessageW (WM_CLOSE)"));
+  }
 }
 
 HRESULT WebView2Window::on_navigation_starting(ICoreWebView2NavigationStartingEventArgs* args) {
@@ -125,10 +156,24 @@ HRESULT WebView2Window::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* 
   AppEvents* events = host_.events();
   LPWSTR raw_uri = nullptr;
   // Handled without a new web view: no window opens. Left alone, WebView2 opens a pop-up
-  // window of its own, which is none of ours and reaches no command.
+  // window of its own, which is none of ours and reaches no rule, so a request is always
+  // either handled or given a web view of ours.
   if (!events || FAILED(args->get_Uri(&raw_uri))) return args->put_Handled(TRUE);
   const std::string uri = take_co_task_string(raw_uri);
-  if (events->on_new_window(uri) == NewWindowAction::deny) args->put_Handled(TRUE);
+  if (events->on_new_window(uri) == NewWindowAction::deny) return args->put_Handled(TRUE);
+
+  // Allowed: the request waits under its deferral while the pop-up's window and controller are
+  // made, and the pop-up completes it (with its web view, or refused).
+  PopupRequest request;
+  if (const HRESULT got = args->GetDeferral(request.deferral.put()); FAILED(got) || !request.deferral) {
+    log_failure("window", "opening a pop-up", hresult_error("web-view", "GetDeferral", FAILED(got) ? got : E_POINTER));
+    return args->put_Handled(TRUE);
+  }
+  request.args = ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::retain(args);
+  request.environment = ComPtr<ICoreWebView2Environment>::retain(environment_.get());
+  request.opener = window_.get();
+  request.opener_spec = spec_;
+  logged("window", "opening a pop-up", host_.adopt_popup(std::move(request)));
   return S_OK;
 }
 

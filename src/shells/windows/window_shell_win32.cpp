@@ -2,6 +2,7 @@
 
 #include "base/app_origin.h"
 #include "base/log.h"
+#include "base/names.h"
 #include "shells/windows/edge.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/window_resources.h"
@@ -80,6 +81,14 @@ Result<Window*> Win32WindowShell::create_main_window(const MainWindowSpec& spec)
   Window* raw = window->get();
   windows_[spec.label] = std::move(*window);
   return raw;
+}
+
+Status Win32WindowShell::adopt_popup(PopupRequest request) {
+  std::string label = std::string(names::popup_window_prefix) + std::to_string(++popup_counter_);
+  auto window = WebView2Window::create_popup(*this, label, std::move(request));
+  if (!window) return std::unexpected(window.error());
+  windows_[label] = std::move(*window);
+  return {};
 }
 
 Result<Tray*> Win32WindowShell::create_tray(const TraySpec& spec) {

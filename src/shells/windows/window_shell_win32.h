@@ -1,6 +1,6 @@
 // The Win32 window shell: the message loop of the main thread, the main window with its web
-// view, the tray icon, and the one way other threads reach the loop (post). It owns all of
-// them for the life of the process.
+// view and the pop-ups its page opened, the tray icon, and the one way other threads reach the
+// loop (post). It owns all of them for the life of the process.
 #pragma once
 
 #include <windows.h>
@@ -60,6 +60,7 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
   const WebView2Runtime& runtime() override { return runtime_; }
   const std::filesystem::path& browsing_data_folder() override { return browsing_data_; }
   void on_window_destroyed(WebView2Window* window) override;
+  Status adopt_popup(PopupRequest request) override;
 
  private:
   Win32WindowShell(WebView2Runtime runtime, std::filesystem::path browsing_data);
@@ -85,6 +86,7 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
   PostMessageFunction post_message_ = &PostMessageW;
   std::map<std::string, std::unique_ptr<WebView2Window>, std::less<>> windows_;
   std::vector<std::unique_ptr<WebView2Window>> closed_;
+  unsigned popup_counter_ = 0;
   std::unique_ptr<Win32TrayIcon> tray_;
   int exit_code_ = 0;
   bool ending_ = false;

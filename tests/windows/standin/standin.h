@@ -35,8 +35,8 @@ void later(std::function<void()> task);
 bool start_owner_loop();
 
 // What the test asked the runtime to do wrong ("" for nothing): a step of the start
-// (no-runtime, create-call, environment, controller), or calls of the program's
-// (failing_calls in standin_runtime.cpp), comma-separated.
+// (no-runtime, create-call, environment, controller, popup-controller: every controller after
+// the first), or calls of the program's (failing_calls in standin_runtime.cpp), comma-separated.
 const std::string& failure_mode();
 // Whether the test made the program's call `method` ("Controller.put_Bounds") fail; a failing
 // call is journaled as "failed-call" and answers E_FAIL.
@@ -132,23 +132,30 @@ Ref<Object> make(Args&&... args) {
   return Ref<Object>(new Object(std::forward<Args>(args)...));
 }
 
-// The subscribers of one event, by token, in the order they subscribed.
+// The subscribers of one event, by token, in the order they subscribed. `tag` goes into each
+// of its journal lines (which web view it belongs to).
 template <class Handler>
 class Event {
  public:
-  explicit Event(std::string name) : name_(std::move(name)) {}
+  explicit Event(std::string name, Json tag = Json::object()) : name_(std::move(name)), tag_(std::move(tag)) {}
   HRESULT add(Handler* handler, EventRegistrationToken* token) {
     if (!handler || !token) return E_POINTER;
     token->value = ++last_token_;
     handlers_.emplace_back(token->value, Ref<Handler>::share(handler));
-    journal("add_" + name_, {{"token", token->value}});
+    Json details = tag_;
+    details["token"] = token->value;
+    journal("add_" + name_, details);
     return S_OK;
   }
   HRESULT remove(EventRegistrationToken token) {
     std::erase_if(handlers_, [&](const auto& each) { return each.first == token.value; });
-    journal("remove_" + name_, {{"token", token.value}});
+    Json details = tag_;
+    details["token"] = token.value;
+    journal("remove_" + name_, details);
     return S_OK;
   }
+  // Lets go of every subscriber at once, as the runtime does when the web view closes.
+  void clear() { handlers_.clear(); }
   std::size_t size() const { return handlers_.size(); }
   // Calls every subscriber with (sender, args), on a copy, since a handler may unsubscribe.
   template <class Sender, class Args>
@@ -159,6 +166,7 @@ class Event {
 
  private:
   std::string name_;
+  Json tag_;
   INT64 last_token_ = 0;
   std::vector<std::pair<INT64, Ref<Handler>>> handlers_;
 };

@@ -2,7 +2,9 @@
 // arguments its web view raises. Each records what the program does with it.
 #pragma once
 
+#include <functional>
 #include <optional>
+#include <utility>
 
 #include "standin.h"
 #include "webview2_stubs.h"
@@ -72,29 +74,119 @@ class WebMessageArgs final : public Fake<StubICoreWebView2WebMessageReceivedEven
   std::optional<std::string> text_;
 };
 
+// What window.open asked for; a feature not given answers "not specified", as the runtime's.
+class WindowFeatures final : public Fake<StubICoreWebView2WindowFeatures> {
+ public:
+  explicit WindowFeatures(Json given)
+      : Fake("WindowFeatures", {IID_ICoreWebView2WindowFeatures}), given_(std::move(given)) {}
+  HRESULT STDMETHODCALLTYPE get_HasPosition(BOOL* out) override {
+    return give_bool(given_.contains("left") && given_.contains("top"), out);
+  }
+  HRESULT STDMETHODCALLTYPE get_HasSize(BOOL* out) override {
+    return give_bool(given_.contains("width") && given_.contains("height"), out);
+  }
+  HRESULT STDMETHODCALLTYPE get_Left(UINT32* out) override { return give("left", out); }
+  HRESULT STDMETHODCALLTYPE get_Top(UINT32* out) override { return give("top", out); }
+  HRESULT STDMETHODCALLTYPE get_Width(UINT32* out) override { return give("width", out); }
+  HRESULT STDMETHODCALLTYPE get_Height(UINT32* out) override { return give("height", out); }
+
+ private:
+  HRESULT give(const char* name, UINT32* out) {
+    if (!out) return E_POINTER;
+    *out = given_.value(name, UINT32{0});
+    return S_OK;
+  }
+  Json given_;
+};
+
+// The new-window request: its outcome is read when the event returns, or, once a deferral was
+// taken, when the deferral completes. `decide` (the web view's) checks a web view put as
+// NewWindow; `finish` carries out the outcome.
 class NewWindowArgs final : public Fake<StubICoreWebView2NewWindowRequestedEventArgs> {
  public:
-  NewWindowArgs(std::string uri, bool user)
+  NewWindowArgs(std::string uri, bool user, Json features, Json tag)
       : Fake("NewWindowRequestedEventArgs", {IID_ICoreWebView2NewWindowRequestedEventArgs}),
-        uri(std::move(uri)), user(user) {}
+        uri(std::move(uri)), user(user), features_(std::move(features)), tag_(std::move(tag)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give_string(uri, out); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return give_bool(user, out); }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
-    journal("NewWindowRequestedEventArgs.put_Handled", {{"uri", uri}, {"handled", value != FALSE}});
+    journal("NewWindowRequestedEventArgs.put_Handled", tagged({{"uri", uri}, {"handled", value != FALSE}}));
     handled = value != FALSE;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_Handled(BOOL* out) override { return give_bool(handled, out); }
   HRESULT STDMETHODCALLTYPE put_NewWindow(ICoreWebView2* view) override {
-    journal("NewWindowRequestedEventArgs.put_NewWindow", {{"uri", uri}, {"set", view != nullptr}});
-    new_window = Ref<ICoreWebView2>::share(view);
+    // Once set, or once the request is over, it cannot change.
+    HRESULT result = new_window || finished ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
+    Json adopted;
+    if (SUCCEEDED(result) && view && check) result = check(view, adopted);
+    journal("NewWindowRequestedEventArgs.put_NewWindow",
+            tagged({{"uri", uri}, {"set", view != nullptr}, {"new_view", adopted}, {"ok", SUCCEEDED(result)}}));
+    if (SUCCEEDED(result)) new_window = Ref<ICoreWebView2>::share(view);
+    return result;
+  }
+  HRESULT STDMETHODCALLTYPE get_NewWindow(ICoreWebView2** out) override {
+    if (!out) return E_POINTER;
+    *out = new_window.give();
     return S_OK;
   }
+  HRESULT STDMETHODCALLTYPE GetDeferral(ICoreWebView2Deferral** out) override;
+  HRESULT STDMETHODCALLTYPE get_WindowFeatures(ICoreWebView2WindowFeatures** out) override {
+    if (!out) return E_POINTER;
+    *out = make<WindowFeatures>(features_).give();
+    return S_OK;
+  }
+  // The outcome is carried out: now, or when the deferral completes.
+  void conclude() {
+    if (finished) return;
+    finished = true;
+    if (finish) std::exchange(finish, {})();
+    check = {};
+  }
+  Json tagged(Json details) const {
+    for (const auto& [key, value] : tag_.items()) details[key] = value;
+    return details;
+  }
+
   std::string uri;
   bool user;
-  bool handled = false;
+  bool handled = false, deferred = false, finished = false;
   Ref<ICoreWebView2> new_window;
+  std::function<HRESULT(ICoreWebView2*, Json&)> check;
+  std::function<void()> finish;
+
+ private:
+  Json features_, tag_;
 };
+
+// The deferral of a new-window request: completing it lets the runtime carry the request out,
+// later, from its loop.
+class NewWindowDeferral final : public Fake<StubICoreWebView2Deferral> {
+ public:
+  explicit NewWindowDeferral(Ref<NewWindowArgs> args)
+      : Fake("Deferral", {IID_ICoreWebView2Deferral}), args_(std::move(args)) {}
+  HRESULT STDMETHODCALLTYPE Complete() override {
+    journal("Deferral.Complete", args_->tagged({{"uri", args_->uri}, {"again", completed_}}));
+    if (completed_) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+    completed_ = true;
+    later([args = args_] { args->conclude(); });
+    return S_OK;
+  }
+
+ private:
+  Ref<NewWindowArgs> args_;
+  bool completed_ = false;
+};
+
+inline HRESULT STDMETHODCALLTYPE NewWindowArgs::GetDeferral(ICoreWebView2Deferral** out) {
+  if (!out) return E_POINTER;
+  *out = nullptr;
+  if (finished) return HRESULT_FROM_WIN32(ERROR_INVALID_STATE);
+  journal("NewWindowRequestedEventArgs.GetDeferral", tagged({{"uri", uri}}));
+  deferred = true;
+  *out = make<NewWindowDeferral>(Ref<NewWindowArgs>::share(this)).give();
+  return S_OK;
+}
 
 class ResourceRequest final : public Fake<StubICoreWebView2WebResourceRequest> {
  public:

@@ -15,7 +15,13 @@
 // - Web messages from the top-level document raise WebMessageReceived with the document's
 //   address as the source; a frame's messages reach only ICoreWebView2Frame subscribers.
 // - NewWindowRequested: unless a handler sets Handled or a NewWindow, the runtime opens a
-//   pop-up window of its own.
+//   pop-up window of its own. A handler may take a deferral (GetDeferral): the request's
+//   outcome is then read only when the deferral completes, and later, from the loop. A web view
+//   put as NewWindow must be of the same environment and must not have navigated yet (else
+//   E_INVALIDARG), cannot be changed once set, and is then navigated to the requested address,
+//   raising its own NavigationStarting first. WindowFeatures answers what window.open asked for.
+// - An environment makes any number of controllers, each with its own web view (a pop-up's).
+// - WindowCloseRequested is raised on the web view whose page called window.close().
 // - DownloadStarting: a download goes to ResultFilePath unless cancelled; its end is reported
 //   through the operation's StateChanged.
 // - The end of the Windows session: WM_QUERYENDSESSION to every top-level window of the
@@ -26,15 +32,20 @@
 //   a new environment makes a working web view again; the other kinds leave the web view usable.
 // - A document's request never carries the address's fragment.
 // What it does not do: no script runs (the added scripts are only recorded), nothing is drawn,
-// no network request is made, no frames, no deferrals, no cookies, no focus inside the page.
+// no network request is made, no frames, no deferrals but the new-window request's, no cookies,
+// no focus inside the page.
 //
 // The test drives it through two files in the folder named by ORVANTA_STANDIN_DIR (or beside
 // this DLL): it appends commands, one JSON object a line, to standin-commands.jsonl, which the
 // owner thread reads every few milliseconds, and reads standin-journal.jsonl, where every call
 // of the program and every event raised is one JSON line, and "command-done" follows each
 // command once everything it raised has run ("at-once" runs a list of commands before the
-// program handles anything they cause). ORVANTA_STANDIN_FAIL names a step to
-// fail: no-runtime, create-call, environment or controller; or, comma-separated, program's
+// program handles anything they cause). The main window's web view is number 1, also one made
+// again after its browser process ended, and the pop-ups' count on from 2; a command acts on
+// the one its "view" names, else on the main window's, and the journal's lines about a pop-up's
+// carry its number as "view".
+// ORVANTA_STANDIN_FAIL names a step to fail: no-runtime, create-call, environment, controller,
+// or popup-controller (every controller after the first); or, comma-separated, program's
 // calls that then answer E_FAIL, as the runtime's do once its browser process is gone
 // (failing_calls below).
 #include <windows.h>

@@ -1,6 +1,7 @@
 // The environment, the controller and the web view of the stand-in runtime, and the test's
 // commands that act as the page, the user or the browser process would (and, for a menu the
 // program shows, as the system would for the user's choice).
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -70,19 +71,35 @@ class Settings final : public Fake<StubICoreWebView2Settings> {
 };
 
 class WebView;
-WebView* current = nullptr;  // the one the commands act on; the owner thread's alone
+// The web views not closed yet, in the order they were made: the first is the main window's,
+// which commands act on unless they name another by its number. The owner thread's alone.
+std::vector<WebView*> open_views;
+int views_made = 0;
+HWND main_parent = nullptr;
+
+// A web view's number: 1 for every one made in the main window (the first web view's window),
+// so that a web view made again there after its browser process ended is still the main one;
+// the pop-ups' count on from 2.
+int view_number(HWND parent) {
+  if (!main_parent) main_parent = parent;
+  if (parent == main_parent) return 1;
+  return ++views_made < 2 ? (views_made = 2) : views_made;
+}
 int responses_written = 0;
+
+// The journal's tag of the web view numbered `number`: none for the first, so that the main
+// window's lines read the same whether pop-ups exist or not.
+Json view_tag(int number) { return number == 1 ? Json::object() : Json{{"view", number}}; }
 
 class WebView final : public Fake<StubICoreWebView2_4> {
  public:
   WebView(HWND parent, Ref<ICoreWebView2Environment> environment)
       : Fake("WebView", {IID_ICoreWebView2, IID_ICoreWebView2_2, IID_ICoreWebView2_3, IID_ICoreWebView2_4}),
-        parent_(parent), environment_(std::move(environment)), settings_(make<Settings>()) {
-    current = this;
+        number_(view_number(parent)), parent_(parent), environment_(std::move(environment)),
+        settings_(make<Settings>()) {
+    open_views.push_back(this);
   }
-  ~WebView() override {
-    if (current == this) current = nullptr;
-  }
+  ~WebView() override { std::erase(open_views, this); }
 
   HRESULT STDMETHODCALLTYPE get_Settings(ICoreWebView2Settings** out) override {
     if (gone()) return browser_gone;
@@ -94,7 +111,8 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   HRESULT STDMETHODCALLTYPE Navigate(LPCWSTR uri) override {
     if (gone()) return browser_gone;
     if (!uri) return E_INVALIDARG;
-    journal("WebView.Navigate", {{"uri", utf8(uri)}});
+    note("WebView.Navigate", {{"uri", utf8(uri)}});
+    navigated_ = true;
     later([self = Ref<WebView>::share(this), target = utf8(uri)] { self->navigation(target, false); });
     return S_OK;
   }
@@ -103,7 +121,7 @@ class WebView final : public Fake<StubICoreWebView2_4> {
     if (gone()) return browser_gone;
     const std::string text = utf8(script);
     // Only the script's size and its first line: the journal stays readable.
-    journal("WebView.AddScriptToExecuteOnDocumentCreated",
+    note("WebView.AddScriptToExecuteOnDocumentCreated",
             {{"length", text.size()}, {"first_line", text.substr(0, text.find('\n'))}});
     if (handler) {
       later([completed = Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler),
@@ -114,23 +132,23 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   HRESULT STDMETHODCALLTYPE PostWebMessageAsJson(LPCWSTR json) override {
     if (gone()) return browser_gone;
     if (fails("WebView.PostWebMessageAsJson")) return E_FAIL;
-    journal("WebView.PostWebMessageAsJson", {{"json", utf8(json)}});
+    note("WebView.PostWebMessageAsJson", {{"json", utf8(json)}});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE PostWebMessageAsString(LPCWSTR text) override {
     if (gone()) return browser_gone;
-    journal("WebView.PostWebMessageAsString", {{"text", utf8(text)}});
+    note("WebView.PostWebMessageAsString", {{"text", utf8(text)}});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     if (gone()) return browser_gone;
     if (!uri) return E_INVALIDARG;
-    journal("WebView.AddWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context}});
+    note("WebView.AddWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context}});
     filters_.emplace_back(utf8(uri), context);
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
-    journal("WebView.RemoveWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context}});
+    note("WebView.RemoveWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context}});
     std::erase(filters_, std::pair(utf8(uri), context));
     return S_OK;
   }
@@ -148,30 +166,34 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_)
   STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_starting_)
   STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_failed_)
+  STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, window_close_requested_)
 #undef STANDIN_EVENT
 
   // The controller closed: the runtime lets go of every handler still subscribed.
   void close() {
     const std::size_t left = navigation_starting_.size() + resource_requested_.size() + web_message_.size() +
-                             new_window_.size() + download_starting_.size() + process_failed_.size();
-    journal("subscribers-at-close", {{"count", left}});
+                             new_window_.size() + download_starting_.size() + process_failed_.size() +
+                             window_close_requested_.size();
+    note("subscribers-at-close", {{"count", left}});
     closed_ = true;
-    navigation_starting_ = Event<ICoreWebView2NavigationStartingEventHandler>("NavigationStarting");
-    resource_requested_ = Event<ICoreWebView2WebResourceRequestedEventHandler>("WebResourceRequested");
-    web_message_ = Event<ICoreWebView2WebMessageReceivedEventHandler>("WebMessageReceived");
-    new_window_ = Event<ICoreWebView2NewWindowRequestedEventHandler>("NewWindowRequested");
-    download_starting_ = Event<ICoreWebView2DownloadStartingEventHandler>("DownloadStarting");
-    process_failed_ = Event<ICoreWebView2ProcessFailedEventHandler>("ProcessFailed");
+    navigation_starting_.clear();
+    resource_requested_.clear();
+    web_message_.clear();
+    new_window_.clear();
+    download_starting_.clear();
+    process_failed_.clear();
+    window_close_requested_.clear();
     downloads_.clear();
-    if (current == this) current = nullptr;
+    std::erase(open_views, this);
   }
 
   // A navigation of the top-level document: NavigationStarting, then (unless cancelled) the
   // document's request.
   void navigation(const std::string& uri, bool user) {
+    navigated_ = true;
     auto args = make<NavigationStartingArgs>(uri, user, ++navigations_);
     navigation_starting_.raise(this, args.get());
-    journal("navigation", {{"uri", uri}, {"cancelled", args->cancel}});
+    note("navigation", {{"uri", uri}, {"cancelled", args->cancel}});
     if (args->cancel) return;
     source_ = uri;
     request(without_fragment(uri), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_DOCUMENT);
@@ -185,43 +207,74 @@ class WebView final : public Fake<StubICoreWebView2_4> {
              matches(filter.first, uri);
     });
     if (!filtered) {
-      journal("network-request", {{"uri", uri}});
+      note("network-request", {{"uri", uri}});
       return;
     }
     auto args = make<ResourceRequestedArgs>(uri, context);
     resource_requested_.raise(this, args.get());
     if (!args->response) {
-      journal("response", {{"uri", uri}, {"from", "network"}});
+      note("response", {{"uri", uri}, {"from", "network"}});
       return;
     }
     // The body goes to a file of its own, so that a test compares it byte for byte.
     const std::string body = read_all(args->response->content.get());
     const std::string name = "standin-response-" + std::to_string(++responses_written) + ".body";
     std::ofstream(files_folder() / name, std::ios::binary) << body;
-    journal("response", {{"uri", uri}, {"from", "handler"}, {"status", args->response->status},
+    note("response", {{"uri", uri}, {"from", "handler"}, {"status", args->response->status},
                          {"reason", args->response->reason}, {"headers", args->response->headers},
                          {"length", body.size()}, {"body_file", name}});
   }
 
   void message(const std::string& source, const std::string& json, std::optional<std::string> text) {
     auto args = make<WebMessageArgs>(source, json, std::move(text));
-    journal("raise-WebMessageReceived", {{"source", source}, {"subscribers", web_message_.size()}});
+    note("raise-WebMessageReceived", {{"source", source}, {"subscribers", web_message_.size()}});
     web_message_.raise(this, args.get());
   }
 
-  void new_window(const std::string& uri, bool user) {
-    auto args = make<NewWindowArgs>(uri, user);
+  // A page's request for a new window. Its outcome is read once the handlers returned, or, if
+  // one took a deferral, once that completes: a web view put as NewWindow is navigated to the
+  // address (its NavigationStarting first); handled without one, nothing opens; neither, and
+  // the runtime opens a pop-up of its own.
+  void new_window(const std::string& uri, bool user, const Json& features) {
+    auto args = make<NewWindowArgs>(uri, user, features, tag_);
+    args->check = [self = Ref<WebView>::share(this)](ICoreWebView2* given, Json& adopted) -> HRESULT {
+      // Only a web view of this environment that has not navigated yet can take the pop-up.
+      auto* view = dynamic_cast<WebView*>(given);
+      if (!view || view->environment_.get() != self->environment_.get()) return E_INVALIDARG;
+      adopted = view->number_;
+      return view->navigated_ ? E_INVALIDARG : S_OK;
+    };
+    args->finish = [self = Ref<WebView>::share(this), args = args.get()] { self->new_window_outcome(*args); };
     new_window_.raise(this, args.get());
-    // Neither handled nor given a web view: the runtime opens a pop-up of its own.
-    const bool popup = !args->handled && !args->new_window;
-    journal("new-window", {{"uri", uri}, {"handled", args->handled}, {"popup_opened", popup}});
+    if (args->deferred) {
+      note("new-window-deferred", {{"uri", uri}});
+      return;
+    }
+    args->conclude();
+  }
+
+  void new_window_outcome(NewWindowArgs& args) {
+    auto* adopted = dynamic_cast<WebView*>(args.new_window.get());
+    const bool popup = !args.handled && !adopted;
+    note("new-window", {{"uri", args.uri}, {"handled", args.handled}, {"popup_opened", popup},
+                        {"new_view", adopted ? Json(adopted->number_) : Json()}});
+    if (adopted) {
+      later([view = Ref<WebView>::share(adopted), uri = args.uri, user = args.user] {
+        if (!view->closed_) view->navigation(uri, user);
+      });
+    }
+  }
+
+  void window_close_requested() {
+    note("raise-WindowCloseRequested", {{"subscribers", window_close_requested_.size()}});
+    window_close_requested_.raise(this, static_cast<IUnknown*>(nullptr));
   }
 
   void download(const std::string& uri, const std::string& proposed) {
     auto operation = make<DownloadOperation>(uri, proposed);
     auto args = make<DownloadStartingArgs>(operation);
     download_starting_.raise(this, args.get());
-    journal("download", {{"uri", uri}, {"cancelled", args->cancel}, {"path", operation->path}});
+    note("download", {{"uri", uri}, {"cancelled", args->cancel}, {"path", operation->path}});
     if (!args->cancel) downloads_[uri] = operation;
   }
 
@@ -229,7 +282,7 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   void download_end(const std::string& uri, bool completed, INT64 bytes) {
     auto found = downloads_.find(uri);
     if (found == downloads_.end()) {
-      journal("download-end-unknown", {{"uri", uri}});
+      note("download-end-unknown", {{"uri", uri}});
       return;
     }
     auto operation = found->second;
@@ -240,7 +293,7 @@ class WebView final : public Fake<StubICoreWebView2_4> {
       std::ofstream(std::filesystem::path(wide(operation->path)), std::ios::binary)
           << std::string(static_cast<std::size_t>(bytes), 'x');
     }
-    journal("raise-StateChanged", {{"uri", uri}, {"subscribers", operation->state_changed.size()}});
+    note("raise-StateChanged", {{"uri", uri}, {"subscribers", operation->state_changed.size()}});
     operation->state_changed.raise(operation.get(), static_cast<IUnknown*>(nullptr));
   }
 
@@ -249,14 +302,23 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   void process_failed(const FailureKind& failure) {
     if (failure.kind == COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED) ++browser_process;
     auto args = make<ProcessFailedArgs>(failure.kind);
-    journal("raise-ProcessFailed", {{"kind", failure.name}, {"subscribers", process_failed_.size()}});
+    note("raise-ProcessFailed", {{"kind", failure.name}, {"subscribers", process_failed_.size()}});
     process_failed_.raise(this, args.get());
   }
 
   HWND parent() const { return parent_; }
   bool gone() const { return browser_process_ != browser_process; }
+  int number() const { return number_; }
+  const Json& tag() const { return tag_; }
+  void note(std::string_view call, Json details = Json::object()) const {
+    for (const auto& [key, value] : tag_.items()) details[key] = value;
+    journal(call, std::move(details));
+  }
 
  private:
+  // First, since the events below take the tag.
+  int number_;
+  Json tag_ = view_tag(number_);
   HWND parent_;
   Ref<ICoreWebView2Environment> environment_;
   Ref<Settings> settings_;
@@ -266,20 +328,25 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   UINT64 navigations_ = 0;
   int scripts_ = 0;
   int browser_process_ = browser_process;
-  bool closed_ = false;
-  Event<ICoreWebView2NavigationStartingEventHandler> navigation_starting_{"NavigationStarting"};
-  Event<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_{"WebResourceRequested"};
-  Event<ICoreWebView2WebMessageReceivedEventHandler> web_message_{"WebMessageReceived"};
-  Event<ICoreWebView2NewWindowRequestedEventHandler> new_window_{"NewWindowRequested"};
-  Event<ICoreWebView2DownloadStartingEventHandler> download_starting_{"DownloadStarting"};
-  Event<ICoreWebView2ProcessFailedEventHandler> process_failed_{"ProcessFailed"};
+  bool closed_ = false, navigated_ = false;
+  Event<ICoreWebView2NavigationStartingEventHandler> navigation_starting_{"NavigationStarting", tag_};
+  Event<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_{"WebResourceRequested", tag_};
+  Event<ICoreWebView2WebMessageReceivedEventHandler> web_message_{"WebMessageReceived", tag_};
+  Event<ICoreWebView2NewWindowRequestedEventHandler> new_window_{"NewWindowRequested", tag_};
+  Event<ICoreWebView2DownloadStartingEventHandler> download_starting_{"DownloadStarting", tag_};
+  Event<ICoreWebView2ProcessFailedEventHandler> process_failed_{"ProcessFailed", tag_};
+  Event<ICoreWebView2WindowCloseRequestedEventHandler> window_close_requested_{"WindowCloseRequested", tag_};
 };
 
 class Controller final : public Fake<StubICoreWebView2Controller2> {
  public:
   Controller(HWND parent, Ref<WebView> view)
       : Fake("Controller", {IID_ICoreWebView2Controller, IID_ICoreWebView2Controller2}),
-        parent_(parent), view_(std::move(view)) {}
+        parent_(parent), view_(std::move(view)), tag_(view_->tag()) {}
+  void note(std::string_view call, Json details = Json::object()) const {
+    for (const auto& [key, value] : tag_.items()) details[key] = value;
+    journal(call, std::move(details));
+  }
   HRESULT STDMETHODCALLTYPE get_CoreWebView2(ICoreWebView2** out) override {
     if (!out) return E_POINTER;
     *out = view_ ? static_cast<ICoreWebView2*>(view_.give()) : nullptr;
@@ -289,7 +356,7 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
   HRESULT STDMETHODCALLTYPE put_IsVisible(BOOL value) override {
     if (gone()) return browser_gone;
     if (fails("Controller.put_IsVisible")) return E_FAIL;
-    journal("Controller.put_IsVisible", {{"value", value != FALSE}});
+    note("Controller.put_IsVisible", {{"value", value != FALSE}});
     visible_ = value != FALSE;
     return S_OK;
   }
@@ -301,13 +368,13 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
     if (gone()) return browser_gone;
     if (fails("Controller.put_Bounds")) return E_FAIL;
-    journal("Controller.put_Bounds", {{"left", value.left}, {"top", value.top}, {"right", value.right}, {"bottom", value.bottom}});
+    note("Controller.put_Bounds", {{"left", value.left}, {"top", value.top}, {"right", value.right}, {"bottom", value.bottom}});
     bounds_ = value;
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON reason) override {
     if (gone()) return browser_gone;
-    journal("Controller.MoveFocus", {{"reason", reason}});
+    note("Controller.MoveFocus", {{"reason", reason}});
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE get_ParentWindow(HWND* out) override {
@@ -316,18 +383,18 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE NotifyParentWindowPositionChanged() override {
-    journal("Controller.NotifyParentWindowPositionChanged");
+    note("Controller.NotifyParentWindowPositionChanged");
     return S_OK;
   }
   // Closing is what the runtime asks for after its browser process ended: it succeeds then too.
   HRESULT STDMETHODCALLTYPE Close() override {
-    journal("Controller.Close", {{"parent_alive", IsWindow(parent_) != FALSE}, {"browser_gone", gone()}});
+    note("Controller.Close", {{"parent_alive", IsWindow(parent_) != FALSE}, {"browser_gone", gone()}});
     if (view_) view_->close();
     view_ = Ref<WebView>();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override {
-    journal("Controller2.put_DefaultBackgroundColor", {{"a", value.A}, {"r", value.R}, {"g", value.G}, {"b", value.B}});
+    note("Controller2.put_DefaultBackgroundColor", {{"a", value.A}, {"r", value.R}, {"g", value.G}, {"b", value.B}});
     return S_OK;
   }
 
@@ -337,6 +404,7 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
   HWND parent_;
   Ref<WebView> view_;
   int browser_process_ = browser_process;
+  Json tag_;
   bool visible_ = false;
   RECT bounds_{};
 };
@@ -352,8 +420,9 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
     if (browser_process_ != browser_process) return browser_gone;
     if (!IsWindow(parent)) return E_INVALIDARG;
     auto completed = Ref<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>::share(handler);
-    later([completed, parent, self = Ref<ICoreWebView2Environment>::share(this)] {
-      if (failure_mode() == "controller") {
+    const bool first = ++controllers_asked_ == 1;
+    later([completed, parent, first, self = Ref<ICoreWebView2Environment>::share(this)] {
+      if (failure_mode() == "controller" || (failure_mode() == "popup-controller" && !first)) {
         journal("controller-completed", {{"result", "E_FAIL"}});
         completed->Invoke(E_FAIL, nullptr);
         return;
@@ -374,6 +443,7 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
 
  private:
   int browser_process_ = browser_process;
+  int controllers_asked_ = 0;
 };
 
 bool flag(const Json& command, const char* name) { return command.value(name, false); }
@@ -423,14 +493,21 @@ void run_command(const Json& command) {
     for (const Json& each : command.value("commands", Json::array())) run_command(each);
     return;
   }
-  WebView* view = current;
+  // The web view numbered "view", else the main window's.
+  WebView* view = nullptr;
+  {
+    const int wanted = command.value("view", 1);
+    auto found = std::find_if(open_views.begin(), open_views.end(), [&](WebView* v) { return v->number() == wanted; });
+    view = found == open_views.end() ? nullptr : *found;
+  }
   if (what == "report") {
     HWND window = view ? view->parent() : nullptr;
     RECT frame{};
     if (window) GetWindowRect(window, &frame);
     journal("report", {{"web_view", view != nullptr}, {"live_objects", live_objects().load()},
                        {"visible", window && IsWindowVisible(window)}, {"iconic", window && IsIconic(window)},
-                       {"frame", {frame.left, frame.top, frame.right, frame.bottom}}});
+                       {"frame", {frame.left, frame.top, frame.right, frame.bottom}},
+                       {"open_views", open_views.size()}});
     return;
   }
   if (what == "session-end") {
@@ -478,7 +555,9 @@ void run_command(const Json& command) {
       view->message(source, command.value("json", Json()).dump(), std::nullopt);
     }
   } else if (what == "new-window") {
-    view->new_window(command.value("uri", ""), flag(command, "user"));
+    view->new_window(command.value("uri", ""), flag(command, "user"), command.value("features", Json::object()));
+  } else if (what == "window-close") {
+    view->window_close_requested();
   } else if (what == "download") {
     view->download(command.value("uri", ""), command.value("path", ""));
   } else if (what == "download-end") {
