@@ -36,6 +36,11 @@ def windows_path(path):
     return "Z:" + str(path).replace("/", "\\")
 
 
+def prefix_path(path):
+    """A path inside the prefix's drive C: as the programs under wine name it."""
+    return "C:\\" + str(Path(path).relative_to(PREFIX / "drive_c")).replace("/", "\\")
+
+
 def wine(*args, check=True):
     """Runs a Windows program (a path or one of wine's own, e.g. reg) to its end; its output."""
     r = subprocess.run([str(WINE_RUN), *map(str, args)], capture_output=True, text=True,
@@ -140,6 +145,16 @@ class Profile:
         lines = [p.read_text(encoding="utf-16-le").split("\n")[0] for p in records]
         return [line.split('" ', 1)[1].strip('"') for line in lines]
 
+    def downloads(self):
+        """The Downloads folder of wine's user, made a real and empty folder of the prefix: wine
+        links it to the host's home, where no test may write."""
+        folder = self.data.parents[2] / "Downloads"
+        if folder.is_symlink() or folder.is_file():
+            folder.unlink()
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir()
+        return folder
+
     def files(self):
         """The program's files in its data folder, relative, the browsing data's folder apart."""
         if not self.data.exists():
@@ -169,9 +184,18 @@ class Program:
         env.pop("ORVANTA_STANDIN_FAIL", None)
         if fail:
             env["ORVANTA_STANDIN_FAIL"] = fail
+        self.env = env
         self.proc = subprocess.Popen([str(WINE_RUN), str(PROGRAM), *args], env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.output = None
+
+    def start_again(self, *args):
+        """Starts the program once more while this one runs, as the system would for a link of
+        its scheme or a second click on its shortcut; the second start's exit code once it
+        handed its arguments over and ended."""
+        second = subprocess.run([str(WINE_RUN), str(PROGRAM), *args], env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=60)
+        return second.returncode
 
     # --- the journal ---------------------------------------------------------------------------
 
@@ -207,7 +231,7 @@ class Program:
         self.await_call("command-done", count=before + 1)
 
     def report(self):
-        """The window as the stand-in sees it: visible, iconic, frame, live objects."""
+        """The window as the stand-in sees it: visible, iconic, maximized, frame, live objects."""
         before = len(self.calls("report"))
         self.command(do="report")
         return self.await_call("report", count=before + 1)[-1]

@@ -26,8 +26,10 @@
 // this DLL): it appends commands, one JSON object a line, to standin-commands.jsonl, which the
 // owner thread reads every few milliseconds, and reads standin-journal.jsonl, where every call
 // of the program and every event raised is one JSON line, and "command-done" follows each
-// command once everything it raised has run. ORVANTA_STANDIN_FAIL names a step to
-// fail: no-runtime, create-call, environment or controller.
+// command once everything it raised has run. Besides the page's and the browser's doings, a
+// command can act as the user on the window's frame (moving, sizing, maximising it) and report
+// what the window looks like. ORVANTA_STANDIN_FAIL names a step to fail: no-runtime,
+// create-call, environment or controller.
 #include <windows.h>
 
 #include <deque>

@@ -335,6 +335,22 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
 
 bool flag(const Json& command, const char* name) { return command.value(name, false); }
 
+// What the user does to the window through its frame (or the window manager for them): "show"
+// maximises or restores it, "frame" [left, top, right, bottom] moves and sizes it. Both reach
+// the window as the system's own messages do, inside these calls.
+void place(HWND window, const Json& command) {
+  const std::string show = command.value("show", "");
+  if (show == "maximize") ShowWindow(window, SW_MAXIMIZE);
+  if (show == "restore") ShowWindow(window, SW_RESTORE);
+  if (command.contains("frame")) {
+    const auto frame = command["frame"].get<std::vector<int>>();
+    if (frame.size() == 4) {
+      SetWindowPos(window, nullptr, frame[0], frame[1], frame[2] - frame[0], frame[3] - frame[1],
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+}
+
 }  // namespace
 
 Ref<ICoreWebView2Environment> make_environment() { return Ref<ICoreWebView2Environment>(new Environment()); }
@@ -348,6 +364,7 @@ void run_command(const Json& command) {
     if (window) GetWindowRect(window, &frame);
     journal("report", {{"web_view", view != nullptr}, {"live_objects", live_objects().load()},
                        {"visible", window && IsWindowVisible(window)}, {"iconic", window && IsIconic(window)},
+                       {"maximized", window && IsZoomed(window)},
                        {"frame", {frame.left, frame.top, frame.right, frame.bottom}}});
     return;
   }
@@ -398,6 +415,8 @@ void run_command(const Json& command) {
   } else if (what == "download-end") {
     view->download_end(command.value("uri", ""), command.value("state", "completed") == "completed",
                        command.value("bytes", INT64{0}));
+  } else if (what == "place") {
+    place(view->parent(), command);
   } else if (what == "close") {
     PostMessageW(view->parent(), WM_CLOSE, 0, 0);
   } else if (what == "process-failed") {
