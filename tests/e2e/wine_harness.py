@@ -7,6 +7,7 @@ commands, a recording handler for the addresses the program opens)."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 from pathlib import Path
@@ -90,6 +91,35 @@ def registry_values(key):
         if len(parts) >= 2 and parts[1].startswith("REG_"):
             values[parts[0]] = parts[2] if len(parts) == 3 else ""
     return values
+
+
+def shown_folders():
+    """The folders wine's explorer shows in windows of this prefix's session, by the process id of
+    each explorer: wine shows a file the program reveals as a window of its folder, in an
+    explorer of its own (the desktop's explorer is not one of them)."""
+    shown = {}
+    wanted = f"WINEPREFIX={PREFIX}".encode()
+    for process in Path("/proc").iterdir():
+        if not process.name.isdigit():
+            continue
+        try:
+            if wanted not in (process / "environ").read_bytes().split(b"\0"):
+                continue
+            command = [part.decode() for part in (process / "cmdline").read_bytes().split(b"\0") if part]
+        except OSError:  # ended meanwhile, or not ours to read
+            continue
+        if command and command[0].lower().endswith("\\explorer.exe") and "/desktop" not in command:
+            shown[int(process.name)] = " ".join(command[1:])
+    return shown
+
+
+def close_folders(pids):
+    """Ends the explorers the program started to show folders, by their process ids."""
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
 
 
 class Profile:

@@ -15,7 +15,8 @@ import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 from wine_harness import (APP_ORIGIN, LOADER, ORIGIN, PROGRAM, Profile, Program, WineSession,  # noqa: E402
-                          prefix_path, registry_values, wait_for, windows_path)
+                          close_folders, prefix_path, registry_values,
+                          shown_folders, wait_for, windows_path)
 
 ROOT = Path(__file__).resolve().parents[2]
 FOREIGN = "https://127.0.0.1:8444"
@@ -203,6 +204,7 @@ def test_downloads_land_in_downloads_under_a_clean_free_name(running, suggested,
     downloads = running.profile.downloads()
     for name in existing:
         (downloads / name).write_text("mine")
+    before = shown_folders()
     uri = f"{ORIGIN}/download/{len(running.calls('download'))}"
     running.command(do="download", uri=uri, path=prefix_path(downloads / suggested))
     started = running.calls("download")[-1]
@@ -216,6 +218,14 @@ def test_downloads_land_in_downloads_under_a_clean_free_name(running, suggested,
     assert sorted(p.name for p in downloads.iterdir()) == sorted(existing + ([kept] if kept else []))
     if kept:
         assert (downloads / kept).read_bytes() == b"x" * EXPORT_BYTES
+        # Shown where it is: wine's explorer opens the file's folder.
+        shown = wait_for(lambda: {pid: folder for pid, folder in shown_folders().items() if pid not in before},
+                         timeout=20, what="the download's folder shown")
+        close_folders(shown)
+        assert list(shown.values()) == [prefix_path(downloads)]
+    else:
+        running.report()  # after whatever the end posted
+        assert shown_folders().keys() <= before.keys()
     for name in existing:
         assert (downloads / name).read_text() == "mine"
 
