@@ -346,7 +346,8 @@ def test_geometry_is_saved_at_exit_and_restored_at_the_next_start(geometry_profi
         program.close()
     # The file is written whole, in its one layout, and nothing of the writing is left beside it.
     text = (geometry_profile.data / GEOMETRY_FILE).read_text()
-    assert json.loads(text) == {"main": saved(found, start["frame"], after["frame"])}, json.dumps([start, after])
+    assert list(json.loads(text)) == ["main"]
+    assert json.loads(text)["main"] == saved(found, start["frame"], after["frame"]), json.dumps([found, start, after, text])
     assert text == json.dumps(json.loads(text), indent=2)
     assert [f for f in geometry_profile.files() if "window-state" in f] == [GEOMETRY_FILE]
 
