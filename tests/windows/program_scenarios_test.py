@@ -303,6 +303,8 @@ GEOMETRY = [
     # Maximised, the place is the maximised frame's, and the one before it the place to go back to.
     ("maximised", lambda f: {"show": "maximize"},
      lambda r, f, a: saved_geometry(1000, 700, a[0], a[1], *PLACE, True)),
+    # Wine with no window manager shows a window maximised from the start in its normal frame
+    # (IsZoomed holds all the same): the place at exit is that frame's, whatever it is.
     ("maximised comes back maximised", lambda f: None,
      lambda r, f, a: saved_geometry(1000, 700, a[0], a[1], r["prev_x"], r["prev_y"], True)),
 ]
@@ -346,9 +348,10 @@ def test_geometry_is_saved_at_exit_and_restored_at_the_next_start(geometry_profi
         program.close()
     # The file is written whole, in its one layout, and nothing of the writing is left beside it.
     text = (geometry_profile.data / GEOMETRY_FILE).read_text()
-    assert list(json.loads(text)) == ["main"]
-    assert json.loads(text)["main"] == saved(found, start["frame"], after["frame"]), json.dumps([found, start, after, text])
-    assert text == json.dumps(json.loads(text), indent=2)
+    records = json.loads(text)
+    assert list(records) == ["main"]
+    assert records["main"] == saved(found, start["frame"], after["frame"]), json.dumps([found, start, after, text])
+    assert text == json.dumps(records, indent=2)
     assert [f for f in geometry_profile.files() if "window-state" in f] == [GEOMETRY_FILE]
 
 
