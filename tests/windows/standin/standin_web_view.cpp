@@ -335,13 +335,11 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
 
 bool flag(const Json& command, const char* name) { return command.value(name, false); }
 
-// What the user does to the window through its frame (or the window manager for them): "show"
-// maximises or restores it, "frame" [left, top, right, bottom] moves and sizes it. Both reach
+// What the user does to the window through its frame (or the window manager for them): "show":
+// "maximize" maximises it, "frame" [left, top, right, bottom] moves and sizes it. Both reach
 // the window as the system's own messages do, inside these calls.
 void place(HWND window, const Json& command) {
-  const std::string show = command.value("show", "");
-  if (show == "maximize") ShowWindow(window, SW_MAXIMIZE);
-  if (show == "restore") ShowWindow(window, SW_RESTORE);
+  if (command.value("show", "") == "maximize") ShowWindow(window, SW_MAXIMIZE);
   if (command.contains("frame")) {
     const auto frame = command["frame"].get<std::vector<int>>();
     if (frame.size() == 4) {
