@@ -7,6 +7,7 @@ commands, a recording handler for the addresses the program opens)."""
 import json
 import os
 import shutil
+import signal
 import subprocess
 import tempfile
 from pathlib import Path
@@ -34,6 +35,11 @@ RECORDED_SCHEMES = ["http", "https", "mailto", "tel"]
 def windows_path(path):
     """The path as the programs under wine see it: the host's root is drive Z:."""
     return "Z:" + str(path).replace("/", "\\")
+
+
+def prefix_path(path):
+    """A path inside the prefix's drive C: as the programs under wine name it."""
+    return "C:\\" + str(Path(path).relative_to(PREFIX / "drive_c")).replace("/", "\\")
 
 
 def wine(*args, check=True):
@@ -94,6 +100,35 @@ def registry_values(key):
         if len(parts) >= 2 and parts[1].startswith("REG_"):
             values[parts[0]] = parts[2] if len(parts) == 3 else ""
     return values
+
+
+def shown_folders():
+    """The folders wine's explorer shows in windows of this prefix's session, by the process id of
+    each explorer: wine shows a file the program reveals as a window of its folder, in an
+    explorer of its own (the desktop's explorer is not one of them)."""
+    shown = {}
+    wanted = f"WINEPREFIX={PREFIX}".encode()
+    for process in Path("/proc").iterdir():
+        if not process.name.isdigit():
+            continue
+        try:
+            if wanted not in (process / "environ").read_bytes().split(b"\0"):
+                continue
+            command = [part.decode() for part in (process / "cmdline").read_bytes().split(b"\0") if part]
+        except OSError:  # ended meanwhile, or not ours to read
+            continue
+        if command and command[0].lower().endswith("\\explorer.exe") and "/desktop" not in command:
+            shown[int(process.name)] = " ".join(command[1:])
+    return shown
+
+
+def close_folders(pids):
+    """Ends the explorers the program started to show folders, by their process ids."""
+    for pid in pids:
+        try:
+            os.kill(pid, signal.SIGTERM)
+        except ProcessLookupError:
+            pass
 
 
 class Profile:
@@ -160,6 +195,16 @@ class Profile:
         except FileNotFoundError:
             return ""
 
+    def downloads(self):
+        """The Downloads folder of wine's user, made a real and empty folder of the prefix: wine
+        links it to the host's home, where no test may write."""
+        folder = self.data.parents[2] / "Downloads"
+        if folder.is_symlink() or folder.is_file():
+            folder.unlink()
+        shutil.rmtree(folder, ignore_errors=True)
+        folder.mkdir()
+        return folder
+
     def files(self):
         """The program's files in its data folder, relative, the browsing data's folder apart."""
         if not self.data.exists():
@@ -189,9 +234,18 @@ class Program:
         env.pop("ORVANTA_STANDIN_FAIL", None)
         if fail:
             env["ORVANTA_STANDIN_FAIL"] = fail
+        self.env = env
         self.proc = subprocess.Popen([str(WINE_RUN), str(PROGRAM), *args], env=env, stdin=subprocess.DEVNULL,
                                      stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
         self.output = None
+
+    def start_again(self, *args):
+        """Starts the program once more while this one runs, as the system would for a link of
+        its scheme or a second click on its shortcut; the second start's exit code once it
+        handed its arguments over and ended."""
+        second = subprocess.run([str(WINE_RUN), str(PROGRAM), *args], env=self.env, stdin=subprocess.DEVNULL,
+                                capture_output=True, text=True, timeout=60)
+        return second.returncode
 
     # --- the journal ---------------------------------------------------------------------------
 
@@ -233,7 +287,7 @@ class Program:
 
     def report(self, view=None):
         """The main window (or the window of web view `view`) as the stand-in sees it: visible,
-        iconic, frame, live objects, web views open."""
+        iconic, maximized, frame, live objects, web views open."""
         before = len(self.calls("report"))
         self.command(do="report", **({} if view is None else {"view": view}))
         return self.await_call("report", count=before + 1)[-1]

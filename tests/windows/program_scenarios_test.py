@@ -1,18 +1,24 @@
 """The real Windows program under wine, through its real window and the stand-in WebView2
 runtime (tests/windows/standin): what it serves, how it answers page commands per caller, where
-links go, the pop-ups it adopts, closing to the tray and quitting, the end of the Windows
-session, the failed calls the log reports, recovery from an ended web process, and each start
-failure."""
+links go, where downloads land, the pop-ups it adopts, the sign-in completed by a second start,
+closing to the tray and quitting, the end of the Windows session, the window's place kept from
+one start to the next, the failed calls the log reports, recovery from an ended web process,
+and each start failure."""
 
+import base64
+import hashlib
 import json
+import re
 import sys
+import urllib.parse
 from pathlib import Path
 
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
 from wine_harness import (APP_ORIGIN, LOADER, ORIGIN, PROGRAM, Profile, Program, WineSession,  # noqa: E402
-                          registry_values, wait_for, windows_path)
+                          close_folders, prefix_path, registry_values,
+                          shown_folders, wait_for, windows_path)
 
 ROOT = Path(__file__).resolve().parents[2]
 FOREIGN = "https://127.0.0.1:8444"
@@ -106,6 +112,9 @@ def test_start_serves_the_loader_from_memory_then_the_dashboard(profile, args, v
         assert program.await_call("network-request", where=lambda e: e["uri"] == ORIGIN + "/")
 
         assert program.report()["visible"] is visible
+        # A second start, as from the program's shortcut, brings the window up, hidden or not.
+        assert program.start_again() == 0
+        assert program.report()["visible"] is True
         assert quit_through_tray(program) == 0
     finally:
         program.close()
@@ -321,9 +330,13 @@ REFUSED = [
 @pytest.mark.parametrize("uri, main_goes_to", [row[1:] for row in REFUSED], ids=[row[0] for row in REFUSED])
 def test_a_denied_popup_is_handled_without_a_window(running, uri, main_goes_to):
     start = len(running.journal())
+    opened_before = running.profile.opened()
     running.command(do="new-window", uri=uri, user=True)
     if main_goes_to:
         running.await_call("WebView.Navigate", where=lambda e: e["uri"] == main_goes_to and "view" not in e)
+    else:
+        # Waited for: the opener's record of a later test must not meet this one's.
+        assert running.profile.await_opened(len(opened_before) + 1) == opened_before + [uri]
     entries = running.journal()[start:]
     outcome = next(e for e in entries if e["call"] == "new-window")
     assert (outcome["handled"], outcome["popup_opened"], outcome["new_view"]) == (True, False, None)
@@ -331,6 +344,88 @@ def test_a_denied_popup_is_handled_without_a_window(running, uri, main_goes_to):
     assert "NewWindowRequestedEventArgs.GetDeferral" not in names
     assert "Environment.CreateCoreWebView2Controller" not in names
     assert running.report()["open_views"] == 1
+
+
+# --- downloads ---------------------------------------------------------------------------------
+
+EXPORT_BYTES = 5
+# (name, the name the runtime suggests, the cleaned name it is written under, how the download
+# ends, files in Downloads before it, the file it leaves there: None for none)
+DOWNLOADS = [
+    ("plain name", "orders.csv", "orders.csv", "completed", [], "orders.csv"),
+    ("forbidden characters", "a<b>:c|d?.csv", "a_b__c_d_.csv", "completed", [], "a_b__c_d_.csv"),
+    ("a device's name", "CON.txt", "_CON.txt", "completed", [], "_CON.txt"),
+    ("trailing dots and spaces", "notes.txt. . ", "notes.txt", "completed", [], "notes.txt"),
+    ("taken names", "orders.csv", "orders.csv", "completed", ["orders.csv", "orders (1).csv"], "orders (2).csv"),
+    ("interrupted", "orders.csv", "orders.csv", "interrupted", [], None),
+]
+
+
+@pytest.mark.parametrize("suggested, cleaned, ends, existing, kept", [row[1:] for row in DOWNLOADS],
+                         ids=[row[0] for row in DOWNLOADS])
+def test_downloads_land_in_downloads_under_a_clean_free_name(running, suggested, cleaned, ends, existing, kept):
+    downloads = running.profile.downloads()
+    for name in existing:
+        (downloads / name).write_text("mine")
+    before = shown_folders()
+    uri = f"{ORIGIN}/download/{len(running.calls('download'))}"
+    running.command(do="download", uri=uri, path=prefix_path(downloads / suggested))
+    started = running.calls("download")[-1]
+    # The program chose the destination: a folder of its own in Downloads while it is written.
+    assert not started["cancelled"]
+    staging, _, written = started["path"].rpartition("\\")
+    assert (staging.rpartition("\\")[0], written) == (prefix_path(downloads), cleaned)
+    running.command(do="download-end", uri=uri, state=ends, bytes=EXPORT_BYTES)
+    # Its end was heard: the folder it was written in is gone either way.
+    assert running.calls("raise-StateChanged")[-1] == {"call": "raise-StateChanged", "uri": uri, "subscribers": 1}
+    assert sorted(p.name for p in downloads.iterdir()) == sorted(existing + ([kept] if kept else []))
+    if kept:
+        assert (downloads / kept).read_bytes() == b"x" * EXPORT_BYTES
+        # Shown where it is: wine's explorer opens the file's folder.
+        shown = wait_for(lambda: {pid: folder for pid, folder in shown_folders().items() if pid not in before},
+                         timeout=20, what="the download's folder shown")
+        close_folders(shown)
+        assert list(shown.values()) == [prefix_path(downloads)]
+    else:
+        running.report()  # after whatever the end posted
+        assert shown_folders().keys() <= before.keys()
+    for name in existing:
+        assert (downloads / name).read_text() == "mine"
+
+
+# --- sign-in -----------------------------------------------------------------------------------
+
+SIGN_IN_ADDRESS = re.compile(re.escape(ORIGIN) + r"/desktop/signin\?challenge=([A-Za-z0-9_-]{43})")
+EXCHANGE = re.compile(re.escape(ORIGIN) + r"/api/auth/desktop/exchange\?code=([^&]*)&verifier=([A-Za-z0-9_-]{43})")
+
+
+def s256(verifier):
+    return base64.urlsafe_b64encode(hashlib.sha256(verifier.encode()).digest()).rstrip(b"=").decode()
+
+
+def test_a_deep_link_start_completes_the_sign_in_in_the_first_window(running):
+    # The dashboard's Google button: the window is kept on the dashboard, and the sign-in
+    # address goes to the browser.
+    opened_before = running.profile.opened()
+    google = "https://accounts.google.com/o/oauth2/v2/auth?" + urllib.parse.urlencode(
+        {"client_id": "orvanta", "redirect_uri": ORIGIN + "/api/auth/callback/google"})
+    running.command(do="navigate", uri=google, user=True)
+    assert running.calls("navigation")[-1] == {"call": "navigation", "uri": google, "cancelled": True}
+    opened = running.profile.await_opened(len(opened_before) + 1)
+    challenge = SIGN_IN_ADDRESS.fullmatch(opened[-1]).group(1)
+
+    # The browser comes back through the program's scheme: the system starts it once more.
+    navigations = len(running.calls("WebView.Navigate"))
+    assert running.start_again("orvantastudio://auth?code=one%20time") == 0
+    entry = running.await_call("WebView.Navigate", count=navigations + 1)[-1]
+    code, verifier = EXCHANGE.fullmatch(entry["uri"]).groups()
+    assert (code, s256(verifier)) == ("one+time", challenge)
+    assert running.report()["visible"] is True
+
+    # The same link once more has nothing pending to complete.
+    assert running.start_again("orvantastudio://auth?code=one%20time") == 0
+    running.report()
+    assert len(running.calls("WebView.Navigate")) == navigations + 1
 
 
 # --- the tray ----------------------------------------------------------------------------------
@@ -575,6 +670,87 @@ def test_a_popup_whose_web_view_fails_ends_its_request_without_a_window(profile)
     finally:
         program.close()
     assert program.calls("released")[-1]["live"] == 0
+
+
+# --- geometry ----------------------------------------------------------------------------------
+
+SCREEN = (0, 0, 1920, 1080)  # the session's one monitor
+GEOMETRY_FILE = ".window-state.json"
+PLACE = (140, 90)
+
+
+def saved_geometry(width, height, x, y, prev_x, prev_y, maximized):
+    return {"width": width, "height": height, "x": x, "y": y, "prev_x": prev_x, "prev_y": prev_y,
+            "maximized": maximized, "visible": True, "decorated": True, "fullscreen": False}
+
+
+def on_screen(frame):
+    return SCREEN[0] <= frame[0] < frame[2] <= SCREEN[2] and SCREEN[1] <= frame[1] < frame[3] <= SCREEN[3]
+
+
+# Each row is one start of the same profile, which finds the file the row before saved (the
+# first row a place on a monitor that is gone): (name, what the user does to the frame given
+# the frame at the start, the record saved at exit given the record found and the frames at
+# the start and after the user's doing).
+GEOMETRY = [
+    # The restore's own move is not the user's, so the place before it stays the recorded one.
+    ("a place off any monitor comes onto the screen", lambda f: None,
+     lambda r, f, a: saved_geometry(1000, 700, f[0], f[1], r["x"], r["y"], False)),
+    ("moved", lambda f: {"frame": [PLACE[0], PLACE[1], PLACE[0] + f[2] - f[0], PLACE[1] + f[3] - f[1]]},
+     lambda r, f, a: saved_geometry(1000, 700, *PLACE, f[0], f[1], False)),
+    # Maximised, the place is the maximised frame's, and the one before it the place to go back to.
+    ("maximised", lambda f: {"show": "maximize"},
+     lambda r, f, a: saved_geometry(1000, 700, a[0], a[1], *PLACE, True)),
+    # Wine with no window manager shows a window maximised from the start in its normal frame
+    # (IsZoomed holds all the same): the place at exit is that frame's, whatever it is.
+    ("maximised comes back maximised", lambda f: None,
+     lambda r, f, a: saved_geometry(1000, 700, a[0], a[1], r["prev_x"], r["prev_y"], True)),
+]
+
+
+@pytest.fixture(scope="module")
+def geometry_profile(session):
+    profile = Profile()
+    profile.data.mkdir(parents=True, exist_ok=True)
+    (profile.data / GEOMETRY_FILE).write_text(
+        json.dumps({"main": saved_geometry(1000, 700, -5000, -4000, -5000, -4000, False)}, indent=2))
+    yield profile
+    profile.close()
+
+
+def restored(window, record):
+    """The window at the start matches the record it found: maximised as recorded, else at the
+    recorded place, or anywhere on the screen where that place is on no monitor."""
+    if record["maximized"]:
+        return window["maximized"]
+    place = (record["x"], record["y"], record["x"] + record["width"], record["y"] + record["height"])
+    if not on_screen(place):
+        return not window["maximized"] and on_screen(window["frame"])
+    return not window["maximized"] and tuple(window["frame"][:2]) == place[:2]
+
+
+@pytest.mark.parametrize("act, saved", [row[1:] for row in GEOMETRY], ids=[row[0] for row in GEOMETRY])
+def test_geometry_is_saved_at_exit_and_restored_at_the_next_start(geometry_profile, act, saved):
+    found = json.loads((geometry_profile.data / GEOMETRY_FILE).read_text())["main"]
+    program = Program(geometry_profile)
+    try:
+        program.ready()
+        start = program.report()
+        assert restored(start, found), (start, found)
+        action = act(start["frame"])
+        if action:
+            program.command(do="place", **action)
+        after = program.report()
+        assert quit_through_tray(program) == 0
+    finally:
+        program.close()
+    # The file is written whole, in its one layout, and nothing of the writing is left beside it.
+    text = (geometry_profile.data / GEOMETRY_FILE).read_text()
+    records = json.loads(text)
+    assert list(records) == ["main"]
+    assert records["main"] == saved(found, start["frame"], after["frame"]), json.dumps([found, start, after, text])
+    assert text == json.dumps(records, indent=2)
+    assert [f for f in geometry_profile.files() if "window-state" in f] == [GEOMETRY_FILE]
 
 
 # --- start failures ----------------------------------------------------------------------------

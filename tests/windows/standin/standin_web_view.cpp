@@ -481,6 +481,20 @@ void end_session(bool end_process) {
   if (ending && end_process) TerminateProcess(GetCurrentProcess(), ended_with_session);
 }
 
+// What the user does to the window through its frame (or the window manager for them): "show":
+// "maximize" maximises it, "frame" [left, top, right, bottom] moves and sizes it. Both reach
+// the window as the system's own messages do, inside these calls.
+void place(HWND window, const Json& command) {
+  if (command.value("show", "") == "maximize") ShowWindow(window, SW_MAXIMIZE);
+  if (command.contains("frame")) {
+    const auto frame = command["frame"].get<std::vector<int>>();
+    if (frame.size() == 4) {
+      SetWindowPos(window, nullptr, frame[0], frame[1], frame[2] - frame[0], frame[3] - frame[1],
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+    }
+  }
+}
+
 }  // namespace
 
 Ref<ICoreWebView2Environment> make_environment() { return Ref<ICoreWebView2Environment>(new Environment()); }
@@ -506,6 +520,7 @@ void run_command(const Json& command) {
     if (window) GetWindowRect(window, &frame);
     journal("report", {{"web_view", view != nullptr}, {"live_objects", live_objects().load()},
                        {"visible", window && IsWindowVisible(window)}, {"iconic", window && IsIconic(window)},
+                       {"maximized", window && IsZoomed(window)},
                        {"frame", {frame.left, frame.top, frame.right, frame.bottom}},
                        {"open_views", open_views.size()}});
     return;
@@ -563,6 +578,8 @@ void run_command(const Json& command) {
   } else if (what == "download-end") {
     view->download_end(command.value("uri", ""), command.value("state", "completed") == "completed",
                        command.value("bytes", INT64{0}));
+  } else if (what == "place") {
+    place(view->parent(), command);
   } else if (what == "close") {
     PostMessageW(view->parent(), WM_CLOSE, 0, 0);
   } else if (what == "move") {
