@@ -10,7 +10,10 @@ Ours starts on its loader page, which keeps the logo up for at least 600 ms and 
 300 ms before it moves on; the table also shows the figure without those 900 ms of animation.
 
 The floor is the peer harness's bare WebKitGTK window (minishell: one window, one web view),
-with the DMA-BUF renderer off as ours picks it on a machine without a render node. For ours
+with the DMA-BUF renderer off as ours picks it on a machine without a render node, and opened at
+our main window's size (read from src/app/main_window_spec.cpp): the X shared-memory buffer and
+the backing store grow with the window's area, so a smaller floor window would look leaner than
+it is. For ours
 and the floor the report also breaks the UI process's and the web process's Pss down by
 mapping (/proc/PID/smaps), largest differences first, so a gap can be traced to a library,
 the heap or anonymous memory.
@@ -22,6 +25,7 @@ ports 8443-8445):
 
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -38,6 +42,16 @@ import process_memory as memory  # noqa: E402
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 PERF_DIR = Path(os.environ.get("PERF_DIR", "/work/shared/perf"))
 MINISHELL = Path(tempfile.gettempdir()) / "orvanta-bench-minishell"
+MAIN_WINDOW_SPEC = harness.ROOT / "src" / "app" / "main_window_spec.cpp"
+
+
+def main_window_size():
+    """Our main window's default size in logical pixels, as the code sets it, e.g. "1320x840"."""
+    text = MAIN_WINDOW_SPEC.read_text()
+    width, height = (re.search(rf"\.{side} = (\d+),", text) for side in ("width", "height"))
+    if not width or not height:
+        sys.exit(f"no .width/.height in {MAIN_WINDOW_SPEC}")
+    return f"{width.group(1)}x{height.group(1)}"
 
 
 def painted(dashboard):
@@ -54,7 +68,8 @@ def run_once(session, name, env_extra):
     if name.startswith("ours"):
         cmd = [str(harness.APP)]
     elif name.startswith("floor"):
-        cmd = [str(MINISHELL), "--ignore-tls-errors", harness.ORIGIN + "/"]
+        cmd = [str(MINISHELL), "--ignore-tls-errors", f"--size={main_window_size()}",
+               harness.ORIGIN + "/"]
     else:
         cmd = [MINIBROWSER, "--ignore-tls-errors", harness.ORIGIN + "/"]
     t0 = time.time()
