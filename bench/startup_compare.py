@@ -18,6 +18,13 @@ and the floor the report also breaks the UI process's and the web process's Pss 
 mapping (/proc/PID/smaps), largest differences first, so a gap can be traced to a library,
 the heap or anonymous memory.
 
+To measure a change, --before runs another build's program (with its web-extensions folder
+beside it) as one more peer, "before", in the same interleaved rounds, and the report breaks it
+down against ours too.
+
+The demo build makes its first update check 2 s after start, before the sample; a release build
+makes it 20 s after start. The UI figure therefore includes the update client's HTTP module.
+
 Run: scripts/run's build first, then, in a network namespace of its own (the dashboard takes
 ports 8443-8445):
   unshare -n sh -c 'ip link set lo up && /usr/bin/python3 bench/startup_compare.py [--runs 5]'
@@ -60,12 +67,14 @@ def painted(dashboard):
             if r.startswith("/__painted?t=")]
 
 
-def run_once(session, name, env_extra):
+def run_once(session, name, env_extra, before_program=None):
     profile = harness.Profile(tempfile.mkdtemp(prefix=f"bench-{name}-"))
     env = profile.env(session.display.name, session.bus.address)
     env.update(env_extra)
     before = len(painted(session.dashboard))
-    if name.startswith("ours"):
+    if name == "before":
+        cmd = [str(before_program)]
+    elif name.startswith("ours"):
         cmd = [str(harness.APP)]
     elif name.startswith("floor"):
         cmd = [str(MINISHELL), "--ignore-tls-errors", f"--size={main_window_size()}",
@@ -110,6 +119,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", help="comma-separated peers to run (default: all)")
+    ap.add_argument("--before", type=Path, help="another build's orvanta-studio, run as the peer "
+                    "\"before\" beside ours")
     args = ap.parse_args()
     peers = {
         "ours": {},
@@ -119,16 +130,18 @@ def main():
     }
     if args.only:
         peers = {name: extra for name, extra in peers.items() if name in args.only.split(",")}
+    if args.before:
+        peers = {"before": {}, **peers}
     if "floor" in peers:
         build_minishell()
     session = harness.Session()
     results = {name: [] for name in peers}
     try:
         for name, extra in peers.items():  # warm-up: disk cache and session services
-            run_once(session, name, extra)
+            run_once(session, name, extra, args.before)
         for _ in range(args.runs):
             for name, extra in peers.items():
-                results[name].append(run_once(session, name, extra))
+                results[name].append(run_once(session, name, extra, args.before))
     finally:
         session.close()
 
@@ -143,15 +156,17 @@ def main():
     if "ours" in results:
         ours = statistics.median(r[0] for r in results["ours"])
         print(f"\nours without the loader's 900 ms of logo and fade: {ours - 900:.0f} ms (median)")
-    if "ours" in results and "floor" in results:
+    pairs = [(a, b) for a, b in (("ours", "floor"), ("before", "floor"), ("ours", "before"))
+             if a in results and b in results]
+    for a, b in pairs:
         for index, process in ((1, "UI"), (2, "web")):
-            o = statistics.median(r[index] for r in results["ours"])
-            f = statistics.median(r[index] for r in results["floor"])
-            print(f"\n{process} process: ours {o:.1f} MB, floor {f:.1f} MB, {100 * (o / f - 1):+.1f} %")
-            print("| mapping | ours, kB | floor, kB | difference, kB |\n|---|---|---|---|")
-            for name, a, b in memory.differences(mean_maps(results["ours"], process),
-                                                 mean_maps(results["floor"], process)):
-                print(f"| {name} | {a:.0f} | {b:.0f} | {a - b:+.0f} |")
+            o = statistics.median(r[index] for r in results[a])
+            f = statistics.median(r[index] for r in results[b])
+            print(f"\n{process} process: {a} {o:.1f} MB, {b} {f:.1f} MB, {100 * (o / f - 1):+.1f} %")
+            print(f"| mapping | {a}, kB | {b}, kB | difference, kB |\n|---|---|---|---|")
+            for name, x, y in memory.differences(mean_maps(results[a], process),
+                                                 mean_maps(results[b], process)):
+                print(f"| {name} | {x:.0f} | {y:.0f} | {x - y:+.0f} |")
 
 
 if __name__ == "__main__":
