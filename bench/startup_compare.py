@@ -82,10 +82,17 @@ def run_once(session, name, env_extra, before_program=None):
     else:
         cmd = [MINIBROWSER, "--ignore-tls-errors", harness.ORIGIN + "/"]
     t0 = time.time()
-    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    output = profile.root / "output.txt"
+    with output.open("wb") as sink:
+        proc = subprocess.Popen(cmd, env=env, stdout=sink, stderr=subprocess.STDOUT)
     # The page stamps the moment itself, so polling can be lazy and leave the CPU to the peers.
-    stamps = harness.wait_for(lambda: painted(session.dashboard)[before:], timeout=60,
-                              interval=0.25, what=f"{name} to paint")
+    try:
+        stamps = harness.wait_for(lambda: painted(session.dashboard)[before:], timeout=60,
+                                  interval=0.25, what=f"{name} to paint")
+    except TimeoutError:
+        proc.kill()
+        sys.exit(f"{name} did not paint (exit status {proc.wait()}); its output:\n"
+                 + output.read_text(errors="replace")[-3000:])
     startup = stamps[0] - t0
     time.sleep(5)
     ui = memory.pss_kb(proc.pid) / 1024

@@ -1,6 +1,7 @@
 #include "shells/linux/http_client_module.h"
 
 #include <dlfcn.h>
+#include <malloc.h>
 
 namespace orvanta::linux_shell {
 
@@ -27,7 +28,13 @@ Result<HttpResponse> ModuleHttpClient::get(const HttpRequest& request) {
     if (!client_) load_error_ = module_.string() + " made no HTTP client";
   });
   if (!client_) return fail("network", "the HTTP client cannot be loaded: " + load_error_);
-  return client_->get(request);
+  auto answer = client_->get(request);
+  // A transfer frees its TLS state and the certificate store it built (a megabyte or two),
+  // but the malloc arena of the thread that made it keeps those pages until that thread
+  // allocates again, which for the update task is hours later. glibc's trim hands the free
+  // pages of every arena back to the system; it only releases memory nobody holds.
+  malloc_trim(0);
+  return answer;
 }
 
 }  // namespace orvanta::linux_shell
