@@ -10,10 +10,23 @@ Ours starts on its loader page, which keeps the logo up for at least 600 ms and 
 300 ms before it moves on; the table also shows the figure without those 900 ms of animation.
 
 The floor is the peer harness's bare WebKitGTK window (minishell: one window, one web view),
-with the DMA-BUF renderer off as ours picks it on a machine without a render node. For ours
+with the DMA-BUF renderer off as ours picks it on a machine without a render node, and opened at
+our main window's size (read from src/app/main_window_spec.cpp): the X shared-memory buffer and
+the backing store grow with the window's area, so a smaller floor window would look leaner than
+it is. For ours
 and the floor the report also breaks the UI process's and the web process's Pss down by
 mapping (/proc/PID/smaps), largest differences first, so a gap can be traced to a library,
 the heap or anonymous memory.
+
+To measure a change, --before runs another build's program (with its web-extensions folder
+beside it) as one more peer, "before", in the same interleaved rounds, and the report breaks it
+down against ours too.
+
+The demo build makes its first update check 2 s after start, before the sample; a release build
+makes it 20 s after start. The UI figure therefore includes the update client's HTTP module
+(libcurl and its TLS library, loaded on the first check). A copy of the program and its
+web-extensions folder without the modules folder beside it shows the memory of a start before
+that check: its checks fail, and nothing else changes.
 
 Run: scripts/run's build first, then, in a network namespace of its own (the dashboard takes
 ports 8443-8445):
@@ -22,6 +35,7 @@ ports 8443-8445):
 
 import argparse
 import os
+import re
 import statistics
 import subprocess
 import sys
@@ -38,6 +52,16 @@ import process_memory as memory  # noqa: E402
 MINIBROWSER = "/usr/lib/x86_64-linux-gnu/webkit2gtk-4.1/MiniBrowser"
 PERF_DIR = Path(os.environ.get("PERF_DIR", "/work/shared/perf"))
 MINISHELL = Path(tempfile.gettempdir()) / "orvanta-bench-minishell"
+MAIN_WINDOW_SPEC = harness.ROOT / "src" / "app" / "main_window_spec.cpp"
+
+
+def main_window_size():
+    """Our main window's default size in logical pixels, as the code sets it, e.g. "1320x840"."""
+    text = MAIN_WINDOW_SPEC.read_text()
+    width, height = (re.search(rf"\.{side} = (\d+),", text) for side in ("width", "height"))
+    if not width or not height:
+        sys.exit(f"no .width/.height in {MAIN_WINDOW_SPEC}")
+    return f"{width.group(1)}x{height.group(1)}"
 
 
 def painted(dashboard):
@@ -46,22 +70,32 @@ def painted(dashboard):
             if r.startswith("/__painted?t=")]
 
 
-def run_once(session, name, env_extra):
+def run_once(session, name, env_extra, before_program=None):
     profile = harness.Profile(tempfile.mkdtemp(prefix=f"bench-{name}-"))
     env = profile.env(session.display.name, session.bus.address)
     env.update(env_extra)
     before = len(painted(session.dashboard))
-    if name.startswith("ours"):
+    if name == "before":
+        cmd = [str(before_program)]
+    elif name.startswith("ours"):
         cmd = [str(harness.APP)]
     elif name.startswith("floor"):
-        cmd = [str(MINISHELL), "--ignore-tls-errors", harness.ORIGIN + "/"]
+        cmd = [str(MINISHELL), "--ignore-tls-errors", f"--size={main_window_size()}",
+               harness.ORIGIN + "/"]
     else:
         cmd = [MINIBROWSER, "--ignore-tls-errors", harness.ORIGIN + "/"]
     t0 = time.time()
-    proc = subprocess.Popen(cmd, env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    output = profile.root / "output.txt"
+    with output.open("wb") as sink:
+        proc = subprocess.Popen(cmd, env=env, stdout=sink, stderr=subprocess.STDOUT)
     # The page stamps the moment itself, so polling can be lazy and leave the CPU to the peers.
-    stamps = harness.wait_for(lambda: painted(session.dashboard)[before:], timeout=60,
-                              interval=0.25, what=f"{name} to paint")
+    try:
+        stamps = harness.wait_for(lambda: painted(session.dashboard)[before:], timeout=60,
+                                  interval=0.25, what=f"{name} to paint")
+    except TimeoutError:
+        proc.kill()
+        sys.exit(f"{name} did not paint (exit status {proc.wait()}); its output:\n"
+                 + output.read_text(errors="replace")[-3000:])
     startup = stamps[0] - t0
     time.sleep(5)
     ui = memory.pss_kb(proc.pid) / 1024
@@ -95,6 +129,8 @@ def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--only", help="comma-separated peers to run (default: all)")
+    ap.add_argument("--before", type=Path, help="another build's orvanta-studio, run as the peer "
+                    "\"before\" beside ours")
     args = ap.parse_args()
     peers = {
         "ours": {},
@@ -104,16 +140,18 @@ def main():
     }
     if args.only:
         peers = {name: extra for name, extra in peers.items() if name in args.only.split(",")}
+    if args.before:
+        peers = {"before": {}, **peers}
     if "floor" in peers:
         build_minishell()
     session = harness.Session()
     results = {name: [] for name in peers}
     try:
         for name, extra in peers.items():  # warm-up: disk cache and session services
-            run_once(session, name, extra)
+            run_once(session, name, extra, args.before)
         for _ in range(args.runs):
             for name, extra in peers.items():
-                results[name].append(run_once(session, name, extra))
+                results[name].append(run_once(session, name, extra, args.before))
     finally:
         session.close()
 
@@ -128,15 +166,17 @@ def main():
     if "ours" in results:
         ours = statistics.median(r[0] for r in results["ours"])
         print(f"\nours without the loader's 900 ms of logo and fade: {ours - 900:.0f} ms (median)")
-    if "ours" in results and "floor" in results:
+    pairs = [(a, b) for a, b in (("ours", "floor"), ("before", "floor"), ("ours", "before"))
+             if a in results and b in results]
+    for a, b in pairs:
         for index, process in ((1, "UI"), (2, "web")):
-            o = statistics.median(r[index] for r in results["ours"])
-            f = statistics.median(r[index] for r in results["floor"])
-            print(f"\n{process} process: ours {o:.1f} MB, floor {f:.1f} MB, {100 * (o / f - 1):+.1f} %")
-            print("| mapping | ours, kB | floor, kB | difference, kB |\n|---|---|---|---|")
-            for name, a, b in memory.differences(mean_maps(results["ours"], process),
-                                                 mean_maps(results["floor"], process)):
-                print(f"| {name} | {a:.0f} | {b:.0f} | {a - b:+.0f} |")
+            o = statistics.median(r[index] for r in results[a])
+            f = statistics.median(r[index] for r in results[b])
+            print(f"\n{process} process: {a} {o:.1f} MB, {b} {f:.1f} MB, {100 * (o / f - 1):+.1f} %")
+            print(f"| mapping | {a}, kB | {b}, kB | difference, kB |\n|---|---|---|---|")
+            for name, x, y in memory.differences(mean_maps(results[a], process),
+                                                 mean_maps(results[b], process)):
+                print(f"| {name} | {x:.0f} | {y:.0f} | {x - y:+.0f} |")
 
 
 if __name__ == "__main__":

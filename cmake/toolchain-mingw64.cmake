@@ -10,7 +10,7 @@ set(CMAKE_CXX_COMPILER ${mingw_prefix}-g++-posix)
 set(CMAKE_RC_COMPILER ${mingw_prefix}-windres)
 
 # Libraries and headers come from the mingw sysroot only: the host's /usr/include and its
-# libraries must never leak into a Windows build. Programs (brotli, openssl, minisign, wine)
+# libraries must never leak into a Windows build. Programs (openssl, minisign, wine)
 # are the host's.
 set(CMAKE_FIND_ROOT_PATH /usr/${mingw_prefix})
 set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)

@@ -236,6 +236,7 @@ class WaylandSession:
         self.programs.mkdir(mode=0o755)
         shutil.copy2(harness.APP, self.programs)
         shutil.copytree(harness.APP.parent / "web-extensions", self.programs / "web-extensions")
+        shutil.copytree(harness.APP.parent / "modules", self.programs / "modules")
         shutil.copy2(Path(__file__).with_name("focus_holder.py"), self.programs)
         self.profiles = self.folder / "profiles"
         self.profiles.mkdir(mode=0o711)

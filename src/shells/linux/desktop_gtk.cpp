@@ -9,7 +9,7 @@
 #include "shells/linux/desktop_entry.h"
 #include "shells/linux/dialogs_gtk.h"
 #include "shells/linux/downloads_webkit.h"
-#include "shells/linux/http_client_curl.h"
+#include "shells/linux/http_client_module.h"
 #include "shells/linux/installer_deb.h"
 #include "shells/linux/window_shell_gtk.h"
 #include "shells/linux/notifier_fdo.h"
@@ -73,7 +73,7 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   schemes_ = std::make_unique<XdgSchemeRegistry>(identifier_, product_name_);
   random_ = std::make_unique<SodiumRandom>();
   dialogs_ = std::make_unique<GtkDialogs>();
-  http_ = make_http_client();
+  http_ = std::make_unique<ModuleHttpClient>(http_module_path(*exe));
   clock_ = std::make_unique<update::SteadyClock>();
   instance_.set_activation_host(shell_.get());
   if constexpr (build::test_hooks) {
