@@ -156,6 +156,10 @@ void GeometryStore::on_moved(Window& window, ScreenPoint position) {
   // The move into the maximised place leaves the place before it in prev_x/prev_y; once there,
   // only x/y follow the window.
   const bool was_at_maximised_place = at_maximised_place_.contains(label);
+  // A report of the place already recorded, in the same state, is no move: Windows sends
+  // WM_MOVE again when a window is shown or laid out where it stands. Counted, it would push the
+  // place before the last real move out of prev_x/prev_y.
+  if (record.x == position.x && record.y == position.y && maximised == was_at_maximised_place) return;
   if (!(maximised && was_at_maximised_place)) {
     record.prev_x = record.x;
     record.prev_y = record.y;

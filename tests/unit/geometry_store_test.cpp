@@ -211,6 +211,9 @@ TEST(GeometryStore, FollowsMovesAndResizes) {
   f.start();
   f.store.on_moved(f.window, {500, 400});
   f.store.on_resized(f.window, {1100, 750});
+  // The same place reported again (Windows repeats WM_MOVE for a window shown where it stands)
+  // is no move: the place before the last one stays.
+  f.store.on_moved(f.window, {500, 400});
   EXPECT_EQ(f.store.record("main"),
             (WindowGeometry{.width = 1100, .height = 750, .x = 500, .y = 400, .prev_x = 100, .prev_y = 80}));
 
