@@ -2,6 +2,7 @@
 
 #include "shells/windows/edge.h"
 #include "shells/windows/win32_error.h"
+#include "shells/windows/window_class.h"
 
 namespace orvanta::windows_shell {
 namespace {
@@ -11,15 +12,9 @@ constexpr wchar_t session_class_name[] = L"OrvantaStudioSession";
 }  // namespace
 
 Result<std::unique_ptr<SessionEndWindow>> SessionEndWindow::create(std::function<void()> on_session_end) {
-  static const bool registered = [] {
-    WNDCLASSEXW session_class{};
-    session_class.cbSize = sizeof session_class;
-    session_class.lpfnWndProc = procedure;
-    session_class.hInstance = GetModuleHandleW(nullptr);
-    session_class.lpszClassName = session_class_name;
-    return RegisterClassExW(&session_class) != 0;
-  }();
-  if (!registered) return fail_last_error("session", "RegisterClassExW (session window)");
+  if (!register_plain_window_class(session_class_name, procedure)) {
+    return fail_last_error("session", "RegisterClassExW (session window)");
+  }
   std::unique_ptr<SessionEndWindow> self(new SessionEndWindow(std::move(on_session_end)));
   // Top-level (no parent, not HWND_MESSAGE) and without WS_VISIBLE: it is never shown, and no
   // taskbar button or Alt+Tab entry belongs to a window that never is.

@@ -8,21 +8,13 @@
 #include "shells/windows/icon.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
+#include "shells/windows/window_class.h"
 
 namespace orvanta::windows_shell {
 namespace {
 
 constexpr wchar_t window_class[] = L"orvanta-tray-icon";
 constexpr UINT icon_uid = 1;  // one icon per window
-
-bool register_window_class(WNDPROC procedure) {
-  WNDCLASSEXW description{};
-  description.cbSize = sizeof description;
-  description.lpfnWndProc = procedure;
-  description.hInstance = GetModuleHandleW(nullptr);
-  description.lpszClassName = window_class;
-  return RegisterClassExW(&description) || GetLastError() == ERROR_CLASS_ALREADY_EXISTS;
-}
 
 std::optional<TrayEvent> event_for(UINT mouse_message) {
   using Kind = TrayEvent::Kind;
@@ -53,7 +45,7 @@ UINT Win32TrayIcon::taskbar_created_message() {
 }
 
 Result<std::unique_ptr<Win32TrayIcon>> Win32TrayIcon::create(const TraySpec& spec, Callbacks callbacks) {
-  if (!register_window_class(window_procedure)) return fail_last_error("tray", "RegisterClassExW (tray)");
+  if (!register_plain_window_class(window_class, window_procedure)) return fail_last_error("tray", "RegisterClassExW (tray)");
   std::unique_ptr<Win32TrayIcon> icon(new Win32TrayIcon(spec.id, std::move(callbacks)));
   icon->window_.reset(CreateWindowExW(0, window_class, L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
                                       GetModuleHandleW(nullptr), icon.get()));

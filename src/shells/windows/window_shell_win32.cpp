@@ -5,6 +5,7 @@
 #include "base/names.h"
 #include "shells/windows/edge.h"
 #include "shells/windows/win32_error.h"
+#include "shells/windows/window_class.h"
 #include "shells/windows/window_resources.h"
 
 namespace orvanta::windows_shell {
@@ -22,15 +23,9 @@ Win32WindowShell::Win32WindowShell(WebView2Runtime runtime, std::filesystem::pat
 
 Result<std::unique_ptr<Win32WindowShell>> Win32WindowShell::create(WebView2Runtime runtime,
                                                                    std::filesystem::path browsing_data) {
-  static const bool registered = [] {
-    WNDCLASSEXW loop_class{};
-    loop_class.cbSize = sizeof loop_class;
-    loop_class.lpfnWndProc = loop_procedure;
-    loop_class.hInstance = GetModuleHandleW(nullptr);
-    loop_class.lpszClassName = loop_class_name;
-    return RegisterClassExW(&loop_class) != 0;
-  }();
-  if (!registered) return fail_last_error("shell", "RegisterClassExW (loop window)");
+  if (!register_plain_window_class(loop_class_name, loop_procedure)) {
+    return fail_last_error("shell", "RegisterClassExW (loop window)");
+  }
   std::unique_ptr<Win32WindowShell> shell(new Win32WindowShell(std::move(runtime), std::move(browsing_data)));
   shell->loop_window_.reset(CreateWindowExW(0, loop_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
                                             GetModuleHandleW(nullptr), nullptr));
