@@ -4,13 +4,25 @@
 
 # A test build trusts one extra certificate for the dashboard host. When the file is meant to
 # live in the build tree and is not there yet, make a fresh self-signed one (EC P-256, valid
-# for the dashboard's host) so a clean clone builds without a manual step.
+# for the dashboard's host) so a clean clone builds without a manual step. An address also goes
+# in as a DNS name: wine's TLS check compares only the DNS names, as text, so the Windows
+# program under wine accepts the certificate for 127.0.0.1 only through that entry.
+string(REGEX REPLACE "^https://([^:/]+).*$" "\\1" cert_host "${ORVANTA_PRODUCTION_URL}")
+string(FIND "${ORVANTA_TEST_CERT_FILE}" "${CMAKE_BINARY_DIR}" in_build_tree)
+# One an earlier build tree made for an address without that DNS entry is made again.
+if(ORVANTA_TEST_CERT_FILE AND EXISTS "${ORVANTA_TEST_CERT_FILE}" AND in_build_tree EQUAL 0
+   AND cert_host MATCHES "^[0-9.]+$")
+  execute_process(COMMAND openssl x509 -in "${ORVANTA_TEST_CERT_FILE}" -noout -ext subjectAltName
+                  OUTPUT_VARIABLE cert_names ERROR_QUIET)
+  string(FIND "${cert_names}" "DNS:${cert_host}" cert_has_name)
+  if(cert_has_name EQUAL -1)
+    file(REMOVE "${ORVANTA_TEST_CERT_FILE}")
+  endif()
+endif()
 if(ORVANTA_TEST_CERT_FILE AND NOT EXISTS "${ORVANTA_TEST_CERT_FILE}")
-  string(FIND "${ORVANTA_TEST_CERT_FILE}" "${CMAKE_BINARY_DIR}" in_build_tree)
   if(in_build_tree EQUAL 0)
-    string(REGEX REPLACE "^https://([^:/]+).*$" "\\1" cert_host "${ORVANTA_PRODUCTION_URL}")
     if(cert_host MATCHES "^[0-9.]+$")
-      set(cert_san "IP:${cert_host}")
+      set(cert_san "IP:${cert_host},DNS:${cert_host}")
     else()
       set(cert_san "DNS:${cert_host}")
     endif()

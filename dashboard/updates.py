@@ -47,9 +47,14 @@ CURRENT = _project_version()  # the version the app in this tree is built as
 _major, _minor, _ = CURRENT.split(".")
 NEWER = f"{_major}.{int(_minor) + 1}.0"
 
+# A Windows program installs only an installer (an executable or an MSI package), which the demo
+# package is not: a test of the Windows update names a stand-in installer here, and the Windows
+# targets then offer it, signed like the demo package, under a name of its own.
+WINDOWS_PACKAGE = os.environ.get("ORVANTA_DEMO_WINDOWS_PACKAGE")
+
 _lock = threading.Lock()
 _announced = CURRENT  # None: answer 204, no update
-_signed = {}  # version -> (package name, package bytes, signature string)
+_signed = {}  # (version, for Windows) -> (package name, package bytes, signature string)
 _requests = []  # every path asked for under /desktop-updates/, in arrival order
 
 
@@ -65,21 +70,25 @@ def requests():
         return list(_requests)
 
 
-def _package_name(version):
-    return f"orvanta-studio_{version}_amd64.deb"
+def _package_name(version, windows=False):
+    return f"orvanta-studio_{version}_x64-setup.exe" if windows else f"orvanta-studio_{version}_amd64.deb"
 
 
-def _sign(version):
-    """Makes the demo package for `version` and signs it with minisign, once per version."""
+def _sign(version, windows=False):
+    """Makes the demo package for `version` (the Windows one: WINDOWS_PACKAGE's bytes) and signs it
+    with minisign, once per version."""
     with _lock:
-        if version in _signed:
-            return _signed[version]
+        if (version, windows) in _signed:
+            return _signed[(version, windows)]
         secret = KEY_DIR / "minisign.key"
         if not secret.exists():
             raise FileNotFoundError(f"no update key at {secret}: configure a test build first")
-        name = _package_name(version)
-        # Deterministic filler, large enough to be more than one read.
-        body = (f"Orvanta Studio {version} demo package\n".encode() * 4096)[:131072]
+        name = _package_name(version, windows)
+        if windows:
+            body = Path(WINDOWS_PACKAGE).read_bytes()
+        else:
+            # Deterministic filler, large enough to be more than one read.
+            body = (f"Orvanta Studio {version} demo package\n".encode() * 4096)[:131072]
         work = Path(tempfile.mkdtemp(prefix="orvanta-demo-update-"))
         try:
             package = work / name
@@ -91,8 +100,8 @@ def _sign(version):
             signature = base64.b64encode((work / (name + ".minisig")).read_bytes()).decode()
         finally:
             shutil.rmtree(work, ignore_errors=True)
-        _signed[version] = (name, body, signature)
-        return _signed[version]
+        _signed[(version, windows)] = (name, body, signature)
+        return _signed[(version, windows)]
 
 
 def _send(handler, status, body=b"", content_type="application/octet-stream"):
@@ -101,13 +110,14 @@ def _send(handler, status, body=b"", content_type="application/octet-stream"):
 
 def manifest(origin, version):
     """The manifest offering `version`, with package addresses under `origin`."""
-    name, _, signature = _sign(version)
-    entry = {"url": f"{origin}{PREFIX}{name}", "signature": signature}
+    def entry(key):
+        name, _, signature = _sign(version, windows=bool(WINDOWS_PACKAGE) and key.startswith("windows-"))
+        return {"url": f"{origin}{PREFIX}{name}", "signature": signature}
     return {
         "version": version,
         "notes": f"Orvanta Studio {version} (demo)",
         "pub_date": datetime.now(timezone.utc).strftime("%Y-%m-%dT%H:%M:%SZ"),
-        "platforms": {key: entry for key in TARGET_KEYS},
+        "platforms": {key: entry(key) for key in TARGET_KEYS},
     }
 
 

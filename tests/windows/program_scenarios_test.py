@@ -1,14 +1,19 @@
 """The real Windows program under wine, through its real window and the stand-in WebView2
 runtime (tests/windows/standin): what it serves, how it answers page commands per caller, where
 links go, where downloads land, the pop-ups it adopts, the sign-in completed by a second start,
-closing to the tray and quitting, the end of the Windows session, the window's place kept from
+closing to the tray and quitting, the update question answered either way, the end of the
+Windows session, the window's place kept from
 one start to the next, the failed calls the log reports, recovery from an ended web process,
 and each start failure."""
 
 import base64
 import hashlib
 import json
+import os
 import re
+import shutil
+import socket
+import subprocess
 import sys
 import urllib.parse
 from pathlib import Path
@@ -16,9 +21,9 @@ from pathlib import Path
 import pytest
 
 sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-from wine_harness import (APP_ORIGIN, LOADER, ORIGIN, PROGRAM, Profile, Program, WineSession,  # noqa: E402
-                          close_folders, prefix_path, registry_values,
-                          shown_folders, wait_for, windows_path)
+from wine_harness import (APP_ORIGIN, BUILD, LOADER, ORIGIN, PREFIX, PROGRAM, RECORDER, Profile,  # noqa: E402
+                          Program, WineSession, close_folders, prefix_path, registry_values,
+                          shown_folders, wait_for, wine, windows_path)
 
 ROOT = Path(__file__).resolve().parents[2]
 FOREIGN = "https://127.0.0.1:8444"
@@ -435,6 +440,107 @@ def test_closing_hides_to_the_tray_and_the_tray_quits(running):
     wait_for(lambda: not running.report()["visible"], what="the window to hide")
     assert running.proc.poll() is None
     assert quit_through_tray(running) == 0
+
+
+# --- the update question -----------------------------------------------------------------------
+
+UPDATE_TITLE = "تحديث Orvanta Studio"
+RESTART_NOW, LATER = "إعادة التشغيل الآن", "لاحقاً"
+UPDATE_ARGS = ["--hidden", "two words"]  # handed on to the program the installer starts again
+
+
+def _listening(port):
+    try:
+        socket.create_connection(("127.0.0.1", port), 1).close()
+        return True
+    except OSError:
+        return False
+
+
+def on_drive_c(path):
+    """Where a path of the programs under wine on drive C: is on the host."""
+    assert path[:3].upper() == "C:\\", path
+    return PREFIX / "drive_c" / path[3:].replace("\\", "/")
+
+
+@pytest.fixture
+def newer_version_offered(profile):
+    """The demo dashboard where the program looks for updates (its compiled-in address: this
+    test's network namespace has the port to itself), with the build's own certificate, which the
+    program trusts, and signing with the build's update key; it offers a newer version whose
+    Windows installer is the recorder, so that starting it writes its command line down.
+    Function-scoped: no other start of the program may meet the offer. Yields wine's Temp
+    folder, where the program writes the installer it starts."""
+    temp = wine("cmd", "/c", "echo %TEMP%").strip()  # where the program writes the installer
+    port = int(ORIGIN.rsplit(":", 1)[1])
+    env = dict(os.environ, ORVANTA_UPDATE_KEY_DIR=str(BUILD / "update-key"),
+               ORVANTA_DEMO_WINDOWS_PACKAGE=str(RECORDER))
+    server = subprocess.Popen([sys.executable, str(ROOT / "dashboard" / "server.py"), "--port", str(port),
+                               "--cert", str(BUILD / "dashboard-cert" / "cert.pem"),
+                               "--key", str(BUILD / "dashboard-cert" / "key.pem"), "--announce-update"],
+                              env=env, stdin=subprocess.DEVNULL, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE,
+                              text=True)
+    try:
+        wait_for(lambda: server.poll() is not None or _listening(port), what=f"the dashboard on port {port}")
+        assert server.poll() is None, server.communicate()[1]
+        yield temp
+    finally:
+        server.terminate()
+        server.communicate(timeout=10)
+        # Whatever the installer was started from: a folder of the update's own in wine's Temp.
+        for folder in on_drive_c(temp).glob("orvanta-update-*"):
+            shutil.rmtree(folder, ignore_errors=True)
+
+
+def answer_update_question(program, button):
+    """Clicks a button of the update question once the program asks it (its first check comes
+    some seconds after the start)."""
+    def clicked():
+        program.command(do="answer", title=UPDATE_TITLE, button=button)
+        return program.calls("answer")[-1]["clicked"]
+    wait_for(clicked, timeout=60, what="the update question")
+
+
+# (name, the button clicked, whether the installer is started and the program ends)
+UPDATE_ANSWERS = [
+    ("accepted", RESTART_NOW, True),
+    ("declined", LATER, False),
+]
+
+
+@pytest.mark.parametrize("button, installs", [row[1:] for row in UPDATE_ANSWERS],
+                         ids=[row[0] for row in UPDATE_ANSWERS])
+def test_the_update_question_starts_the_verified_installer_only_when_accepted(profile, newer_version_offered,
+                                                                             button, installs):
+    record = profile.opened_dir / "next.txt"  # where the recorder writes its command line
+    program = Program(profile, UPDATE_ARGS)
+    try:
+        program.ready()
+        answer_update_question(program, button)
+        if installs:
+            # The program ends on its own once the installer is on its way.
+            assert program.finish() == 0
+            wait_for(record.exists, what="the installer to be started")
+        else:
+            wait_for(lambda: re.search(r"update: version \S+ declined", profile.log()),
+                     what="the declined answer in the log")
+            assert program.proc.poll() is None
+            assert quit_through_tray(program) == 0
+    finally:
+        program.close()
+    if not installs:
+        # Nothing was started: the installer's record would have come before the program ended.
+        assert not record.exists()
+        return
+    command_line, installer, folder = record.read_text(encoding="utf-16-le").split("\n")
+    # Exactly the downloaded, verified package, started from the folder made for it in the
+    # Temp folder, as an update that starts the program again with the same arguments.
+    parameters = '/P /UPDATE /R /ARGS "--hidden" "two words"'
+    assert command_line.endswith(" " + parameters), command_line
+    assert re.fullmatch(re.escape(newer_version_offered) + r"\\orvanta-update-\{[0-9A-F-]{36}\}"
+                        r"\\orvanta-studio-update\.exe", installer), installer
+    assert folder == installer.rpartition("\\")[0]
+    assert on_drive_c(installer).read_bytes() == RECORDER.read_bytes()
 
 
 # --- the end of the Windows session -----------------------------------------------------------

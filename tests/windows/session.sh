@@ -7,8 +7,8 @@
 # whole window (1320x840 and its frame), one persistent wineserver so that each test program
 # starts in a fraction of a second instead of paying for a server of its own, and the demo dashboard (HTTPS on 127.0.0.1, free ports) for the HTTP client's
 # tests. The dashboard's certificate is made here for the name "localhost": wine checks a
-# certificate's host names but not its IP addresses, so the build's certificate for 127.0.0.1
-# cannot pass there. With WINE_RUN and DESKTOP_HOLDER, start also runs the holder
+# certificate's DNS names but not its IP addresses (the build's certificate for 127.0.0.1 passes
+# only through the DNS entry of that text it carries for the program's own scenarios). With WINE_RUN and DESKTOP_HOLDER, start also runs the holder
 # (desktop_holder.cpp) for the whole session, which keeps wine's desktop from shutting down
 # between two programs. The build's wine-run reads the display from SESSION_DIR/display; the
 # adapter tests read SESSION_DIR/dashboard-port and SESSION_DIR/dashboard-cert.pem. stop ends

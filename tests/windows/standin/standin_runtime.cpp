@@ -41,8 +41,9 @@
 // of the program and every event raised is one JSON line, and "command-done" follows each
 // command once everything it raised has run ("at-once" runs a list of commands before the
 // program handles anything they cause). Besides the page's and the browser's doings, a command
-// can act as the user on the window's frame (moving, sizing, maximising it) and report what the
-// window looks like. The main window's web view is number 1, also one made
+// can act as the user on the window's frame (moving, sizing, maximising it), click a button of
+// a question the program asks ("answer": the dialog by its title, the button by its label) and
+// report what the window looks like. The main window's web view is number 1, also one made
 // again after its browser process ended, and the pop-ups' count on from 2; a command acts on
 // the one its "view" names, else on the main window's, and the journal's lines about a pop-up's
 // carry its number as "view".

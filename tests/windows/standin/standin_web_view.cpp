@@ -495,6 +495,12 @@ void place(HWND window, const Json& command) {
   }
 }
 
+std::wstring window_text(HWND window) {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
 }  // namespace
 
 Ref<ICoreWebView2Environment> make_environment() { return Ref<ICoreWebView2Environment>(new Environment()); }
@@ -546,6 +552,35 @@ void run_command(const Json& command) {
     const bool posted = search.second &&
         PostMessageW(search.second, WM_COMMAND, MAKEWPARAM(command.value("item", 0), 0), 0);
     journal("menu", {{"posted", posted}});
+    return;
+  }
+  if (what == "answer") {
+    // A question's button clicked, as the mouse tells the dialog (the system's part, as for the
+    // tray's menu): the program asks on a thread of its own, so the dialog is a top-level window
+    // of this process found by its title, its button by its label. "clicked" is false while
+    // no such dialog is up yet.
+    struct Search {
+      std::wstring title, label;
+      HWND dialog = nullptr, button = nullptr;
+    } search{wide(command.value("title", "")), wide(command.value("button", ""))};
+    EnumWindows([](HWND window, LPARAM found) -> BOOL {
+      auto* search = reinterpret_cast<Search*>(found);
+      DWORD process = 0;
+      GetWindowThreadProcessId(window, &process);
+      if (process != GetCurrentProcessId() || window_text(window) != search->title) return TRUE;
+      search->dialog = window;
+      EnumChildWindows(window, [](HWND child, LPARAM found) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(found);
+        if (window_text(child) != search->label) return TRUE;
+        search->button = child;
+        return FALSE;
+      }, found);
+      return search->button == nullptr;
+    }, reinterpret_cast<LPARAM>(&search));
+    const bool clicked = search.button &&
+        PostMessageW(search.dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(search.button), BN_CLICKED),
+                     reinterpret_cast<LPARAM>(search.button));
+    journal("answer", {{"clicked", clicked}});
     return;
   }
   if (!view) {
