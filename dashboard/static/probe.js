@@ -40,22 +40,16 @@
       function (error) { return 'rejected: ' + (error && error.message !== undefined ? error.message : String(error)); });
   }
 
-  // A request written straight onto the bridge's event, with arguments nested far too deep to
-  // be passed on: it must still get its one answer.
+  // Arguments nested 100,000 deep: the call must still get its one answer, an error.
   function deepAttempt() {
+    var deep = [];
+    for (var i = 0; i < 100000; i++) deep = [deep];
     return new Promise(function (resolve) {
-      var id = 987654321;
       var timer = setTimeout(function () { resolve('no answer'); }, 10000);
-      document.addEventListener('orvanta-ipc-reply', function onReply(event) {
-        var answer = JSON.parse(String(event.detail));
-        if (answer.id !== id) return;
-        document.removeEventListener('orvanta-ipc-reply', onReply);
+      attempt('notify', deep).then(function (result) {
         clearTimeout(timer);
-        resolve(answer.ok ? 'resolved' : 'rejected: ' + answer.error);
+        resolve(result);
       });
-      var depth = 100000;
-      var detail = '{"id":' + id + ',"cmd":"notify","args":' + '['.repeat(depth) + ']'.repeat(depth) + '}';
-      document.dispatchEvent(new CustomEvent('orvanta-ipc-request', { detail: detail }));
     });
   }
 

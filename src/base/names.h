@@ -32,11 +32,10 @@ inline constexpr std::string_view app_scheme = "orvanta";
 inline constexpr std::string_view app_host = "localhost";
 #endif
 
-// The script world the shell's bridge relay runs in: page scripts cannot reach it.
+// The script world the Linux shell's link reports run in: page scripts cannot reach it.
 inline constexpr std::string_view script_world = "orvanta-bridge";
-// The names of the relay's message handlers inside that world: page commands, and the main
-// frame's navigations to addresses the web view never loads.
-inline constexpr std::string_view message_handler = "orvanta";
+// The name of their message handler inside that world: the main frame's navigations to
+// addresses the web view never loads.
 inline constexpr std::string_view navigation_handler = "orvanta-navigation";
 
 // The loader's background, painted by the window before the web view's first frame.

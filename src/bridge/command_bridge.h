@@ -37,7 +37,7 @@ class CommandBridge {
   CommandBridge(url::UrlPattern main_scope, PageCommands& commands)
       : scope_(std::move(main_scope)), commands_(commands) {}
 
-  // `message` is the JSON text {"cmd": name, "args": {...}} sent by the page-side relay.
+  // `message` is the JSON text {"cmd": name, "args": {...}} sent by the bridge's page side.
   PageAnswer handle(const PageCaller& caller, std::string_view message);
 
   CallerKind classify(const PageCaller& caller) const;

@@ -74,7 +74,7 @@ def test_hostile_frames_and_popups_get_no_command(new_app, dashboard):
                            timeout=60, what=f"the {frame} frame to try every command")
         for command in COMMANDS:
             assert results[command] == "rejected: " + ACL.format(command), (frame, command)
-        # A request too deep to pass on is still answered, once, with an error.
+        # A request nested 100,000 deep is still answered, once, with an error.
         deep = wait_for(lambda: probe_results(dashboard, frame).get("deep"), timeout=30,
                         what=f"the {frame} frame's deep request")
         assert deep.startswith("rejected: "), (frame, deep)

@@ -5,7 +5,7 @@
 namespace orvanta::linux_shell {
 namespace {
 
-TEST(StampedMessage, ReadsTheRelayFormat) {
+TEST(StampedMessage, ReadsTheStampedFormat) {
   struct Case {
     const char* name;
     std::string_view text;

@@ -1,6 +1,6 @@
 // The page side of the command bridge in chromium, both shells' versions, against stand-ins for
-// what answers it: for Linux the real relay in a private script world with a fake message
-// handler beside it, for Windows a fake chrome.webview. Pages that replace built-ins after the
+// what answers it: for Linux a fake of the native channel our web-process extension puts into
+// the page's world, for Windows a fake chrome.webview. Pages that replace built-ins after the
 // bridge was injected, and pages that rewrite themselves with document.open(), must still get
 // exactly one right answer for every call.
 import assert from 'node:assert/strict';
@@ -11,8 +11,6 @@ import { ROOT, launchChromium, serve } from './browser.mjs';
 
 const source = (file) => fs.readFileSync(path.join(ROOT, file), 'utf8');
 const LINUX_SHIM = source('src/shells/linux/bridge_shim.js');
-const RELAY = source('src/shells/linux/bridge_relay.js')
-  .replaceAll('@MESSAGE_HANDLER@', 'orvanta').replaceAll('@NAVIGATION_HANDLER@', 'orvanta-navigation');
 const WINDOWS_SHIM = source('src/shells/windows/bridge_shim.js')
   .replaceAll('@REFUSAL_PREFIX@', 'Command ').replaceAll('@REFUSAL_SUFFIX@', ' not allowed by ACL');
 
@@ -20,23 +18,29 @@ const WINDOWS_SHIM = source('src/shells/windows/bridge_shim.js')
 // command is refused.
 const refusal = (cmd) => `Command ${cmd} not allowed by ACL`;
 
-// In the private world, before the relay: the message handler WebKit would provide and the
-// stamp our web-process extension would put there. The page's scripts cannot reach either.
+// In the page's world, before the shim: the native channel our web-process extension defines
+// there before any script runs. Like the real one it answers later, calling exactly one of the
+// two functions it is given, and uses nothing the page can replace afterwards.
 function linuxApplication() {
-  const refuse = (cmd) => `Command ${cmd} not allowed by ACL`;
-  window.__orvantaStamp = { page: 1, main: window === window.top };
-  window.webkit = {
-    messageHandlers: {
-      orvanta: {
-        postMessage(text) {
-          const message = JSON.parse(text.split('\n').slice(3).join('\n'));
-          return message.cmd === 'echo'
-            ? Promise.resolve(JSON.stringify(message.args))
-            : Promise.reject(new Error(refuse(message.cmd)));
-        },
-      },
-    },
-  };
+  const { parse, stringify } = JSON;
+  const { create, assign } = Object;
+  // Objects without a prototype, as the application parses the command outside the page.
+  const bare = (key, value) => (value !== null && typeof value === 'object' ? assign(create(null), value) : value);
+  const wait = setTimeout;
+  const origin = location.origin;
+  function send(address, request, resolve, reject) {
+    const message = parse(request, bare);
+    // The document's own address, whatever the page did to its location's prototype.
+    if (typeof address !== 'string' || !address.startsWith(origin)) {
+      wait(() => reject(`not the document's address: ${address}`), 0);
+      return;
+    }
+    wait(() => {
+      if (message.cmd === 'echo') resolve(stringify(message.args));
+      else reject(`Command ${message.cmd} not allowed by ACL`);
+    }, 0);
+  }
+  Object.defineProperty(window, '__orvantaSend', { value: send, configurable: true });
 }
 
 // In the page's world, before the shim: WebView2's chrome.webview, answering with a message
@@ -72,12 +76,7 @@ function windowsApplication() {
 
 const SHELLS = {
   linux: async (context, page) => {
-    const cdp = await context.newCDPSession(page);
-    await cdp.send('Page.enable');
-    await cdp.send('Page.addScriptToEvaluateOnNewDocument', {
-      source: `(${linuxApplication})();\n${RELAY}`, worldName: 'orvanta-bridge',
-    });
-    await page.addInitScript({ content: LINUX_SHIM });
+    await page.addInitScript({ content: `(${linuxApplication})();\n${LINUX_SHIM}` });
   },
   windows: async (context, page) => {
     await page.addInitScript({ content: `(${windowsApplication})();\n${WINDOWS_SHIM}` });
@@ -218,6 +217,8 @@ function scenario(tamper, rewrite) {
       outcomes[0] = await answer(() => bridge.invoke('echo', { __proto__: null, text: 'نص', n: 12 }));
       outcomes[1] = await answer(() => bridge.invoke('notify', { notice: { title: 'ت' } }));
       outcomes[2] = await answer(() => bridge.invoke('echo'));
+      // The native channel is the shim's alone.
+      outcomes[3] = ['channel', typeof window.__orvantaSend];
     } catch (error) {
       outcomes.push(['the test page failed', error.message]);
     } finally {
@@ -231,6 +232,7 @@ const EXPECTED = [
   ['resolved', { text: 'نص', n: 12 }],
   ['rejected', refusal('notify')],
   ['resolved', {}],
+  ['channel', 'undefined'],
 ];
 
 let browser;

@@ -11,7 +11,7 @@ import { LOADER_DIR, PAGE_SCRIPT, ROOT } from './browser.mjs';
 const loaderHtml = fs.readFileSync(path.join(LOADER_DIR, 'index.html'), 'utf8');
 const inlineScripts = [...loaderHtml.matchAll(/<script>([\s\S]*?)<\/script>/g)].map((match) => match[1]);
 
-const bridgeScripts = ['src/shells/linux/bridge_shim.js', 'src/shells/linux/bridge_relay.js',
+const bridgeScripts = ['src/shells/linux/bridge_shim.js', 'src/shells/linux/link_reports.js',
   'src/shells/windows/bridge_shim.js'];
 const scripts = [
   ['loader/page-script.js', PAGE_SCRIPT],

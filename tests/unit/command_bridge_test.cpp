@@ -154,6 +154,10 @@ TEST(CommandBridge, OversizedAndHostileMessagesNeverReachACommand) {
                            std::string(max_message_bytes, 'a') + "\"}}";
   EXPECT_FALSE(bridge.handle(dashboard, huge).ok);
   EXPECT_FALSE(bridge.handle(dashboard, std::string(100000, '[')).ok);
+  // Well formed but 100,000 deep: parsed and freed without recursion, then refused.
+  const std::string deep = R"({"cmd":"notify","args":)" + std::string(100000, '[') +
+                           std::string(100000, ']') + "}";
+  EXPECT_FALSE(bridge.handle(dashboard, deep).ok);
   EXPECT_FALSE(bridge.handle(dashboard, "{\"cmd\":\"notify\",\"args\":{\"notice\":{\"title\":\"\xff\"}}}").ok);
   EXPECT_FALSE(bridge.handle({"main", true, "not a url"}, R"({"cmd":"set_badge","args":{"count":1}})").ok);
   EXPECT_TRUE(commands.calls.empty());

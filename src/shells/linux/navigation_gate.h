@@ -8,8 +8,8 @@
 //   fallback should a request ever slip past it;
 // - other schemes (mailto:, tel:, ...): WebKit never loads them, in any frame, and reports
 //   nothing for them either (no request, no load failure; WebKitGTK 2.50 has no Navigation
-//   API). The bridge relay, in our private world of the main frame only, reports the links and
-//   forms its document follows to them, and those are carried out. A sub-frame's navigation to
+//   API). The link reports (link_reports.js), in our private world of the main frame only,
+//   report the links and forms its document follows to them, and those are carried out. A sub-frame's navigation to
 //   them, and a script's location change to them, simply go nowhere.
 // Delete this unit once the packaged WebKitGTK has webkit_navigation_action_is_for_main_frame()
 // (https://bugs.webkit.org/show_bug.cgi?id=315275) and decide there directly.

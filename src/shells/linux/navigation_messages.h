@@ -1,4 +1,4 @@
-// The user message the web-process extension sends the application.
+// The user messages the web-process extension sends the application.
 #pragma once
 
 #include <string>
@@ -7,6 +7,11 @@
 
 namespace orvanta::linux_shell {
 
+// Page → application: a page command, as one string: the caller's page id, main-frame flag (1 or
+// 0) and document address on the first three lines, the command's JSON after them. The
+// application answers with a message of the same name holding (bs): true and the value's JSON,
+// or false and the error's text.
+inline constexpr const char* command_message = "orvanta-command";
 // Page → application: a main-frame navigation the rules refuse was stopped before its request
 // left; the parameter is the address (a string).
 inline constexpr const char* refused_navigation_message = "orvanta-refused-navigation";

@@ -1,4 +1,4 @@
-// The relay's message format: page id, main-frame flag (1 or 0) and document address on the
+// The format of page commands and link reports: page id, main-frame flag (1 or 0) and document address on the
 // first three lines, then the command's JSON. Anything malformed leaves the caller unknown,
 // which grants nothing.
 #pragma once

@@ -9,12 +9,13 @@
 #include "shells/linux/edge.h"
 #include "shells/linux/icon.h"
 #include "shells/linux/navigation_gate.h"
+#include "shells/linux/navigation_messages.h"
 #include "shells/linux/stamped_message.h"
 #include "shells/linux/window_activation.h"
 
 namespace orvanta::embedded {
 std::span<const unsigned char> bridge_shim_js();
-std::span<const unsigned char> bridge_relay_js();
+std::span<const unsigned char> link_reports_js();
 }  // namespace orvanta::embedded
 
 namespace orvanta::linux_shell {
@@ -22,8 +23,6 @@ namespace {
 
 // Our private script world: page scripts cannot reach anything registered in it.
 const std::string bridge_world(names::script_world);
-const std::string bridge_handler(names::message_handler);
-const std::string message_signal = "script-message-with-reply-received::" + bridge_handler;
 const std::string navigation_handler(names::navigation_handler);
 const std::string navigation_signal = "script-message-received::" + navigation_handler;
 
@@ -43,11 +42,10 @@ std::string text_of(std::span<const unsigned char> bytes) {
   return {reinterpret_cast<const char*>(bytes.data()), bytes.size()};
 }
 
-// The relay with the names its handlers are registered under, made once.
-const std::string& bridge_relay_source() {
+// The link reports with the name their handler is registered under, made once.
+const std::string& link_reports_source() {
   static const std::string source = [] {
-    std::string text = text_of(embedded::bridge_relay_js());
-    replace_all(text, "@MESSAGE_HANDLER@", names::message_handler);
+    std::string text = text_of(embedded::link_reports_js());
     replace_all(text, "@NAVIGATION_HANDLER@", names::navigation_handler);
     return text;
   }();
@@ -95,19 +93,17 @@ std::unique_ptr<WebWindow> WebWindow::create_popup(WindowHost& host, std::string
 
 void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const RgbaImage* icon) {
   // Every window gets the bridge (so a pop-up's or a frame's calls are answered, with a
-  // refusal); only the main window gets the page script, and only for top-level documents.
+  // refusal); only the main window gets the page script and the link reports, and only for
+  // top-level documents.
   content_.reset(webkit_user_content_manager_new());
   add_script(content_.get(), text_of(embedded::bridge_shim_js()),
              WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
-  add_script(content_.get(), bridge_relay_source(),
-             WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, bridge_world.c_str());
   if (spec && !spec->page_script.empty()) {
     add_script(content_.get(), spec->page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
   }
-  webkit_user_content_manager_register_script_message_handler_with_reply(
-      content_.get(), bridge_handler.c_str(), bridge_world.c_str());
-  g_signal_connect(content_.get(), message_signal.c_str(), G_CALLBACK(on_script_message), this);
   if (is_main_) {
+    add_script(content_.get(), link_reports_source(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+               bridge_world.c_str());
     webkit_user_content_manager_register_script_message_handler_in_world(
         content_.get(), navigation_handler.c_str(), bridge_world.c_str());
     g_signal_connect(content_.get(), navigation_signal.c_str(), G_CALLBACK(on_navigation_message), this);
@@ -154,6 +150,9 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
 
   // Pop-ups navigate as the web view decides; the rules are the main window's.
   if (is_main_) attach_navigation_gate(web_view_, host_.events());
+  // Page commands arrive from the web-process extension as user messages, to the view whose
+  // page sent them.
+  g_signal_connect(web_view_, "user-message-received", G_CALLBACK(on_user_message), this);
   g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
   g_signal_connect(web_view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
@@ -258,27 +257,24 @@ GtkWidget* WebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* act
   return popup;
 }
 
-gboolean WebWindow::on_script_message(WebKitUserContentManager*, JSCValue* value,
-                                      WebKitScriptMessageReply* reply, gpointer data) {
+gboolean WebWindow::on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
+  if (g_strcmp0(webkit_user_message_get_name(message), command_message) != 0) return FALSE;
   auto* self = static_cast<WebWindow*>(data);
   // Refused unless the application answers; every call gets exactly one answer.
   PageAnswer answer{false, refusal("")};
   at_edge("page command", [&] {
-    GCharPtr raw(jsc_value_is_string(value) ? jsc_value_to_string(value) : nullptr);
-    const StampedMessage stamped = parse_stamped_message(raw ? raw.get() : "");
-    // WebKitGTK delivers a pop-up's messages to its opener's handler, so the window is found
-    // from the page id in the stamp, not from the handler that received the message.
+    GVariant* parameters = webkit_user_message_get_parameters(message);
+    const char* raw = parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)
+                          ? g_variant_get_string(parameters, nullptr)
+                          : "";
+    const StampedMessage stamped = parse_stamped_message(raw);
     PageCaller caller{{}, stamped.main_frame, std::string(stamped.url)};
     if (stamped.page_id) caller.window_label = self->host_.label_of_page(*stamped.page_id);
     answer = self->host_.events().on_page_message(caller, stamped.message);
   });
-  if (answer.ok) {
-    GObjectPtr<JSCValue> result(
-        jsc_value_new_string(jsc_value_get_context(value), answer.payload.c_str()));
-    webkit_script_message_reply_return_value(reply, result.get());
-  } else {
-    webkit_script_message_reply_return_error_message(reply, answer.payload.c_str());
-  }
+  webkit_user_message_send_reply(
+      message, webkit_user_message_new(command_message,
+                                       g_variant_new("(bs)", answer.ok, answer.payload.c_str())));
   return TRUE;
 }
 

@@ -67,8 +67,7 @@ class WebWindow final : public Window {
   void build(const MainWindowSpec* spec, WebKitWebView* related, const RgbaImage* icon);
 
   static GtkWidget* on_create(WebKitWebView*, WebKitNavigationAction*, gpointer self);
-  static gboolean on_script_message(WebKitUserContentManager*, JSCValue*, WebKitScriptMessageReply*,
-                                    gpointer self);
+  static gboolean on_user_message(WebKitWebView*, WebKitUserMessage*, gpointer);
   static void on_navigation_message(WebKitUserContentManager*, WebKitJavascriptResult* result,
                                     gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
