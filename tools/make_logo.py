@@ -1,16 +1,17 @@
 #!/usr/bin/env python3
-"""Draws the Orvanta Studio mark into loader/logo.png (512x512 RGBA).
+"""Draws the Orvanta Studio mark into loader/logo.png (192x192 RGBA).
 
 The mark is a thick "O" ring with an opening at the upper right and a small moon sitting in
 that opening: an orbit. The loader page spins it while it connects, so the moon travels round
 the ring. Standard library only, and deterministic: the same script always writes the same
 bytes, so the committed PNG can be checked against it (`make_logo.py --check`).
 
-Shapes are drawn from signed distances with one pixel of anti-aliasing; at 512 px that edge is
-invisible, and the page shows the image at 96x96 where the browser's downscaling smooths it.
-`--size N` draws the same mark at N x N pixels (the desktop icons of the Linux package), each
-pixel sampled at its own place in the 512-unit drawing, so small icons stay sharp instead of
-being shrunk from the large one.
+Shapes are drawn in a 512-unit space from signed distances, with one output pixel of
+anti-aliasing. The loader page shows the image at 96x96, so its file is drawn at twice that, for
+screens at 200 %: a larger one cost the page's process its decoded pixels (1 MB at 512 px) for
+as long as it ran, long after the loader had gone. `--size N` draws the same mark at N x N
+pixels (the desktop icons of the Linux package, the Windows icon group), each pixel sampled at
+its own place in the drawing, so every size stays sharp instead of being shrunk from another.
 """
 
 import argparse
@@ -20,7 +21,8 @@ import sys
 import zlib
 from pathlib import Path
 
-SIZE = 512
+SIZE = 512              # the drawing's units
+LOADER_SIZE = 192       # pixels of loader/logo.png
 CENTRE = SIZE / 2
 
 RING_RADIUS = 172.0     # centre line of the ring
@@ -114,7 +116,7 @@ def main():
     parser.add_argument("--out", type=Path, default=default_out)
     parser.add_argument("--check", action="store_true",
                         help="exit 1 when the file differs from what this script draws")
-    parser.add_argument("--size", type=int, default=SIZE, help="width and height in pixels")
+    parser.add_argument("--size", type=int, default=LOADER_SIZE, help="width and height in pixels")
     args = parser.parse_args()
     if args.size < 1:
         parser.error("--size must be at least 1")
