@@ -9,8 +9,8 @@ send anything. So a new connection pays TCP + TLS + request round trips, as on a
 
 Ours starts on its loader page, which shows its logo for 600 ms and fades for 300 ms before it
 moves on; the connection set-up to the dashboard can happen under that animation. The report
-gives, for each round trip, both medians, ours less the floor, and the connection set-up the
-animation hid: the floor plus 900 ms minus ours.
+gives, for each round trip, both medians, ours less the floor, and the time the animation hid
+(the floor plus 900 ms minus ours) beside what a new connection's set-up costs.
 
 Ports 8443-8445 are the build's own; run it in a network namespace of its own so it clashes
 with nothing else on the machine:
@@ -35,6 +35,10 @@ sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
 import harness  # noqa: E402
 
 LOADER_ANIMATION_MS = 900
+# What a new connection to the dashboard costs before its first request: the TCP handshake and
+# TLS 1.3's (the dashboard's Python server negotiates 1.3). Name resolution costs nothing here:
+# the address is a literal.
+SETUP_ROUND_TRIPS = 2
 MINISHELL_SOURCE = Path(os.environ.get("PERF_DIR", "/work/shared/perf")) / "minishell.c"
 # The dashboard answers on another address of the loopback; the proxy takes the build's own.
 UPSTREAM = ("127.0.0.2", harness.DASHBOARD_PORT)
@@ -223,9 +227,12 @@ def main():
     for rtt in args.rtt:
         ours = statistics.median(r[0] for r in results[(rtt, "ours")])
         floor = statistics.median(r[0] for r in results[(rtt, "floor")])
+        hidden = floor + LOADER_ANIMATION_MS - ours
+        setup = SETUP_ROUND_TRIPS * rtt
         print(f"{rtt:.0f} ms round trip: ours − floor = {ours - floor:+.0f} ms; "
-              f"hidden under the loader's {LOADER_ANIMATION_MS} ms: "
-              f"{floor + LOADER_ANIMATION_MS - ours:.0f} ms")
+              f"hidden under the loader's {LOADER_ANIMATION_MS} ms: {hidden:.0f} ms, "
+              f"against the {setup:.0f} ms a new connection's set-up takes "
+              f"({'all of it' if hidden >= setup else 'not all of it'})")
 
 
 if __name__ == "__main__":

@@ -37,8 +37,11 @@ async function openLoader(bridge, { reducedMotion = 'no-preference', routes = {}
 const startUrlCalls = (page) => page.evaluate(() => window.__bridgeCalls
   .filter((call) => call.command === 'start_url').length);
 const bodyClass = (page) => page.evaluate(() => document.body.className);
+// Each hint's address and its credentials mode: null (with credentials) or 'anonymous'.
 const preconnectHints = (page) => page.evaluate(() => [...document.querySelectorAll('link[rel=preconnect]')]
-  .map((link) => link.href));
+  .map((link) => [link.href, link.crossOrigin]));
+// One connection for requests with credentials, one for those without.
+const bothHints = (origin) => [[`${origin}/`, null], [`${origin}/`, 'anonymous']];
 
 async function until(condition, what) {
   for (let i = 0; i < 200; i += 1) {
@@ -75,7 +78,7 @@ describe('loader page, server reachable', () => {
         const [probe] = dashboard.hits;
         assert.equal(probe.path, '/', 'the probe asks for the root of the target origin');
         assert.match(probe.headers['cache-control'] ?? '', /no-cache/, 'the probe bypasses the cache');
-        assert.deepEqual(await preconnectHints(page), [`${dashboard.origin}/`],
+        assert.deepEqual(await preconnectHints(page), bothHints(dashboard.origin),
           'the connection to the target origin is opened while the logo shows');
 
         // The intro timer holds the page until `intro` ms after load (a 0 ms timer still needs
@@ -209,7 +212,7 @@ test('loader page opened #offline: the offline state at once, the dashboard afte
     await page.clock.runFor(1);
     assert.equal(await startUrlCalls(page), 1);
     await untilClass(page, 'leave');
-    assert.deepEqual(await preconnectHints(page), [`${dashboard.origin}/`]);
+    assert.deepEqual(await preconnectHints(page), bothHints(dashboard.origin));
     await page.clock.runFor(300);
     await page.waitForURL(target);
   } finally {
