@@ -21,7 +21,12 @@
 // that the main window's link rules refuse is stopped before it is sent, and the application
 // is told, so it carries the rules out (an external open) without the foreign server ever
 // seeing the request. The rules are the core's own code, linked in here.
+//
+// The loader's leftovers: once a page has moved from one of our own pages to another document,
+// the memory the old one freed goes back to the system.
 #include <webkit2/webkit-web-extension.h>
+
+#include <malloc.h>
 
 #include <cstring>
 #include <memory>
@@ -39,6 +44,8 @@ using orvanta::linux_shell::GCharPtr;
 using orvanta::linux_shell::GObjectPtr;
 
 const std::string bridge_world(orvanta::names::script_world);
+// Our own pages' addresses start so: "orvanta:".
+const std::string own_page_prefix = std::string(orvanta::names::app_scheme) + ":";
 
 struct Guard {
   orvanta::LinkPolicy policy;
@@ -169,8 +176,28 @@ gboolean on_send_request(WebKitWebPage* page, WebKitURIRequest* request,
   return FALSE;
 }
 
+// What the loader page freed (its logo's pixels, the surfaces its animation drew, fonts) stays
+// in the process's malloc heap, about 3 MB, for as long as the dashboard then runs in the same
+// process. So when a page moves from one of our own pages to another document, the heap's free
+// memory goes back to the system, once the old document has had a moment to be let go.
+constexpr guint heap_release_delay_s = 2;
+constexpr const char* on_own_page_key = "orvanta-on-own-page";
+
+void on_document_loaded(WebKitWebPage* page, gpointer) {
+  const char* uri = webkit_web_page_get_uri(page);
+  const bool own = uri && g_str_has_prefix(uri, own_page_prefix.c_str());
+  const bool left_own = !own && g_object_get_data(G_OBJECT(page), on_own_page_key);
+  g_object_set_data(G_OBJECT(page), on_own_page_key, GINT_TO_POINTER(own ? 1 : 0));
+  if (!left_own) return;
+  g_timeout_add_seconds(heap_release_delay_s, +[](gpointer) -> gboolean {
+    malloc_trim(0);
+    return G_SOURCE_REMOVE;
+  }, nullptr);
+}
+
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
   g_signal_connect(page, "send-request", G_CALLBACK(on_send_request), nullptr);
+  g_signal_connect(page, "document-loaded", G_CALLBACK(on_document_loaded), nullptr);
 }
 
 }  // namespace
