@@ -238,7 +238,8 @@ describe('dashboard pages in chromium', () => {
   const COMMANDS = ['start_url', 'remember_page', 'open_external', 'set_badge', 'notify'];
 
   // The frames of /hostile report what the bridge answered them: refused by the application
-  // (simulated here by a refusing bridge), or no bridge at all.
+  // (simulated here by a refusing bridge), or no bridge at all. Where there is a bridge each
+  // frame also reports its 100,000-deep request, which must be refused too.
   const hostileCases = [
     ['refusing bridge', { reject: true }, (cmd) => `rejected: Command ${cmd} not allowed by ACL`],
     ['no bridge', null, () => 'absent'],
@@ -248,10 +249,15 @@ describe('dashboard pages in chromium', () => {
       await get(`${dashboard.main}/__reset`);
       const { context } = await open('/hostile', bridge);
       try {
-        const reports = await reportsWhen(10);
+        const perFrame = COMMANDS.length + (bridge ? 1 : 0);
+        const reports = await reportsWhen(2 * perFrame);
         for (const frame of ['foreign', 'main']) {
-          assert.deepEqual(reports.filter((r) => r.frame === frame),
+          const mine = reports.filter((r) => r.frame === frame);
+          assert.deepEqual(mine.filter((r) => r.cmd !== 'deep'),
             COMMANDS.map((cmd) => ({ frame, cmd, result: result(cmd) })), frame);
+          const deep = mine.filter((r) => r.cmd === 'deep');
+          assert.equal(deep.length, bridge ? 1 : 0, frame);
+          if (bridge) assert.match(deep[0].result, /^rejected: /, frame);
         }
       } finally {
         await context.close();
