@@ -32,6 +32,7 @@
 #include <memory>
 #include <string>
 
+#include "base/app_origin.h"
 #include "base/names.h"
 #include "base/settings.h"
 #include "links/link_policy.h"
@@ -44,8 +45,6 @@ using orvanta::linux_shell::GCharPtr;
 using orvanta::linux_shell::GObjectPtr;
 
 const std::string bridge_world(orvanta::names::script_world);
-// Our own pages' addresses start so: "orvanta:".
-const std::string own_page_prefix = std::string(orvanta::names::app_scheme) + ":";
 
 struct Guard {
   orvanta::LinkPolicy policy;
@@ -185,7 +184,8 @@ constexpr const char* on_own_page_key = "orvanta-on-own-page";
 
 void on_document_loaded(WebKitWebPage* page, gpointer) {
   const char* uri = webkit_web_page_get_uri(page);
-  const bool own = uri && g_str_has_prefix(uri, own_page_prefix.c_str());
+  const auto address = uri ? orvanta::url::Url::parse(uri) : std::nullopt;
+  const bool own = address && orvanta::is_app_origin(*address);
   const bool left_own = !own && g_object_get_data(G_OBJECT(page), on_own_page_key);
   g_object_set_data(G_OBJECT(page), on_own_page_key, GINT_TO_POINTER(own ? 1 : 0));
   if (!left_own) return;
