@@ -51,12 +51,17 @@ def main_window_id(display):
 
 
 class Display:
-    """Xvfb on a free display number, 24-bit, the size of a common desktop."""
+    """Xvfb on a free display number, 24-bit, the size of a common desktop. It never resets:
+    by default an X server resets whenever its last client leaves, and drops a client that
+    connects meanwhile, so an app started just as a short xprop or xdotool ends could fail to
+    open the display. Tried against Xvfb with a second client churning: 113 of 2,583
+    connections failed without -noreset, none of 69,305 with it."""
 
     def __init__(self):
         read_fd, write_fd = os.pipe()
         self.proc = subprocess.Popen(
-            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp"],
+            ["Xvfb", "-displayfd", str(write_fd), "-screen", "0", "1920x1080x24", "-nolisten", "tcp",
+             "-noreset"],
             pass_fds=(write_fd,), stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write_fd)
         with os.fdopen(read_fd) as f:

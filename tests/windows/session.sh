@@ -68,7 +68,9 @@ case $action in
     stop_recorded  # whatever an interrupted earlier run left behind
 
     command -v Xvfb >/dev/null || { echo "session: Xvfb is missing (scripts/deps)" >&2; exit 1; }
-    setsid Xvfb -displayfd 3 -nolisten tcp -screen 0 1920x1080x24 3>"$dir/display.new" \
+    # -noreset: an X server otherwise resets whenever its last client leaves and drops any
+    # client connecting meanwhile (see Display in tests/e2e/harness.py).
+    setsid Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1920x1080x24 3>"$dir/display.new" \
       </dev/null >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/xvfb.pid"
     await "Xvfb" test -s "$dir/display.new"
