@@ -48,6 +48,7 @@ def new_app(session, tmp_path, request):
     if rep is not None and rep.failed:
         for app in apps:
             print(f"--- app output ({app.profile.root}) ---\n{app.log_tail()}")
+        print("--- session bus ---\n" + session.bus.log_path.read_text(errors="replace")[-1500:])
 
 
 @pytest.fixture

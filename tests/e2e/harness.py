@@ -84,11 +84,14 @@ class SessionBus:
         # run on the machine shares, and one run's accessibility bus, ending, removes the socket
         # another run's still hands out.
         self.runtime = tempfile.mkdtemp(prefix="orvanta-bus-")
-        self.proc = subprocess.Popen(
-            ["dbus-daemon", f"--config-file={config}" if config else "--session", "--nofork",
-             "--print-address=1"],
-            env={**os.environ, "XDG_RUNTIME_DIR": self.runtime},
-            stdout=subprocess.PIPE, stderr=subprocess.DEVNULL, text=True)
+        # What the bus says of refused or dropped connections, for a failing test to print.
+        self.log_path = Path(self.runtime) / "bus.log"
+        with open(self.log_path, "wb") as log:
+            self.proc = subprocess.Popen(
+                ["dbus-daemon", f"--config-file={config}" if config else "--session", "--nofork",
+                 "--print-address=1"],
+                env={**os.environ, "XDG_RUNTIME_DIR": self.runtime},
+                stdout=subprocess.PIPE, stderr=log, text=True)
         self.address = self.proc.stdout.readline().strip()
         if not self.address:
             raise RuntimeError("dbus-daemon did not start")

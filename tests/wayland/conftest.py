@@ -62,6 +62,7 @@ def new_app(session, request):
         for app in apps:
             print(f"--- app output ({app.profile.root}) ---\n{app.log_tail()}")
         print("--- sway ---\n" + session.sway.log_path.read_text(errors="replace")[-1500:])
+        print("--- session bus ---\n" + session.bus.log_path.read_text(errors="replace")[-1500:])
     assert not complaints, complaints
 
 

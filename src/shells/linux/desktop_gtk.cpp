@@ -63,7 +63,14 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   // Notifications, the launcher count, the tray's activations and the file manager all talk
   // over the session bus. One connection is made here, before the loop runs, and shared; a
   // desktop without a session bus still runs, without those.
-  bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, nullptr));
+  GError* bus_error = nullptr;
+  bus_.reset(g_bus_get_sync(G_BUS_TYPE_SESSION, nullptr, &bus_error));
+  if (!bus_) {
+    log_.write(LogLevel::failure, "desktop",
+               std::string("no session bus, so no notifications, count or tray activations: ") +
+                   (bus_error ? bus_error->message : "unknown error"));
+    g_clear_error(&bus_error);
+  }
   autostart_ = std::move(*autostart);
   shell_ = std::make_unique<GtkWindowShell>(identifier_, *data_dir, std::move(*context), bus_.get());
   opener_ = std::make_unique<GioOpener>(bus_.get());
