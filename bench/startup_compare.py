@@ -23,10 +23,10 @@ beside it) as one more peer, "before", in the same interleaved rounds, and the r
 down against ours too.
 
 The demo build makes its first update check 2 s after start, before the sample; a release build
-makes it 20 s after start. The UI figure therefore includes the update client's HTTP module
-(libcurl and its TLS library, loaded on the first check). A copy of the program and its
-web-extensions folder without the modules folder beside it shows the memory of a start before
-that check: its checks fail, and nothing else changes.
+makes it 20 s after start. The check's HTTP runs in a helper process (modules/http-fetch) that
+has ended by then, so the UI figure is the same before and after a check. A copy of the program
+and its web-extensions folder without the modules folder beside it shows that: its checks fail,
+and nothing else changes.
 
 Run: scripts/run's build first, then, in a network namespace of its own (the dashboard takes
 ports 8443-8445):

@@ -19,7 +19,7 @@ FILES = {
     "usr/bin/orvanta-studio",  # -> ../lib/orvanta-studio/orvanta-studio
     "usr/lib/orvanta-studio/orvanta-studio",
     "usr/lib/orvanta-studio/web-extensions/libcaller-stamp.so",
-    "usr/lib/orvanta-studio/modules/libhttp-curl.so",
+    "usr/lib/orvanta-studio/modules/http-fetch",
     "usr/share/applications/art.velkaro.studio.desktop",
     "usr/share/metainfo/art.velkaro.studio.metainfo.xml",
     "usr/share/man/man1/orvanta-studio.1.gz",

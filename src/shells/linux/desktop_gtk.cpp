@@ -9,7 +9,7 @@
 #include "shells/linux/desktop_entry.h"
 #include "shells/linux/dialogs_gtk.h"
 #include "shells/linux/downloads_webkit.h"
-#include "shells/linux/http_client_module.h"
+#include "shells/linux/http_client_process.h"
 #include "shells/linux/installer_deb.h"
 #include "shells/linux/window_shell_gtk.h"
 #include "shells/linux/notifier_fdo.h"
@@ -80,7 +80,7 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   schemes_ = std::make_unique<XdgSchemeRegistry>(identifier_, product_name_);
   random_ = std::make_unique<SodiumRandom>();
   dialogs_ = std::make_unique<GtkDialogs>();
-  http_ = std::make_unique<ModuleHttpClient>(http_module_path(*exe));
+  http_ = std::make_unique<ProcessHttpClient>(http_helper_path(*exe));
   clock_ = std::make_unique<update::SteadyClock>();
   instance_.set_activation_host(shell_.get());
   if constexpr (build::test_hooks) {

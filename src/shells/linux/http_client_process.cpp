@@ -1,0 +1,172 @@
+#include "shells/linux/http_client_process.h"
+
+#include <fcntl.h>
+#include <malloc.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/socket.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <optional>
+#include <string>
+
+#include "base/file_descriptor.h"
+#include "shells/linux/http_wire.h"
+
+extern char** environ;
+
+namespace orvanta::linux_shell {
+namespace {
+
+// A request is a URL and a few headers; anything longer is not one of ours.
+constexpr std::size_t max_request_bytes = 1 << 20;
+// The answer's fields around the body: tags, the status and the redirect target.
+constexpr std::size_t answer_overhead_bytes = 64 * 1024;
+// How often a waiting request looks at its stop token: well inside the second it promises.
+constexpr int stop_poll_ms = 200;
+
+bool send_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    // MSG_NOSIGNAL: a helper that died early must not take the program down with SIGPIPE.
+    const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+bool write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return false;
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+  return true;
+}
+
+// How a helper that gave no whole answer ended, for the error's text.
+std::string how_it_ended(int status) {
+  if (WIFEXITED(status)) return "exit status " + std::to_string(WEXITSTATUS(status));
+  if (WIFSIGNALED(status)) return std::string("signal ") + ::strsignal(WTERMSIG(status));
+  return "unknown end";
+}
+
+int reap(pid_t pid) {
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+  }
+  return status;
+}
+
+// The helper with the socket's other end as its input and output; its error output stays the
+// program's, where curl has nothing to say unless something is badly wrong.
+Result<pid_t> start_helper(const std::filesystem::path& helper, int socket) {
+  posix_spawn_file_actions_t actions;
+  posix_spawnattr_t attr;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawnattr_init(&attr);
+  // The worker thread's signal mask and the program's handlers are not the helper's.
+  sigset_t none, all;
+  sigemptyset(&none);
+  sigfillset(&all);
+  posix_spawnattr_setsigmask(&attr, &none);
+  posix_spawnattr_setsigdefault(&attr, &all);
+  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
+  posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
+  posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO);
+  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
+  const std::string path = helper.string();
+  char* args[] = {const_cast<char*>(path.c_str()), nullptr};
+  pid_t pid = 0;
+  const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, args, environ);
+  posix_spawn_file_actions_destroy(&actions);
+  posix_spawnattr_destroy(&attr);
+  if (rc != 0) return fail("network", "cannot start the HTTP helper " + path + ": " + std::strerror(rc));
+  return pid;
+}
+
+}  // namespace
+
+std::filesystem::path http_helper_path(const std::filesystem::path& program) {
+  return program.parent_path() / "modules" / "http-fetch";
+}
+
+Result<HttpResponse> ProcessHttpClient::get(const HttpRequest& request) {
+  if (request.stop.stop_requested()) return fail("cancelled", "the request was cancelled");
+  int ends[2];
+  if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
+    return fail("network", std::string("cannot make a socket for the HTTP helper: ") + std::strerror(errno));
+  FileDescriptor ours(ends[0]);
+  // Closed as soon as the helper has its copy, so that its end is the helper's alone and the
+  // answer ends when the helper does.
+  std::optional<FileDescriptor> theirs(std::in_place, ends[1]);
+  auto pid = start_helper(helper_, theirs->get());
+  theirs.reset();
+  if (!pid) return std::unexpected(pid.error());
+
+  // A helper that stopped reading has ended; its exit status below says why.
+  if (send_all(ours.get(), http_wire::encode_request(request))) ::shutdown(ours.get(), SHUT_WR);
+
+  const std::size_t max_answer = request.max_body_bytes > SIZE_MAX - answer_overhead_bytes
+                                     ? SIZE_MAX
+                                     : request.max_body_bytes + answer_overhead_bytes;
+  std::string answer;
+  char chunk[64 * 1024];
+  for (;;) {
+    if (request.stop.stop_requested()) {
+      ::kill(*pid, SIGKILL);
+      reap(*pid);
+      return fail("cancelled", "the request was cancelled");
+    }
+    pollfd watched{ours.get(), POLLIN, 0};
+    const int ready = ::poll(&watched, 1, stop_poll_ms);
+    if (ready < 0 && errno != EINTR) {
+      ::kill(*pid, SIGKILL);
+      reap(*pid);
+      return fail("network", std::string("cannot wait for the HTTP helper: ") + std::strerror(errno));
+    }
+    if (ready <= 0) continue;
+    const ssize_t n = ::read(ours.get(), chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) break;
+    if (answer.size() + static_cast<std::size_t>(n) > max_answer) {
+      ::kill(*pid, SIGKILL);
+      reap(*pid);
+      return fail("too-large", "the answer from " + request.url + " is larger than " +
+                                   std::to_string(request.max_body_bytes) + " bytes");
+    }
+    answer.append(chunk, static_cast<std::size_t>(n));
+  }
+  const int status = reap(*pid);
+  auto decoded = http_wire::decode_answer(answer);
+  answer = std::string();
+  // The answer's buffers were this worker thread's largest allocations; its malloc arena would
+  // keep their pages until the thread allocates again, hours later for the update task.
+  malloc_trim(0);
+  if (!decoded) return fail("network", "the HTTP helper gave no answer (" + how_it_ended(status) + ")");
+  return std::move(*decoded);
+}
+
+int serve_http_request(HttpClient& client, int input, int output) {
+  std::string message;
+  char chunk[16 * 1024];
+  for (;;) {
+    const ssize_t n = ::read(input, chunk, sizeof chunk);
+    if (n < 0 && errno == EINTR) continue;
+    if (n < 0) return 1;
+    if (n == 0) break;
+    if (message.size() + static_cast<std::size_t>(n) > max_request_bytes) return 2;
+    message.append(chunk, static_cast<std::size_t>(n));
+  }
+  auto request = http_wire::decode_request(message);
+  if (!request) return 2;
+  return write_all(output, http_wire::encode_answer(client.get(*request))) ? 0 : 1;
+}
+
+}  // namespace orvanta::linux_shell
