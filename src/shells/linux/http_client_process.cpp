@@ -116,31 +116,27 @@ Result<HttpResponse> ProcessHttpClient::get(const HttpRequest& request) {
   const std::size_t max_answer = request.max_body_bytes > SIZE_MAX - answer_overhead_bytes
                                      ? SIZE_MAX
                                      : request.max_body_bytes + answer_overhead_bytes;
+  // Ends a helper whose answer is no longer wanted, and reaps it.
+  auto abandon = [&](std::unexpected<Error> why) -> Result<HttpResponse> {
+    ::kill(*pid, SIGKILL);
+    reap(*pid);
+    return why;
+  };
   std::string answer;
   char chunk[64 * 1024];
   for (;;) {
-    if (request.stop.stop_requested()) {
-      ::kill(*pid, SIGKILL);
-      reap(*pid);
-      return fail("cancelled", "the request was cancelled");
-    }
+    if (request.stop.stop_requested()) return abandon(fail("cancelled", "the request was cancelled"));
     pollfd watched{ours.get(), POLLIN, 0};
     const int ready = ::poll(&watched, 1, stop_poll_ms);
-    if (ready < 0 && errno != EINTR) {
-      ::kill(*pid, SIGKILL);
-      reap(*pid);
-      return fail("network", std::string("cannot wait for the HTTP helper: ") + std::strerror(errno));
-    }
+    if (ready < 0 && errno != EINTR)
+      return abandon(fail("network", std::string("cannot wait for the HTTP helper: ") + std::strerror(errno)));
     if (ready <= 0) continue;
     const ssize_t n = ::read(ours.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) break;
-    if (answer.size() + static_cast<std::size_t>(n) > max_answer) {
-      ::kill(*pid, SIGKILL);
-      reap(*pid);
-      return fail("too-large", "the answer from " + request.url + " is larger than " +
-                                   std::to_string(request.max_body_bytes) + " bytes");
-    }
+    if (answer.size() + static_cast<std::size_t>(n) > max_answer)
+      return abandon(fail("too-large", "the answer from " + request.url + " is larger than " +
+                                           std::to_string(request.max_body_bytes) + " bytes"));
     answer.append(chunk, static_cast<std::size_t>(n));
   }
   const int status = reap(*pid);
