@@ -11,12 +11,12 @@
 
 #include <chrono>
 #include <fstream>
-#include <sstream>
 #include <thread>
 
 #include "shells/linux/http_wire.h"
 #include "support/fake_http_client.h"
 #include "support/fake_platform.h"
+#include "support/stand_in_files.h"
 
 namespace orvanta::linux_shell {
 namespace {
@@ -155,17 +155,8 @@ TEST(HttpHelper, ServesOneRequestAndRefusesAMalformedOne) {
   }
 }
 
-void write_script(const fs::path& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  fs::permissions(path, fs::perms::owner_all);
-}
-
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::stringstream text;
-  text << in.rdbuf();
-  return text.str();
-}
+using testing::read_file;
+using testing::write_script;
 
 // The program's side against stand-in helpers: each keeps what it was sent, then acts.
 TEST(ProcessHttpClient, AnswersWhatTheHelperSaysOrWhyThereIsNoAnswer) {

@@ -11,29 +11,19 @@
 
 #include <chrono>
 #include <cstdlib>
-#include <fstream>
 #include <optional>
-#include <sstream>
 #include <thread>
 
 #include "support/fake_platform.h"
+#include "support/stand_in_files.h"
 
 namespace orvanta::linux_shell {
 namespace {
 
 namespace fs = std::filesystem;
 
-std::string read_file(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  std::ostringstream s;
-  s << in.rdbuf();
-  return s.str();
-}
-
-void write_script(const fs::path& path, const std::string& body) {
-  std::ofstream(path) << "#!/bin/sh\n" << body;
-  fs::permissions(path, fs::perms::owner_all);
-}
+using testing::read_file;
+using testing::write_script;
 
 std::vector<std::string> split_nul(const std::string& text) {
   std::vector<std::string> parts;

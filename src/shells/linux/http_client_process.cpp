@@ -1,10 +1,8 @@
 #include "shells/linux/http_client_process.h"
 
-#include <fcntl.h>
 #include <malloc.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -16,8 +14,7 @@
 
 #include "base/file_descriptor.h"
 #include "shells/linux/http_wire.h"
-
-extern char** environ;
+#include "shells/linux/spawn.h"
 
 namespace orvanta::linux_shell {
 namespace {
@@ -31,18 +28,9 @@ constexpr int stop_poll_ms = 200;
 
 bool send_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
-    // MSG_NOSIGNAL: a helper that died early must not take the program down with SIGPIPE.
+    // MSG_NOSIGNAL: a helper that died early must not take the program down with SIGPIPE, nor
+    // a program that gave up on the answer the helper.
     const ssize_t n = ::send(fd, bytes.data(), bytes.size(), MSG_NOSIGNAL);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    bytes.remove_prefix(static_cast<std::size_t>(n));
-  }
-  return true;
-}
-
-bool write_all(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     bytes.remove_prefix(static_cast<std::size_t>(n));
@@ -64,33 +52,6 @@ int reap(pid_t pid) {
   return status;
 }
 
-// The helper with the socket's other end as its input and output; its error output stays the
-// program's, where curl has nothing to say unless something is badly wrong.
-Result<pid_t> start_helper(const std::filesystem::path& helper, int socket) {
-  posix_spawn_file_actions_t actions;
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawnattr_init(&attr);
-  // The worker thread's signal mask and the program's handlers are not the helper's.
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&attr, &none);
-  posix_spawnattr_setsigdefault(&attr, &all);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawn_file_actions_adddup2(&actions, socket, STDIN_FILENO);
-  posix_spawn_file_actions_adddup2(&actions, socket, STDOUT_FILENO);
-  posix_spawn_file_actions_addclosefrom_np(&actions, STDERR_FILENO + 1);
-  const std::string path = helper.string();
-  char* args[] = {const_cast<char*>(path.c_str()), nullptr};
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, path.c_str(), &actions, &attr, args, environ);
-  posix_spawn_file_actions_destroy(&actions);
-  posix_spawnattr_destroy(&attr);
-  if (rc != 0) return fail("network", "cannot start the HTTP helper " + path + ": " + std::strerror(rc));
-  return pid;
-}
-
 }  // namespace
 
 std::filesystem::path http_helper_path(const std::filesystem::path& program) {
@@ -106,9 +67,14 @@ Result<HttpResponse> ProcessHttpClient::get(const HttpRequest& request) {
   // Closed as soon as the helper has its copy, so that its end is the helper's alone and the
   // answer ends when the helper does.
   std::optional<FileDescriptor> theirs(std::in_place, ends[1]);
-  auto pid = start_helper(helper_, theirs->get());
+  // Its error output stays the program's, where curl has nothing to say unless something is
+  // badly wrong.
+  auto pid = spawn_program({helper_.string()}, {.input = theirs->get(), .output = theirs->get()});
   theirs.reset();
-  if (!pid) return std::unexpected(pid.error());
+  if (!pid) {
+    return fail("network", "cannot start the HTTP helper " + helper_.string() + ": " +
+                               std::strerror(pid.error()));
+  }
 
   // A helper that stopped reading has ended; its exit status below says why.
   if (send_all(ours.get(), http_wire::encode_request(request))) ::shutdown(ours.get(), SHUT_WR);
@@ -162,7 +128,7 @@ int serve_http_request(HttpClient& client, int input, int output) {
   }
   auto request = http_wire::decode_request(message);
   if (!request) return 2;
-  return write_all(output, http_wire::encode_answer(client.get(*request))) ? 0 : 1;
+  return send_all(output, http_wire::encode_answer(client.get(*request))) ? 0 : 1;
 }
 
 }  // namespace orvanta::linux_shell

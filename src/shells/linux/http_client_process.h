@@ -26,8 +26,9 @@ class ProcessHttpClient final : public HttpClient {
   std::filesystem::path helper_;
 };
 
-// The helper's side: reads one request from `input`, makes it with `client` and writes the
-// answer to `output`. Returns the process's exit status.
+// The helper's side: reads one request from `input`, makes it with `client` and sends the
+// answer on `output`, a socket (the helper's standard output is one). Returns the process's
+// exit status.
 int serve_http_request(HttpClient& client, int input, int output);
 
 }  // namespace orvanta::linux_shell

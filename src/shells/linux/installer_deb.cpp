@@ -1,8 +1,6 @@
 #include "shells/linux/installer_deb.h"
 
 #include <fcntl.h>
-#include <signal.h>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -12,9 +10,8 @@
 #include <memory>
 
 #include "shells/linux/desktop_entry.h"
+#include "shells/linux/spawn.h"
 #include "update/deb_install.h"
-
-extern char** environ;
 
 namespace orvanta::linux_shell {
 namespace {
@@ -33,43 +30,6 @@ void remove_private_file(const std::filesystem::path& file) {
   std::error_code ignored;
   std::filesystem::remove(file, ignored);
   std::filesystem::remove(file.parent_path(), ignored);
-}
-
-// posix_spawn's attribute and file-action objects, destroyed on every way out.
-struct SpawnSetup {
-  posix_spawnattr_t attr;
-  posix_spawn_file_actions_t actions;
-  SpawnSetup() {
-    posix_spawnattr_init(&attr);
-    posix_spawn_file_actions_init(&actions);
-  }
-  ~SpawnSetup() {
-    posix_spawn_file_actions_destroy(&actions);
-    posix_spawnattr_destroy(&attr);
-  }
-};
-
-// Starts `argv` detached from this process: its own session (no terminal of ours), default
-// signal handling, standard input on `input`, and no other descriptor of ours beyond the
-// standard output and error.
-Result<pid_t> spawn_detached(const std::vector<std::string>& argv, int input) {
-  SpawnSetup setup;
-  sigset_t none, all;
-  sigemptyset(&none);
-  sigfillset(&all);
-  posix_spawnattr_setsigmask(&setup.attr, &none);
-  posix_spawnattr_setsigdefault(&setup.attr, &all);
-  posix_spawnattr_setflags(&setup.attr, POSIX_SPAWN_SETSID | POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF);
-  posix_spawn_file_actions_adddup2(&setup.actions, input, STDIN_FILENO);
-  posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
-
-  std::vector<char*> args;
-  for (const auto& a : argv) args.push_back(const_cast<char*>(a.c_str()));
-  args.push_back(nullptr);
-  pid_t pid = 0;
-  const int rc = ::posix_spawn(&pid, args[0], &setup.actions, &setup.attr, args.data(), environ);
-  if (rc != 0) return fail("installer", std::string("cannot start the installer: ") + std::strerror(rc));
-  return pid;
 }
 
 }  // namespace
@@ -145,12 +105,14 @@ Status DebInstaller::install(std::span<const std::uint8_t> package,
     remove_private_file(*file);
     return fail("installer", std::string("cannot make a pipe: ") + std::strerror(errno));
   }
-  auto helper = spawn_detached(update::deb_install_command(*pkexec, *file, program_, restart_args), pipe_fds[0]);
+  // Detached: the helper outlives this process, which it waits for.
+  auto helper = spawn_program(update::deb_install_command(*pkexec, *file, program_, restart_args),
+                              {.input = pipe_fds[0], .new_session = true});
   ::close(pipe_fds[0]);
   if (!helper) {
     ::close(pipe_fds[1]);
     remove_private_file(*file);
-    return std::unexpected(helper.error());
+    return fail("installer", std::string("cannot start the installer: ") + std::strerror(helper.error()));
   }
   release_fd_ = pipe_fds[1];
   return {};
