@@ -89,6 +89,12 @@ describe('loader page, server reachable', () => {
         }
         await page.clock.runFor(1);
         await untilClass(page, 'leave');
+        // What the page shows fades out; main, which fills the window, keeps its opacity, so
+        // the fade's frames repaint the logo's square and not the whole window.
+        const opacities = () => page.evaluate(() => ['main', 'img', 'p', 'button']
+          .map((selector) => getComputedStyle(document.querySelector(selector)).opacity));
+        await until(async () => (await opacities())[1] === '0', 'the logo to fade out');
+        assert.deepEqual(await opacities(), ['1', '0', '0', '0']);
 
         await page.clock.runFor(300);
         await page.waitForURL(target);
