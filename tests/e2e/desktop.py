@@ -7,6 +7,7 @@ without a window manager)."""
 import ctypes
 import ctypes.util
 import os
+import re
 import subprocess
 
 import gi
@@ -206,3 +207,81 @@ class WindowManager:
 
     def shutdown(self):
         self.x.XCloseDisplay(self.dpy)
+
+
+class XembedTray:
+    """An XEmbed system tray manager, as older panels are: it takes the selection
+    _NET_SYSTEM_TRAY_S0, announces itself with MANAGER on the root window and records the dock
+    requests icons send it (plain Xlib through ctypes). It embeds nothing."""
+
+    CLIENT_MESSAGE = 33
+    STRUCTURE_NOTIFY_MASK = 1 << 17
+    REQUEST_DOCK = 0
+
+    def __init__(self, display):
+        x = self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x.XOpenDisplay.restype = ctypes.c_void_p
+        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x.XInternAtom.restype = ctypes.c_ulong
+        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
+        x.XDefaultRootWindow.restype = ctypes.c_ulong
+        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x.XCreateSimpleWindow.restype = ctypes.c_ulong
+        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
+                                          ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
+                                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
+        x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
+                                         ctypes.c_ulong]
+        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
+                                 ctypes.POINTER(_XEvent)]
+        x.XPending.argtypes = [ctypes.c_void_p]
+        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
+        x.XFlush.argtypes = [ctypes.c_void_p]
+        x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
+        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.dpy = x.XOpenDisplay(display.encode())
+        if not self.dpy:
+            raise RuntimeError(f"cannot open display {display}")
+        self.opcode = x.XInternAtom(self.dpy, b"_NET_SYSTEM_TRAY_OPCODE", False)
+        self.docked = []
+        root = x.XDefaultRootWindow(self.dpy)
+        selection = x.XInternAtom(self.dpy, b"_NET_SYSTEM_TRAY_S0", False)
+        self.window = x.XCreateSimpleWindow(self.dpy, root, -1, -1, 1, 1, 0, 0, 0)
+        x.XSetSelectionOwner(self.dpy, selection, self.window, 0)
+        event = _XEvent()
+        event.client.type = self.CLIENT_MESSAGE
+        event.client.window = root
+        event.client.message_type = x.XInternAtom(self.dpy, b"MANAGER", False)
+        event.client.format = 32
+        event.client.data[0] = 0
+        event.client.data[1] = selection
+        event.client.data[2] = self.window
+        x.XSendEvent(self.dpy, root, False, self.STRUCTURE_NOTIFY_MASK, ctypes.byref(event))
+        x.XFlush(self.dpy)
+
+    def dock_requests(self):
+        """The windows that asked to be docked so far."""
+        event = _XEvent()
+        while self.x.XPending(self.dpy):
+            self.x.XNextEvent(self.dpy, ctypes.byref(event))
+            c = event.client
+            if (c.type == self.CLIENT_MESSAGE and c.message_type == self.opcode
+                    and c.data[1] == self.REQUEST_DOCK):
+                self.docked.append(c.data[2])
+        return list(self.docked)
+
+    def close(self):
+        """The panel ends: its window, and with it the selection, go."""
+        self.x.XDestroyWindow(self.dpy, self.window)
+        self.x.XCloseDisplay(self.dpy)
+
+
+def status_icon_window(display):
+    """The X id of the tray's XEmbed icon (the window of class "<identifier>-main"), or None."""
+    r = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
+                       capture_output=True, text=True)
+    for line in r.stdout.splitlines():
+        m = re.match(r'\s*(0x[0-9a-f]+) .*\("art\.velkaro\.studio-main" ', line)
+        if m:
+            return int(m.group(1), 16)
+    return None

@@ -8,7 +8,8 @@ import urllib.request
 
 import pytest
 
-from desktop import Desktop, WindowManager, load_png, pixel
+from desktop import (Desktop, WindowManager, XembedTray, load_png, pixel,
+                     status_icon_window)
 from harness import IDENTIFIER, ORIGIN, tls_context, wait_for
 
 OPEN = "فتح Orvanta Studio"
@@ -225,6 +226,37 @@ def test_without_tray_or_notification_server_the_app_runs_quietly(new_app, sessi
         for word in ("WARNING", "CRITICAL", "appindicator", "Notifications"):
             assert word not in log, log
     finally:
+        desktop.close()
+
+
+@pytest.mark.parametrize("tray_first", [True, False], ids=["tray-running", "tray-starts-later"])
+def test_without_a_statusnotifier_host_an_xembed_tray_gets_the_icon(new_app, session, wm,
+                                                                     tray_first):
+    """Where no StatusNotifier host runs, an XEmbed tray gets the icon: one already running,
+    and one that starts after the app, as a panel may at login. Then closing the window hides
+    it, as with any tray."""
+    desktop = Desktop(session.bus.address, with_tray=False)
+    tray = XembedTray(session.display.name) if tray_first else None
+    try:
+        app = new_app()
+        proc = app.start()
+        wait_for(lambda: app.window_state() == "viewable", what="the window")
+        if not tray_first:
+            # The app has decided on its tray long before the dashboard reports itself.
+            wait_for(lambda: app.last_page() is not None, timeout=60, what="the dashboard")
+            assert status_icon_window(session.display.name) is None, "an icon no tray can take"
+            tray = XembedTray(session.display.name)
+        docked = wait_for(tray.dock_requests, timeout=20, what="the icon to ask to be docked")
+        # GTK may remake the icon's window once it has read the tray's settings; the last
+        # request is from the window that stands.
+        assert docked[-1] == status_icon_window(session.display.name)
+
+        wm.close(wm.main_window())
+        wait_for(lambda: app.window_state() == "unmapped", what="the window to hide")
+        assert proc.poll() is None
+    finally:
+        if tray:
+            tray.close()
         desktop.close()
 
 

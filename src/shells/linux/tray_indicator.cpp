@@ -7,6 +7,7 @@
 
 #include <cstdlib>
 #include <system_error>
+#include <utility>
 
 #include "shells/linux/edge.h"
 #include "shells/linux/icon.h"
@@ -55,6 +56,17 @@ bool same_image(const RgbaImage& a, const RgbaImage& b) {
   return a.width == b.width && a.height == b.height && a.pixels == b.pixels;
 }
 
+// The library's own XEmbed fallback, kept when ours takes its place in the indicator class.
+GtkStatusIcon* (*library_fallback)(AppIndicator*) = nullptr;
+void (*library_unfallback)(AppIndicator*, GtkStatusIcon*) = nullptr;
+constexpr char tray_key[] = "orvanta-tray";
+
+GtkStatusIcon* fallback_hook(AppIndicator* indicator) {
+  auto* tray = static_cast<IndicatorTray*>(g_object_get_data(G_OBJECT(indicator), tray_key));
+  if (tray) return tray->on_fallback();
+  return library_fallback ? library_fallback(indicator) : nullptr;
+}
+
 }  // namespace
 
 Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spec,
@@ -80,19 +92,26 @@ Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spe
 
   // Without a StatusNotifier host the library falls back to a GtkStatusIcon, an XEmbed window
   // that exists only on X11: elsewhere it hands GTK a status icon where a widget belongs, and
-  // GTK complains on every try. There is no such tray to fall back to, so none is tried.
+  // GTK complains on every try. There is no such tray to fall back to, so none is tried. On X11
+  // the fallback goes through on_fallback, which builds the icon only for a tray that runs.
+  auto* klass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));
   if (!x11_display()) {
-    auto* klass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));
     klass->fallback = nullptr;
     klass->unfallback = nullptr;
-    g_type_class_unref(klass);
+  } else if (klass->fallback != &fallback_hook) {
+    library_fallback = klass->fallback;
+    library_unfallback = klass->unfallback;
+    klass->fallback = &fallback_hook;
   }
+  g_type_class_unref(klass);
 
   const std::string indicator_id = std::string(app_id) + "-" + spec.id;
   tray->indicator_.reset(app_indicator_new_with_path(
       indicator_id.c_str(), tray->icon_name_.c_str(), APP_INDICATOR_CATEGORY_APPLICATION_STATUS,
       tray->icon_dir_.empty() ? nullptr : tray->icon_dir_.c_str()));
   if (!tray->indicator_) return fail("tray", "cannot create the indicator");
+  g_object_set_data(G_OBJECT(tray->indicator_.get()), tray_key, tray.get());
+  if (watch_xembed_tray(&IndicatorTray::on_xembed_tray, tray.get())) tray->watching_xembed_ = true;
   app_indicator_set_title(tray->indicator_.get(), tray->tooltip_.c_str());
   app_indicator_set_icon_full(tray->indicator_.get(), tray->icon_name_.c_str(),
                               tray->tooltip_.c_str());
@@ -130,7 +149,12 @@ Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spe
 IndicatorTray::~IndicatorTray() {
   flush_source_.reset();
   if (watch_id_) g_bus_unwatch_name(watch_id_);
-  if (indicator_) g_signal_handlers_disconnect_by_data(indicator_.get(), this);
+  if (watching_xembed_) unwatch_xembed_tray(&IndicatorTray::on_xembed_tray, this);
+  if (indicator_) {
+    g_signal_handlers_disconnect_by_data(indicator_.get(), this);
+    drop_own_status_icon();
+    g_object_set_data(G_OBJECT(indicator_.get()), tray_key, nullptr);
+  }
   activation_.reset();
   for (const auto& link : links_) g_signal_handler_disconnect(link->widget, link->handler);
   indicator_.reset();
@@ -205,8 +229,44 @@ bool IndicatorTray::has_host() {
   return sni_connected_ || watcher_present_ || xembed_tray_present();
 }
 
-void IndicatorTray::on_connection_changed(AppIndicator*, gboolean connected, gpointer self) {
-  static_cast<IndicatorTray*>(self)->sni_connected_ = connected;
+void IndicatorTray::on_connection_changed(AppIndicator*, gboolean connected, gpointer data) {
+  auto* self = static_cast<IndicatorTray*>(data);
+  self->sni_connected_ = connected;
+  // A StatusNotifier host shows the item now; an XEmbed icon of ours would show it twice.
+  if (connected) {
+    self->waiting_for_xembed_ = false;
+    self->drop_own_status_icon();
+  }
+}
+
+GtkStatusIcon* IndicatorTray::on_fallback() {
+  // Asked again (the host went away) while our own icon stands: the library takes it over.
+  if (own_status_icon_) return std::exchange(own_status_icon_, nullptr);
+  if (xembed_tray_present()) {
+    return library_fallback ? library_fallback(indicator_.get()) : nullptr;
+  }
+  // No tray on the screen could embed the icon, and building it loads the icon theme, the
+  // status icon's widgets and their styles, about 2 MB for nothing. It is built when a tray
+  // announces itself, as one started after the application at login does.
+  waiting_for_xembed_ = true;
+  return nullptr;
+}
+
+void IndicatorTray::on_xembed_tray(void* data) {
+  auto* self = static_cast<IndicatorTray*>(data);
+  if (!self->waiting_for_xembed_ || self->own_status_icon_ || self->sni_connected_ ||
+      !library_fallback) {
+    return;
+  }
+  self->waiting_for_xembed_ = false;
+  at_edge("tray fallback",
+          [self] { self->own_status_icon_ = library_fallback(self->indicator_.get()); });
+}
+
+void IndicatorTray::drop_own_status_icon() {
+  if (!own_status_icon_) return;
+  if (library_unfallback) library_unfallback(indicator_.get(), own_status_icon_);
+  own_status_icon_ = nullptr;
 }
 
 void IndicatorTray::schedule_flush() {

@@ -1,7 +1,8 @@
 // The tray icon on Linux: a StatusNotifierItem through libayatana-appindicator3. The icon is
 // handed over as a PNG in a private per-user folder, since the indicator takes icon names,
 // not pixels. Without a StatusNotifierWatcher on the bus the library falls back to an XEmbed
-// icon, and where there is neither the application simply runs without one.
+// icon, built only once an XEmbed tray runs on the screen; where there is neither the
+// application simply runs without one.
 #pragma once
 
 #include <libayatana-appindicator/app-indicator.h>
@@ -47,6 +48,10 @@ class IndicatorTray final : public Tray {
   // screen (where the library falls back to a status icon).
   bool has_host() override;
 
+  // The indicator class's XEmbed fallback, asked for when no StatusNotifier host took the item:
+  // the status icon for the library to keep, or null while no XEmbed tray runs.
+  GtkStatusIcon* on_fallback();
+
  private:
   struct MenuLink {
     IndicatorTray* tray;
@@ -64,6 +69,8 @@ class IndicatorTray final : public Tray {
   void forget_old_icons(std::size_t keep);
   static void on_item_activate(GtkMenuItem* item, gpointer link);
   static void on_connection_changed(AppIndicator* indicator, gboolean connected, gpointer self);
+  static void on_xembed_tray(void* self);
+  void drop_own_status_icon();
 
   AppEvents& events_;
   std::string id_;
@@ -82,6 +89,11 @@ class IndicatorTray final : public Tray {
   bool sni_connected_ = false;
   bool watcher_present_ = false;
   guint watch_id_ = 0;
+  bool watching_xembed_ = false;
+  // The fallback was declined for want of an XEmbed tray; the next tray to arrive gets one.
+  bool waiting_for_xembed_ = false;
+  // A status icon made on a tray's late arrival, ours until the library asks for a fallback.
+  GtkStatusIcon* own_status_icon_ = nullptr;
   unsigned icon_serial_ = 0;
   std::deque<std::filesystem::path> icon_files_;  // oldest first
 };

@@ -12,4 +12,12 @@ bool xembed_tray_present();
 // StatusNotifier host can fall back to an XEmbed icon.
 bool x11_display();
 
+// Calls `arrived(data)` on the main loop each time an XEmbed tray manager announces itself on
+// the default screen (the MANAGER message it sends to the root window when it takes the
+// selection), so a tray started after the application can still be used. Answers false, and
+// watches nothing, where the display is not an X11 one. unwatch_xembed_tray takes the same two
+// arguments.
+bool watch_xembed_tray(void (*arrived)(void* data), void* data);
+void unwatch_xembed_tray(void (*arrived)(void* data), void* data);
+
 }  // namespace orvanta::linux_shell
