@@ -7,7 +7,6 @@ without a window manager)."""
 import ctypes
 import ctypes.util
 import os
-import re
 import subprocess
 
 import gi
@@ -17,7 +16,7 @@ gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import Gio, GLib, GdkPixbuf  # noqa: E402
 
 from fake_sni_watcher import SniClient, WatcherProcess  # noqa: E402
-from harness import main_window_id, wait_for  # noqa: E402
+from harness import main_window_id, wait_for, window_id  # noqa: E402
 
 NOTIFICATIONS = "org.freedesktop.Notifications"
 NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
@@ -278,10 +277,4 @@ class XembedTray:
 
 def status_icon_window(display):
     """The X id of the tray's XEmbed icon (the window of class "<identifier>-main"), or None."""
-    r = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
-                       capture_output=True, text=True)
-    for line in r.stdout.splitlines():
-        m = re.match(r'\s*(0x[0-9a-f]+) .*\("art\.velkaro\.studio-main" ', line)
-        if m:
-            return int(m.group(1), 16)
-    return None
+    return window_id(display, r'.*\("art\.velkaro\.studio-main" ')

@@ -37,17 +37,23 @@ def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
     raise TimeoutError(f"timed out after {timeout:.0f} s waiting for {what}")
 
 
+def window_id(display, pattern):
+    """The X id of the first window whose line in `xwininfo -tree` (after the id: the title,
+    then the class) matches the regular expression `pattern`, or None."""
+    r = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
+                       capture_output=True, text=True)
+    for line in r.stdout.splitlines():
+        m = re.match(r'\s*(0x[0-9a-f]+) ' + pattern, line)
+        if m:
+            return int(m.group(1), 16)
+    return None
+
+
 def main_window_id(display):
     """The X id of the app's main window, or None. Found by title and by the app's window class,
     since the tray's fallback icon (used where no StatusNotifierWatcher runs) is a window with
     the same title."""
-    r = subprocess.run(["xwininfo", "-display", display, "-root", "-tree"],
-                       capture_output=True, text=True)
-    for line in r.stdout.splitlines():
-        m = re.match(r'\s*(0x[0-9a-f]+) "Orvanta Studio": \("art.velkaro.studio" "art.velkaro.studio"\)', line)
-        if m:
-            return int(m.group(1), 16)
-    return None
+    return window_id(display, r'"Orvanta Studio": \("art.velkaro.studio" "art.velkaro.studio"\)')
 
 
 class Display:
