@@ -7,6 +7,7 @@ without a window manager)."""
 import ctypes
 import ctypes.util
 import os
+import re
 import subprocess
 
 import gi
@@ -16,7 +17,7 @@ gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import Gio, GLib, GdkPixbuf  # noqa: E402
 
 from fake_sni_watcher import SniClient, WatcherProcess  # noqa: E402
-from harness import main_window_id, wait_for, window_id  # noqa: E402
+from harness import IDENTIFIER, main_window_id, wait_for, window_id  # noqa: E402
 
 NOTIFICATIONS = "org.freedesktop.Notifications"
 NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"
@@ -133,6 +134,9 @@ def pixel(png, x, y):
 
 # --- what a window manager would do -----------------------------------------------------------
 
+_CLIENT_MESSAGE = 33  # the event type
+
+
 class _ClientMessage(ctypes.Structure):
     _fields_ = [("type", ctypes.c_int), ("serial", ctypes.c_ulong), ("send_event", ctypes.c_int),
                 ("display", ctypes.c_void_p), ("window", ctypes.c_ulong),
@@ -144,33 +148,41 @@ class _XEvent(ctypes.Union):
     _fields_ = [("client", _ClientMessage), ("pad", ctypes.c_long * 24)]
 
 
+def _open_display(display):
+    """Xlib, with the signatures of the calls made here, and a connection to `display`."""
+    x = ctypes.CDLL(ctypes.util.find_library("X11"))
+    p, ul, i, ui = ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_uint
+    x.XOpenDisplay.restype = p
+    x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+    x.XInternAtom.restype = ul
+    x.XInternAtom.argtypes = [p, ctypes.c_char_p, i]
+    x.XDefaultRootWindow.restype = ul
+    x.XDefaultRootWindow.argtypes = [p]
+    x.XSendEvent.argtypes = [p, ul, i, ctypes.c_long, ctypes.POINTER(_XEvent)]
+    x.XSetInputFocus.argtypes = [p, ul, i, ul]
+    x.XWarpPointer.argtypes = [p, ul, ul, i, i, ui, ui, i, i]
+    x.XCreateSimpleWindow.restype = ul
+    x.XCreateSimpleWindow.argtypes = [p, ul, i, i, ui, ui, ui, ul, ul]
+    x.XSetSelectionOwner.argtypes = [p, ul, ul, ul]
+    x.XPending.argtypes = [p]
+    x.XNextEvent.argtypes = [p, ctypes.POINTER(_XEvent)]
+    x.XDestroyWindow.argtypes = [p, ul]
+    x.XFlush.argtypes = [p]
+    x.XCloseDisplay.argtypes = [p]
+    dpy = x.XOpenDisplay(display.encode())
+    if not dpy:
+        raise RuntimeError(f"cannot open display {display}")
+    return x, dpy
+
+
 class WindowManager:
     """Closes and focuses top-level windows on one X display."""
 
-    CLIENT_MESSAGE = 33
     REVERT_TO_PARENT = 2
 
     def __init__(self, display):
-        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
-        self.x.XOpenDisplay.restype = ctypes.c_void_p
-        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        self.x.XInternAtom.restype = ctypes.c_ulong
-        self.x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
-        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        self.x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                      ctypes.POINTER(_XEvent)]
-        self.x.XSetInputFocus.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                          ctypes.c_ulong]
-        self.x.XWarpPointer.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
-                                        ctypes.c_int, ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                                        ctypes.c_int, ctypes.c_int]
-        self.x.XFlush.argtypes = [ctypes.c_void_p]
-        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.x, self.dpy = _open_display(display)
         self.display = display
-        self.dpy = self.x.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RuntimeError(f"cannot open display {display}")
 
     def main_window(self):
         return main_window_id(self.display)
@@ -178,7 +190,7 @@ class WindowManager:
     def close(self, window):
         """The close button: WM_DELETE_WINDOW through WM_PROTOCOLS, as a window manager sends it."""
         event = _XEvent()
-        event.client.type = self.CLIENT_MESSAGE
+        event.client.type = _CLIENT_MESSAGE
         event.client.window = window
         event.client.message_type = self.x.XInternAtom(self.dpy, b"WM_PROTOCOLS", False)
         event.client.format = 32
@@ -213,34 +225,12 @@ class XembedTray:
     _NET_SYSTEM_TRAY_S0, announces itself with MANAGER on the root window and records the dock
     requests icons send it (plain Xlib through ctypes). It embeds nothing."""
 
-    CLIENT_MESSAGE = 33
     STRUCTURE_NOTIFY_MASK = 1 << 17
     REQUEST_DOCK = 0
 
     def __init__(self, display):
-        x = self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
-        x.XOpenDisplay.restype = ctypes.c_void_p
-        x.XOpenDisplay.argtypes = [ctypes.c_char_p]
-        x.XInternAtom.restype = ctypes.c_ulong
-        x.XInternAtom.argtypes = [ctypes.c_void_p, ctypes.c_char_p, ctypes.c_int]
-        x.XDefaultRootWindow.restype = ctypes.c_ulong
-        x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
-        x.XCreateSimpleWindow.restype = ctypes.c_ulong
-        x.XCreateSimpleWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int,
-                                          ctypes.c_int, ctypes.c_uint, ctypes.c_uint,
-                                          ctypes.c_uint, ctypes.c_ulong, ctypes.c_ulong]
-        x.XSetSelectionOwner.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_ulong,
-                                         ctypes.c_ulong]
-        x.XSendEvent.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_long,
-                                 ctypes.POINTER(_XEvent)]
-        x.XPending.argtypes = [ctypes.c_void_p]
-        x.XNextEvent.argtypes = [ctypes.c_void_p, ctypes.POINTER(_XEvent)]
-        x.XFlush.argtypes = [ctypes.c_void_p]
-        x.XDestroyWindow.argtypes = [ctypes.c_void_p, ctypes.c_ulong]
-        x.XCloseDisplay.argtypes = [ctypes.c_void_p]
-        self.dpy = x.XOpenDisplay(display.encode())
-        if not self.dpy:
-            raise RuntimeError(f"cannot open display {display}")
+        x, self.dpy = _open_display(display)
+        self.x = x
         self.opcode = x.XInternAtom(self.dpy, b"_NET_SYSTEM_TRAY_OPCODE", False)
         self.docked = []
         root = x.XDefaultRootWindow(self.dpy)
@@ -248,7 +238,7 @@ class XembedTray:
         self.window = x.XCreateSimpleWindow(self.dpy, root, -1, -1, 1, 1, 0, 0, 0)
         x.XSetSelectionOwner(self.dpy, selection, self.window, 0)
         event = _XEvent()
-        event.client.type = self.CLIENT_MESSAGE
+        event.client.type = _CLIENT_MESSAGE
         event.client.window = root
         event.client.message_type = x.XInternAtom(self.dpy, b"MANAGER", False)
         event.client.format = 32
@@ -264,7 +254,7 @@ class XembedTray:
         while self.x.XPending(self.dpy):
             self.x.XNextEvent(self.dpy, ctypes.byref(event))
             c = event.client
-            if (c.type == self.CLIENT_MESSAGE and c.message_type == self.opcode
+            if (c.type == _CLIENT_MESSAGE and c.message_type == self.opcode
                     and c.data[1] == self.REQUEST_DOCK):
                 self.docked.append(c.data[2])
         return list(self.docked)
@@ -277,4 +267,4 @@ class XembedTray:
 
 def status_icon_window(display):
     """The X id of the tray's XEmbed icon (the window of class "<identifier>-main"), or None."""
-    return window_id(display, r'.*\("art\.velkaro\.studio-main" ')
+    return window_id(display, r'.*\("' + re.escape(IDENTIFIER + "-main") + '" ')

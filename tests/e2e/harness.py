@@ -53,7 +53,8 @@ def main_window_id(display):
     """The X id of the app's main window, or None. Found by title and by the app's window class,
     since the tray's fallback icon (used where no StatusNotifierWatcher runs) is a window with
     the same title."""
-    return window_id(display, r'"Orvanta Studio": \("art.velkaro.studio" "art.velkaro.studio"\)')
+    identifier = re.escape(IDENTIFIER)
+    return window_id(display, rf'"Orvanta Studio": \("{identifier}" "{identifier}"\)')
 
 
 class Display:

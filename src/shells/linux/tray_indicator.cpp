@@ -111,7 +111,7 @@ Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spe
       tray->icon_dir_.empty() ? nullptr : tray->icon_dir_.c_str()));
   if (!tray->indicator_) return fail("tray", "cannot create the indicator");
   g_object_set_data(G_OBJECT(tray->indicator_.get()), tray_key, tray.get());
-  if (watch_xembed_tray(&IndicatorTray::on_xembed_tray, tray.get())) tray->watching_xembed_ = true;
+  tray->xembed_watch_ = XembedTrayWatch::start([self = tray.get()] { self->on_xembed_tray(); });
   app_indicator_set_title(tray->indicator_.get(), tray->tooltip_.c_str());
   app_indicator_set_icon_full(tray->indicator_.get(), tray->icon_name_.c_str(),
                               tray->tooltip_.c_str());
@@ -149,7 +149,7 @@ Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spe
 IndicatorTray::~IndicatorTray() {
   flush_source_.reset();
   if (watch_id_) g_bus_unwatch_name(watch_id_);
-  if (watching_xembed_) unwatch_xembed_tray(&IndicatorTray::on_xembed_tray, this);
+  xembed_watch_.reset();
   if (indicator_) {
     g_signal_handlers_disconnect_by_data(indicator_.get(), this);
     drop_own_status_icon();
@@ -252,15 +252,10 @@ GtkStatusIcon* IndicatorTray::on_fallback() {
   return nullptr;
 }
 
-void IndicatorTray::on_xembed_tray(void* data) {
-  auto* self = static_cast<IndicatorTray*>(data);
-  if (!self->waiting_for_xembed_ || self->own_status_icon_ || self->sni_connected_ ||
-      !library_fallback) {
-    return;
-  }
-  self->waiting_for_xembed_ = false;
-  at_edge("tray fallback",
-          [self] { self->own_status_icon_ = library_fallback(self->indicator_.get()); });
+void IndicatorTray::on_xembed_tray() {
+  if (!waiting_for_xembed_ || own_status_icon_ || sni_connected_ || !library_fallback) return;
+  waiting_for_xembed_ = false;
+  at_edge("tray fallback", [this] { own_status_icon_ = library_fallback(indicator_.get()); });
 }
 
 void IndicatorTray::drop_own_status_icon() {

@@ -18,6 +18,7 @@
 #include "ports/app_events.h"
 #include "shells/linux/gobject_ptr.h"
 #include "shells/linux/sni_activation.h"
+#include "shells/linux/xembed_tray.h"
 #include "ports/tray.h"
 
 namespace orvanta::linux_shell {
@@ -69,7 +70,7 @@ class IndicatorTray final : public Tray {
   void forget_old_icons(std::size_t keep);
   static void on_item_activate(GtkMenuItem* item, gpointer link);
   static void on_connection_changed(AppIndicator* indicator, gboolean connected, gpointer self);
-  static void on_xembed_tray(void* self);
+  void on_xembed_tray();
   void drop_own_status_icon();
 
   AppEvents& events_;
@@ -89,7 +90,7 @@ class IndicatorTray final : public Tray {
   bool sni_connected_ = false;
   bool watcher_present_ = false;
   guint watch_id_ = 0;
-  bool watching_xembed_ = false;
+  std::unique_ptr<XembedTrayWatch> xembed_watch_;
   // The fallback was declined for want of an XEmbed tray; the next tray to arrive gets one.
   bool waiting_for_xembed_ = false;
   // A status icon made on a tray's late arrival, ours until the library asks for a fallback.

@@ -2,6 +2,12 @@
 // collide with ordinary names.
 #pragma once
 
+#include <gdk/gdk.h>
+
+#include <functional>
+#include <memory>
+#include <utility>
+
 namespace orvanta::linux_shell {
 
 // True when an XEmbed system tray manager runs on the default screen (it owns the selection
@@ -12,12 +18,22 @@ bool xembed_tray_present();
 // StatusNotifier host can fall back to an XEmbed icon.
 bool x11_display();
 
-// Calls `arrived(data)` on the main loop each time an XEmbed tray manager announces itself on
-// the default screen (the MANAGER message it sends to the root window when it takes the
-// selection), so a tray started after the application can still be used. Answers false, and
-// watches nothing, where the display is not an X11 one. unwatch_xembed_tray takes the same two
-// arguments.
-bool watch_xembed_tray(void (*arrived)(void* data), void* data);
-void unwatch_xembed_tray(void (*arrived)(void* data), void* data);
+// Runs `arrived` on the main loop each time an XEmbed tray manager announces itself on the
+// default screen (the MANAGER message it sends to the root window when it takes the selection),
+// so a tray started after the application can still be used, until the watch is destroyed.
+class XembedTrayWatch {
+ public:
+  // Null where the display is not an X11 one.
+  static std::unique_ptr<XembedTrayWatch> start(std::function<void()> arrived);
+  ~XembedTrayWatch();
+  XembedTrayWatch(const XembedTrayWatch&) = delete;
+  XembedTrayWatch& operator=(const XembedTrayWatch&) = delete;
+
+ private:
+  explicit XembedTrayWatch(std::function<void()> arrived) : arrived_(std::move(arrived)) {}
+  static GdkFilterReturn on_root_event(GdkXEvent* native, GdkEvent* event, gpointer self);
+
+  std::function<void()> arrived_;
+};
 
 }  // namespace orvanta::linux_shell
