@@ -305,6 +305,21 @@ class App:
         info = self._main_window_info()
         return int(info["Absolute upper-left X"]), int(info["Absolute upper-left Y"])
 
+    def window_size(self):
+        """Width and height of the main window's client area, in pixels."""
+        info = self._main_window_info()
+        return int(info["Width"]), int(info["Height"])
+
+    def window_pixel(self, x, y):
+        """The (r, g, b) the X server shows at (x, y) of the main window, or None."""
+        window = main_window_id(self.display)
+        if window is None:
+            return None
+        r = subprocess.run(["import", "-display", self.display, "-window", hex(window),
+                            "-crop", f"1x1+{x}+{y}", "txt:-"], capture_output=True, text=True)
+        m = re.search(r"srgb\((\d+),(\d+),(\d+)\)", r.stdout)
+        return tuple(int(v) for v in m.groups()) if m else None
+
     def click(self, x, y):
         """A real click of the left button at screen position (x, y)."""
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],

@@ -2,6 +2,11 @@
 callers of page commands checked by the shell's stamp, not by what a page says."""
 
 
+import re
+from pathlib import Path
+
+import pytest
+
 from harness import ORIGIN, wait_for
 
 ACL = "Command {} not allowed by ACL"
@@ -21,6 +26,37 @@ def test_loader_then_dashboard_and_the_page_is_remembered(new_app, dashboard):
     seen = paths(dashboard)[before:]
     # The loader's probe of "/" comes first, then the dashboard page itself.
     assert seen[:2] == ["/", "/"]
+
+
+DASHBOARD_HEADER = (0x1a, 0x1a, 0x1d)  # the test dashboard's header; the loader is darker
+
+
+def shared_memory_resident_kb(pid):
+    """Resident kB of the process's System V shared memory: cairo's pool of uploads to the X
+    server."""
+    total, in_segment = 0, False
+    for line in Path(f"/proc/{pid}/smaps").read_text().splitlines():
+        if re.match(r"[0-9a-f]+-[0-9a-f]+ ", line):
+            in_segment = "/SYSV" in line
+        elif in_segment and line.startswith("Rss:"):
+            total += int(line.split()[1])
+    return total
+
+
+def test_the_loader_and_the_dashboard_reuse_one_upload_buffer(new_app, dashboard):
+    """Without GPU buffers each frame reaches the X server through shared memory. The loader's
+    full frame, the small frames of its spinning logo and the dashboard's full frame must leave
+    one window's worth of it resident, not two."""
+    app = new_app()
+    proc = app.start()
+    wait_for(lambda: app.window_pixel(4, 4) == DASHBOARD_HEADER, timeout=60,
+             what="the dashboard on screen")
+    resident = shared_memory_resident_kb(proc.pid)
+    if resident == 0:
+        pytest.skip("frames reach the X server without shared memory here (GPU buffers)")
+    width, height = app.window_size()
+    frame_kb = width * height * 4 / 1024
+    assert frame_kb <= resident < 1.5 * frame_kb, (resident, frame_kb)
 
 
 def test_restart_reopens_the_remembered_page(new_app, dashboard):
