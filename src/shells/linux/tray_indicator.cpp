@@ -9,6 +9,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/text.h"
 #include "shells/linux/edge.h"
 #include "shells/linux/icon.h"
 #include "shells/linux/tray_icon_files.h"
@@ -50,6 +51,15 @@ std::optional<std::filesystem::path> private_icon_folder(std::string_view app_id
     if (!is_ours(level, false) || ::chmod(level.c_str(), 0700) != 0) return std::nullopt;
   }
   return dir;
+}
+
+// A menu label as GTK's mnemonic text that shows it unchanged: each underscore doubled, so none
+// marks a mnemonic. dbusmenu exports a plain label by doubling its underscores with a regular
+// expression compiled for each item, which pulls much of pcre2 into memory at start; a mnemonic
+// label is exported as it stands, and reads the same.
+std::string literal_mnemonic(std::string label) {
+  replace_all(label, "_", "__");
+  return label;
 }
 
 bool same_image(const RgbaImage& a, const RgbaImage& b) {
@@ -169,10 +179,10 @@ void IndicatorTray::build_menu(const std::vector<TrayMenuItem>& items) {
     GtkWidget* widget = nullptr;
     switch (item.kind) {
       case TrayMenuItem::Kind::plain:
-        widget = gtk_menu_item_new_with_label(item.label.c_str());
+        widget = gtk_menu_item_new_with_mnemonic(literal_mnemonic(item.label).c_str());
         break;
       case TrayMenuItem::Kind::check:
-        widget = gtk_check_menu_item_new_with_label(item.label.c_str());
+        widget = gtk_check_menu_item_new_with_mnemonic(literal_mnemonic(item.label).c_str());
         gtk_check_menu_item_set_active(GTK_CHECK_MENU_ITEM(widget), item.checked);
         break;
       case TrayMenuItem::Kind::separator:
