@@ -4,14 +4,10 @@
 #include <cairo.h>
 #include <gtk/gtk.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace orvanta::linux_shell {
-
-struct CairoSurfaceDestroy {
-  void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-};
-using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy>;
 
 // On X11 without GPU buffers, every frame the web view shows is uploaded to the X server
 // through cairo's shared-memory pool. The pool is a buddy allocator that hands out its last
@@ -20,11 +16,24 @@ using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, CairoSurfaceDestroy>;
 // the dashboard's first frame has to fill a second block: one more window's worth of shared
 // memory (4.4 MB at our default size, half of it counted to us) held for the rest of the run.
 //
-// This makes the pool, sized for full frames of `width` x `height` logical pixels, before the
-// view's first frame, and parks one tiny upload buffer in it, so small uploads split a block of
-// their own and every full frame reuses the same one. Hold the result as long as the view
-// lives. Null where the view's window is not an X11 one or is not realised yet; where cairo has
-// no shared memory the result is a tiny plain image and changes nothing.
-CairoSurfacePtr reserve_upload_pool(GtkWidget* view, int width, int height);
+// The reserve makes the pool for the view's full frames before the first of them and parks one
+// tiny upload buffer in it, so small uploads split a block of their own and every full frame
+// reuses the same one. Once the view outgrows the pool's blocks the buffer is let go, and cairo
+// manages the pools as it would have. Where the view's window is not an X11 one nothing is
+// reserved; where cairo has no shared memory the buffer is a tiny plain image and changes
+// nothing.
+class UploadPoolReserve {
+ public:
+  // Called with each size of the view, in logical pixels, before it draws at that size. Reserves
+  // at the first size of a realised X11 view.
+  void fit(GtkWidget* view, int width, int height);
+
+ private:
+  struct SurfaceDestroy {
+    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
+  };
+  std::unique_ptr<cairo_surface_t, SurfaceDestroy> parked_;
+  std::size_t block_ = 0;  // the reserved pool's block size in bytes, 0 before the reserve
+};
 
 }  // namespace orvanta::linux_shell

@@ -168,15 +168,15 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   if (spec && spec->visible) gtk_widget_show(GTK_WIDGET(window_));
   // A hidden start still realises the window, so the web view loads and runs its pages.
   if (spec && !spec->visible) gtk_widget_realize(GTK_WIDGET(window_));
-  // The view's first size comes before its first frame.
-  if (is_main_) g_signal_connect(web_view_, "size-allocate", G_CALLBACK(on_first_size), this);
-}
-
-void WebWindow::on_first_size(GtkWidget* view, GdkRectangle* allocation, gpointer data) {
-  auto* self = static_cast<WebWindow*>(data);
-  if (!gtk_widget_get_realized(view)) return;
-  self->upload_pool_ = reserve_upload_pool(view, allocation->width, allocation->height);
-  g_signal_handlers_disconnect_by_func(view, reinterpret_cast<gpointer>(&on_first_size), data);
+  // A new size reaches the view before its first frame at that size.
+  if (is_main_) {
+    g_signal_connect(web_view_, "size-allocate",
+                     G_CALLBACK(+[](GtkWidget* view, GdkRectangle* allocation, gpointer self) {
+                       static_cast<WebWindow*>(self)->upload_pool_.fit(view, allocation->width,
+                                                                       allocation->height);
+                     }),
+                     this);
+  }
 }
 
 WebWindow::~WebWindow() {

@@ -75,7 +75,6 @@ class WebWindow final : public Window {
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_web_view_close(WebKitWebView*, gpointer self);
-  static void on_first_size(GtkWidget* view, GdkRectangle* allocation, gpointer self);
   static void on_ready_to_show(WebKitWebView*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
@@ -87,7 +86,7 @@ class WebWindow final : public Window {
   WebKitWebView* web_view_ = nullptr;  // owned by the window
   GObjectPtr<WebKitUserContentManager> content_;
   std::unique_ptr<GtkPlacement> placement_;
-  CairoSurfacePtr upload_pool_;  // the main window's, see upload_pool_x11.h
+  UploadPoolReserve upload_pool_;  // used by the main window only
   bool destroyed_ = false;
 };
 
