@@ -1,13 +1,16 @@
 """Pss of a process, whole and mapping by mapping, from /proc/PID/smaps.
 
-A mapping is named by its file's base name (a library's text, data and relocations add up under
-one name), or by the kernel's label ([heap], [stack], ...); anonymous mappings without a label
-are "[anon]". Pss is the process's share of each page, so a library mapped by several processes
-counts once across them: what closing the process would give back.
+Mappings are named as harness.mapping_kb names them. Pss is the process's share of each page, so
+a library mapped by several processes counts once across them: what closing the process would
+give back.
 """
 
 import subprocess
+import sys
 from pathlib import Path
+
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+from harness import mapping_kb  # noqa: E402
 
 
 def pss_kb(pid):
@@ -22,26 +25,7 @@ def pss_kb(pid):
 
 def breakdown_kb(pid):
     """{mapping name: Pss in kB}; empty if the process has gone."""
-    sizes = {}
-    name = None
-    try:
-        text = Path(f"/proc/{pid}/smaps").read_text()
-    except OSError:
-        return sizes
-    for line in text.splitlines():
-        head = line.split(None, 1)[0]
-        if "-" in head and not head.endswith(":"):
-            fields = line.split(None, 5)
-            path = fields[5].strip() if len(fields) > 5 else ""
-            if not path:
-                name = "[anon]"
-            elif path.startswith("["):
-                name = "[stack]" if path.startswith("[stack") else path
-            else:
-                name = Path(path.split(" (deleted)")[0]).name
-        elif head == "Pss:" and name is not None:
-            sizes[name] = sizes.get(name, 0) + int(line.split()[1])
-    return sizes
+    return mapping_kb(pid, "Pss")
 
 
 def process_tree(pid):

@@ -49,6 +49,33 @@ def window_id(display, pattern):
     return None
 
 
+def mapping_kb(pid, field):
+    """{mapping name: `field` ("Pss", "Rss", ...) in kB} from /proc/PID/smaps; empty if the
+    process has gone. A mapping is named by its file's base name (a library's text, data and
+    relocations add up under one name), or by the kernel's label ([heap], [stack], ...);
+    anonymous mappings without a label are "[anon]"."""
+    sizes = {}
+    name = None
+    try:
+        text = Path(f"/proc/{pid}/smaps").read_text()
+    except OSError:
+        return sizes
+    for line in text.splitlines():
+        head = line.split(None, 1)[0]
+        if "-" in head and not head.endswith(":"):
+            fields = line.split(None, 5)
+            path = fields[5].strip() if len(fields) > 5 else ""
+            if not path:
+                name = "[anon]"
+            elif path.startswith("["):
+                name = "[stack]" if path.startswith("[stack") else path
+            else:
+                name = Path(path.split(" (deleted)")[0]).name
+        elif head == field + ":" and name is not None:
+            sizes[name] = sizes.get(name, 0) + int(line.split()[1])
+    return sizes
+
+
 def main_window_id(display):
     """The X id of the app's main window, or None. Found by title and by the app's window class,
     since the tray's fallback icon (used where no StatusNotifierWatcher runs) is a window with

@@ -3,11 +3,10 @@ callers of page commands checked by the shell's stamp, not by what a page says."
 
 
 import re
-from pathlib import Path
 
 import pytest
 
-from harness import ORIGIN, wait_for
+from harness import ORIGIN, ROOT, mapping_kb, wait_for
 
 ACL = "Command {} not allowed by ACL"
 COMMANDS = ["start_url", "remember_page", "open_external", "set_badge", "notify"]
@@ -28,19 +27,12 @@ def test_loader_then_dashboard_and_the_page_is_remembered(new_app, dashboard):
     assert seen[:2] == ["/", "/"]
 
 
-DASHBOARD_HEADER = (0x1a, 0x1a, 0x1d)  # the test dashboard's header; the loader is darker
-
-
-def shared_memory_resident_kb(pid):
-    """Resident kB of the process's System V shared memory: cairo's pool of uploads to the X
-    server."""
-    total, in_segment = 0, False
-    for line in Path(f"/proc/{pid}/smaps").read_text().splitlines():
-        if re.match(r"[0-9a-f]+-[0-9a-f]+ ", line):
-            in_segment = "/SYSV" in line
-        elif in_segment and line.startswith("Rss:"):
-            total += int(line.split()[1])
-    return total
+def dashboard_header_rgb():
+    """The test dashboard's header colour, from its style sheet: the first thing of the dashboard
+    the window's corner shows, distinct from the loader's background."""
+    css = (ROOT / "dashboard" / "static" / "app.css").read_text()
+    colour = re.search(r"\.topbar \{[^}]*background: #([0-9a-fA-F]{6});", css).group(1)
+    return tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4))
 
 
 def test_the_loader_and_the_dashboard_reuse_one_upload_buffer(new_app, dashboard):
@@ -49,9 +41,11 @@ def test_the_loader_and_the_dashboard_reuse_one_upload_buffer(new_app, dashboard
     one window's worth of it resident, not two."""
     app = new_app()
     proc = app.start()
-    wait_for(lambda: app.window_pixel(4, 4) == DASHBOARD_HEADER, timeout=60,
-             what="the dashboard on screen")
-    resident = shared_memory_resident_kb(proc.pid)
+    header = dashboard_header_rgb()
+    wait_for(lambda: app.window_pixel(4, 4) == header, timeout=60, what="the dashboard on screen")
+    # cairo's pool of uploads to the X server is the process's System V shared memory.
+    resident = sum(kb for name, kb in mapping_kb(proc.pid, "Rss").items()
+                   if name.startswith("SYSV"))
     if resident == 0:
         pytest.skip("frames reach the X server without shared memory here (GPU buffers)")
     width, height = app.window_size()

@@ -32,7 +32,8 @@ class UploadPoolReserve {
   struct SurfaceDestroy {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
   };
-  std::unique_ptr<cairo_surface_t, SurfaceDestroy> parked_;
+  using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
+  SurfacePtr parked_;
   std::size_t block_ = 0;  // the reserved pool's block size in bytes, 0 before the reserve
 };
 
