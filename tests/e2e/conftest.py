@@ -36,8 +36,8 @@ def new_app(session, tmp_path, request):
     app's output is printed, since that is where the reason is."""
     apps = []
 
-    def make():
-        app = session.new_app(tmp_path / f"profile{len(apps)}")
+    def make(display=None):
+        app = session.new_app(tmp_path / f"profile{len(apps)}", display)
         apps.append(app)
         return app
 

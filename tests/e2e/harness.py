@@ -109,6 +109,25 @@ class Display:
         self.proc.wait(timeout=10)
 
 
+class WindowManager:
+    """openbox on `display`: placing, sizing and decorating windows as a desktop does."""
+
+    def __init__(self, display):
+        self.proc = subprocess.Popen(["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": display},
+                                     stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        wait_for(lambda: self._running(display), timeout=30, what="the window manager")
+
+    @staticmethod
+    def _running(display):
+        r = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"],
+                           capture_output=True, text=True)
+        return "window id" in r.stdout
+
+    def close(self):
+        self.proc.terminate()
+        self.proc.wait(timeout=10)
+
+
 class SessionBus:
     """A session bus; `config`, a configuration file, replaces the standard session one."""
 
@@ -347,6 +366,11 @@ class App:
         m = re.search(r"srgb\((\d+),(\d+),(\d+)\)", r.stdout)
         return tuple(int(v) for v in m.groups()) if m else None
 
+    def resize(self, width, height):
+        """Asks for a new size of the main window's client area, as the end of a drag would."""
+        subprocess.run(["xdotool", "windowsize", str(main_window_id(self.display)), str(width),
+                        str(height)], env={**os.environ, "DISPLAY": self.display}, check=True)
+
     def click(self, x, y):
         """A real click of the left button at screen position (x, y)."""
         subprocess.run(["xdotool", "mousemove", "--sync", str(x), str(y), "click", "1"],
@@ -402,9 +426,10 @@ class Session:
             self.display.close()
             raise
 
-    def new_app(self, root=None):
-        return App(Profile(root or tempfile.mkdtemp(prefix="orvanta-e2e-")), self.display.name,
-                   self.bus.address)
+    def new_app(self, root=None, display=None):
+        """An app in a fresh profile, on `display` (a name) or the session's own."""
+        return App(Profile(root or tempfile.mkdtemp(prefix="orvanta-e2e-")),
+                   display or self.display.name, self.bus.address)
 
     def close(self):
         self.dashboard.close()

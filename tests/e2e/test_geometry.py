@@ -23,22 +23,13 @@ def desktop(session):
     second bus would start a second accessibility-bus launcher, whose exit removes the socket the
     first one still hands out.)"""
     display = harness.Display()
-    wm = subprocess.Popen(["openbox", "--sm-disable"], env={**os.environ, "DISPLAY": display.name},
-                          stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    wait_for(lambda: _wm_running(display.name), timeout=30, what="the window manager")
+    wm = harness.WindowManager(display.name)
     # A tray host, so closing the window hides it to the tray instead of quitting.
     tray = Desktop(session.bus.address, with_notifications=False)
     yield display.name, session.bus.address
     tray.close()
-    wm.terminate()
-    wm.wait(timeout=10)
+    wm.close()
     display.close()
-
-
-def _wm_running(display):
-    r = subprocess.run(["xprop", "-display", display, "-root", "_NET_SUPPORTING_WM_CHECK"],
-                       capture_output=True, text=True)
-    return "window id" in r.stdout
 
 
 class Window:

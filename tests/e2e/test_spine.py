@@ -2,10 +2,12 @@
 callers of page commands checked by the shell's stamp, not by what a page says."""
 
 
+import json
 import re
 
 import pytest
 
+import harness
 from harness import ORIGIN, ROOT, mapping_kb, wait_for
 
 ACL = "Command {} not allowed by ACL"
@@ -35,6 +37,11 @@ def dashboard_header_rgb():
     return tuple(int(colour[i:i + 2], 16) for i in (0, 2, 4))
 
 
+def upload_memory_kb(pid):
+    """Resident System V shared memory of the process: cairo's pool of uploads to the X server."""
+    return sum(kb for name, kb in mapping_kb(pid, "Rss").items() if name.startswith("SYSV"))
+
+
 def test_the_loader_and_the_dashboard_reuse_one_upload_buffer(new_app, dashboard):
     """Without GPU buffers each frame reaches the X server through shared memory. The loader's
     full frame, the small frames of its spinning logo and the dashboard's full frame must leave
@@ -43,14 +50,51 @@ def test_the_loader_and_the_dashboard_reuse_one_upload_buffer(new_app, dashboard
     proc = app.start()
     header = dashboard_header_rgb()
     wait_for(lambda: app.window_pixel(4, 4) == header, timeout=60, what="the dashboard on screen")
-    # cairo's pool of uploads to the X server is the process's System V shared memory.
-    resident = sum(kb for name, kb in mapping_kb(proc.pid, "Rss").items()
-                   if name.startswith("SYSV"))
+    resident = upload_memory_kb(proc.pid)
     if resident == 0:
         pytest.skip("frames reach the X server without shared memory here (GPU buffers)")
     width, height = app.window_size()
     frame_kb = width * height * 4 / 1024
     assert frame_kb <= resident < 1.5 * frame_kb, (resident, frame_kb)
+
+
+@pytest.fixture(params=["bare X server", "window manager"])
+def desktop(request):
+    """The display an app runs on: the session's own (None), or one of its own that a window
+    manager runs."""
+    if request.param == "bare X server":
+        yield None
+        return
+    display = harness.Display()
+    wm = harness.WindowManager(display.name)
+    yield display.name
+    wm.close()
+    display.close()
+
+
+def test_a_window_made_smaller_holds_no_more_upload_memory(desktop, new_app, dashboard):
+    """Frames of a window that started large and was made small fit in the shared memory its
+    large frames already touched; the smaller ones must not take more of it on top."""
+    app = new_app(desktop)
+    app.profile.data_dir.mkdir(parents=True)
+    (app.profile.data_dir / ".window-state.json").write_text(json.dumps({"main": {
+        "width": 1880, "height": 1000, "x": 10, "y": 10, "prev_x": 10, "prev_y": 10,
+        "maximized": False, "visible": True, "decorated": True, "fullscreen": False}}))
+    proc = app.start()
+    header = dashboard_header_rgb()
+
+    def shown_at(width, height):
+        # The header spans the window: its far corner in the header colour is a frame drawn
+        # at this size.
+        return (app.window_pixel(width - 4, 4) == header and app.window_size() == (width, height))
+
+    wait_for(lambda: shown_at(1880, 1000), timeout=60, what="the dashboard on screen, large")
+    large = upload_memory_kb(proc.pid)
+    if large == 0:
+        pytest.skip("frames reach the X server without shared memory here (GPU buffers)")
+    app.resize(1000, 700)
+    wait_for(lambda: shown_at(1000, 700), timeout=20, what="the dashboard drawn small")
+    assert upload_memory_kb(proc.pid) <= large
 
 
 def test_restart_reopens_the_remembered_page(new_app, dashboard):

@@ -18,23 +18,30 @@ namespace orvanta::linux_shell {
 //
 // The reserve makes the pool for the view's full frames before the first of them and parks one
 // tiny upload buffer in it, so small uploads split a block of their own and every full frame
-// reuses the same one. Once the view outgrows the pool's blocks the buffer is let go, and cairo
-// manages the pools as it would have. Where the view's window is not an X11 one nothing is
-// reserved; where cairo has no shared memory the buffer is a tiny plain image and changes
-// nothing.
+// reuses the same one. When the view's frames change size class (they outgrow the pool's
+// blocks, or would fit in half of one) the buffer is let go; if the pool goes with it, the
+// reserve is made again for the new size, otherwise cairo manages the pools as it would have.
+// Where the view's window is not an X11 one nothing is reserved; where cairo has no shared
+// memory the buffer is a tiny plain image and changes nothing.
 class UploadPoolReserve {
  public:
   // Called with each size of the view, in logical pixels, before it draws at that size. Reserves
-  // at the first size of a realised X11 view.
+  // at the first size of a realised X11 view, and again when its frames change size class.
   void fit(GtkWidget* view, int width, int height);
 
  private:
+  // Makes the pool for frames of block_ bytes' class and parks the buffer in it; `width` in
+  // device pixels, `row` its bytes.
+  void reserve(GdkWindow* window, int width, std::size_t row);
+  // Lets go of the parked buffer; true when its pool went with it.
+  bool let_go(GdkWindow* window);
+
   struct SurfaceDestroy {
     void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
   };
   using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
   SurfacePtr parked_;
-  std::size_t block_ = 0;  // the reserved pool's block size in bytes, 0 before the reserve
+  std::size_t block_ = 0;  // the block size of the frames' class in bytes, 0 before the reserve
 };
 
 }  // namespace orvanta::linux_shell
