@@ -19,14 +19,15 @@ namespace orvanta::linux_shell {
 // The reserve makes the pool for the view's full frames before the first of them and parks one
 // tiny upload buffer in it, so small uploads split a block of their own and every full frame
 // reuses the same one. When the view's frames change size class (they outgrow the pool's
-// blocks, or would fit in half of one) the buffer is let go; if the pool goes with it, the
-// reserve is made again for the new size, otherwise cairo manages the pools as it would have.
+// blocks, or would fit in half of one) the buffer is let go. After a shrink, if the pool went
+// with it, the reserve is made again for the new size; otherwise cairo manages the pools as it
+// would have.
 // Where the view's window is not an X11 one nothing is reserved; where cairo has no shared
 // memory the buffer is a tiny plain image and changes nothing.
 class UploadPoolReserve {
  public:
   // Called with each size of the view, in logical pixels, before it draws at that size. Reserves
-  // at the first size of a realised X11 view, and again when its frames change size class.
+  // at the first size of a realised X11 view, and again when its frames shrink a size class.
   void fit(GtkWidget* view, int width, int height);
 
  private:
