@@ -3,7 +3,6 @@
 #include "base/log.h"
 #include "base/names.h"
 #include "shells/windows/edge.h"
-#include "shells/windows/web_window_parts.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/window_resources.h"
@@ -88,14 +87,13 @@ HRESULT register_window_class() {
 
 }  // namespace
 
-WebView2Window::WebView2Window(WebWindowHost& host, const MainWindowSpec& spec)
-    : host_(host), label_(spec.label), spec_(spec) {}
+WebView2Window::WebView2Window(WebWindowHost& host, const MainWindowSpec& spec,
+                               std::optional<PopupRequest> popup_request)
+    : host_(host), spec_(spec), is_popup_(popup_request.has_value()), popup_request_(std::move(popup_request)) {}
 
 Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& host, const MainWindowSpec& spec,
                                                                const std::string& start_url) {
-  std::unique_ptr<WebView2Window> self(new WebView2Window(host, spec));
-  self->pending_navigation_ = start_url;
-
+  std::unique_ptr<WebView2Window> self(new WebView2Window(host, spec, std::nullopt));
   // Centred on the primary monitor's work area, at that monitor's scale. The window is made
   // invisible: the application shows it once it has its place (a hidden start never does).
   const HMONITOR primary = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
@@ -109,7 +107,8 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& ho
   if (auto made = self->create_window(RECT{x, y, x + outer.cx, y + outer.cy}); !made) {
     return std::unexpected(made.error());
   }
-  self->create_web_view();
+  (void)self->session_->navigate(start_url);  // only remembered: the web view does not exist yet
+  self->session_->start();
   if (spec.visible) (void)self->show();
   return self;
 }
@@ -123,13 +122,11 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::create_popup(WebWindowHo
   spec.page_script.clear();
   spec.min_width = spec.min_height = 0;
   spec.visible = false;
-  std::unique_ptr<WebView2Window> self(new WebView2Window(host, spec));
-  self->is_popup_ = true;
   const RECT frame = popup_frame(*request.args.get(), request.opener);
-  self->environment_ = ComPtr<ICoreWebView2Environment>::retain(request.environment.get());
-  self->popup_request_.emplace(std::move(request));
+  auto environment = request.environment;
+  std::unique_ptr<WebView2Window> self(new WebView2Window(host, spec, std::move(request)));
   if (auto made = self->create_window(frame); !made) return std::unexpected(made.error());
-  self->create_controller();
+  self->session_->start_in(std::move(environment));
   // A controller refused at once has taken the window with it.
   if (!self->window_) return fail("window", "the pop-up's web view could not be made");
   return self;
@@ -149,6 +146,9 @@ Status WebView2Window::create_window(const RECT& frame) {
     return fail_last_error("window", is_popup_ ? "CreateWindowExW (pop-up)" : "CreateWindowExW (main window)");
   }
   HWND window = window_.get();
+  WebViewSession::Owner& owner = *this;
+  session_ = std::make_unique<WebViewSession>(host_, owner, window, spec_,
+                                              WebViewSession::Options{.page_may_close = is_popup_});
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
   SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebView2Window::window_procedure));
   placement_ = std::make_unique<Win32Placement>(window);
@@ -164,19 +164,69 @@ Status WebView2Window::create_window(const RECT& frame) {
 }
 
 WebView2Window::~WebView2Window() {
-  *self_ = nullptr;
   // A pop-up that goes before its web view was handed back still ends its request.
   refuse_request();
   // A window destroyed by the system closed its web view on WM_DESTROY already; one destroyed
   // here lets go of it first, while the window is still there.
-  close_web_view();
+  session_.reset();
   if (window_) {
     SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
     window_.reset();
   }
 }
 
-// --- the window ---------------------------------------------------------------------------
+// --- the web view ---------------------------------------------------------------------------
+
+Status WebView2Window::on_web_view_ready(ICoreWebView2& view) {
+  if (!popup_request_) return {};
+  // The new web view has every handler and script before it is handed back: the runtime
+  // replaces its content with the pop-up's and navigates it, through those handlers.
+  PopupRequest request = std::move(*popup_request_);
+  popup_request_.reset();
+  const HRESULT put = request.args->put_NewWindow(&view);
+  request.args->put_Handled(TRUE);
+  const HRESULT completed = request.deferral->Complete();
+  if (FAILED(put)) return fail_hresult("web-view", "handing the pop-up's web view back", put);
+  if (FAILED(completed)) return fail_hresult("web-view", "completing the new-window request", completed);
+  ShowWindow(window_.get(), SW_SHOWNORMAL);
+  return {};
+}
+
+void WebView2Window::on_web_view_failed(const Error& error) {
+  if (!is_popup_) {
+    if (AppEvents* events = host_.events()) events->on_web_view_failed(spec_.label, error);
+    return;
+  }
+  // A pop-up that cannot be made does not end the program: its page gets no window.
+  log_failure("window", "opening a pop-up", error);
+  refuse_request();
+  if (window_) DestroyWindow(window_.get());
+}
+
+void WebView2Window::refuse_request() {
+  if (!popup_request_) return;
+  PopupRequest request = std::move(*popup_request_);
+  popup_request_.reset();
+  // Handled without a web view: the page's window.open gets a window that closes at once.
+  request.args->put_Handled(TRUE);
+  if (const HRESULT completed = request.deferral->Complete(); FAILED(completed)) {
+    log_failure("window", "refusing a pop-up",
+                hresult_error("web-view", "completing the new-window request", completed));
+  }
+}
+
+void WebView2Window::on_web_process_ended(bool browser_gone) {
+  AppEvents* events = host_.events();
+  if (!events) return;
+  const std::optional<std::string> next = events->on_web_process_ended(spec_.label);
+  if (!next) {
+    DestroyWindow(window_.get());
+    return;
+  }
+  session_->renew(browser_gone, *next);
+}
+
+// --- the window -----------------------------------------------------------------------------
 
 LRESULT CALLBACK WebView2Window::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   auto* self = reinterpret_cast<WebView2Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
@@ -201,16 +251,16 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
   switch (message) {
     case WM_CLOSE: {
       AppEvents* events = host_.events();
-      if (events && events->on_close_requested(label_)) return 0;
+      if (events && events->on_close_requested(spec_.label)) return 0;
       DestroyWindow(window);
       return 0;
     }
     case WM_DESTROY:
       // The last moment the window and the runtime's windows inside it still exist.
-      close_web_view();
+      session_->close();
       return 0;
     case renew_web_view_message:
-      renew_web_view(wparam != 0);
+      on_web_process_ended(wparam != 0);
       return 0;
     case WM_NCDESTROY: {
       // The handle dies with this message; the host frees the object later.
@@ -238,29 +288,24 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     case WM_MOVE: {
       // The web view learns of its window's move only through this call; its accessibility
       // tree and the dialogs it places on screen (pickers, menus) depend on it.
-      if (controller_) {
-        if (const HRESULT notified = controller_->NotifyParentWindowPositionChanged(); FAILED(notified)) {
-          log_failure("web-view", "telling the web view its window moved",
-                      hresult_error("web-view", "ICoreWebView2Controller::NotifyParentWindowPositionChanged", notified));
-        }
-      }
+      session_->parent_moved();
       RECT frame{};
       if (AppEvents* events = host_.events(); events && GetWindowRect(window, &frame)) {
-        events->on_window_moved(label_, ScreenPoint{frame.left, frame.top});
+        events->on_window_moved(spec_.label, ScreenPoint{frame.left, frame.top});
       }
       return 0;
     }
     case WM_SIZE: {
-      fit_web_view();
+      session_->fit();
       RECT client{};
       if (AppEvents* events = host_.events(); events && GetClientRect(window, &client)) {
-        events->on_window_resized(label_, PixelSize{static_cast<std::uint32_t>(client.right),
+        events->on_window_resized(spec_.label, PixelSize{static_cast<std::uint32_t>(client.right),
                                                     static_cast<std::uint32_t>(client.bottom)});
       }
       return 0;
     }
     case WM_SETFOCUS:
-      if (controller_) controller_->MoveFocus(COREWEBVIEW2_MOVE_FOCUS_REASON_PROGRAMMATIC);
+      session_->take_focus();
       return 0;
     default:
       return DefWindowProcW(window, message, wparam, lparam);
@@ -275,16 +320,6 @@ void WebView2Window::on_minmax(MINMAXINFO& info) {
   const SIZE minimum = frame_size(spec_.min_width, spec_.min_height, style, GetDpiForWindow(window_.get()));
   info.ptMinTrackSize.x = minimum.cx;
   info.ptMinTrackSize.y = minimum.cy;
-}
-
-void WebView2Window::fit_web_view() {
-  RECT client{};
-  if (!controller_ || !GetClientRect(window_.get(), &client)) return;
-  // A web view left at its old bounds shows cut off or beside blank space until the next size.
-  if (const HRESULT fitted = controller_->put_Bounds(client); FAILED(fitted)) {
-    log_failure("web-view", "fitting the web view to its window",
-                hresult_error("web-view", "ICoreWebView2Controller::put_Bounds", fitted));
-  }
 }
 
 Status WebView2Window::show() {
@@ -325,17 +360,6 @@ Status WebView2Window::set_taskbar_badge(std::uint32_t count, const RgbaImage* o
   return overlay_->set(window_.get(), overlay, overlay ? std::to_string(count) : std::string());
 }
 
-Status WebView2Window::navigate(const std::string& url) {
-  if (!web_view_) {
-    // Still being created: it goes there first, through the navigation handler all the same.
-    pending_navigation_ = url;
-    return {};
-  }
-  const std::wstring wide = to_wide(url);
-  if (const HRESULT navigated = web_view_->Navigate(wide.c_str()); FAILED(navigated)) {
-    return fail_hresult("navigate", "ICoreWebView2::Navigate", navigated);
-  }
-  return {};
-}
+Status WebView2Window::navigate(const std::string& url) { return session_->navigate(url); }
 
 }  // namespace orvanta::windows_shell

@@ -1,8 +1,7 @@
 // One owner type per Win32 handle kind: move-only, closing with the kind's own function, and
 // knowing the kind's own invalid value (null for most, INVALID_HANDLE_VALUE for files). Beside
 // them the owners that are more than a handle: COM pointers, the COM apartment, a window's
-// device context and an event registration. This header is the one place in the shell that
-// counts references or frees system memory by hand.
+// device context and an event registration.
 #pragma once
 
 #include <windows.h>
@@ -165,7 +164,7 @@ class ComApartment {
 };
 
 // A COM interface pointer: a copy is a reference of its own (AddRef), destruction gives it back
-// (Release), a move counts nothing; no hand-written reference counting anywhere else.
+// (Release), a move counts nothing. The shell holds every reference it takes in one of these.
 template <class Interface>
 class ComPtr {
  public:

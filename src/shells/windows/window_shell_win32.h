@@ -1,6 +1,6 @@
 // The Win32 window shell: the message loop of the main thread, the main window with its web
 // view and the pop-ups its page opened, the tray icon, and the one way other threads reach the
-// loop (post). It owns all of them for the life of the process.
+// loop (post). It owns all of them: a window until it is destroyed, the rest until the end.
 #pragma once
 
 #include <windows.h>

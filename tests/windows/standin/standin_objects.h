@@ -13,7 +13,8 @@ namespace standin {
 
 Ref<ICoreWebView2Environment> make_environment();
 
-// Runs one command of the test on the owner thread (see standin_runtime.cpp).
+// Runs one command of the test on the owner thread: the table of commands in
+// standin_web_view.cpp, the files it comes through in standin_runtime.cpp.
 void run_command(const Json& command);
 
 // An address the program reads from an event's arguments; a fresh copy each time, as the runtime's.

@@ -7,6 +7,7 @@
 #include <map>
 
 #include "standin_objects.h"
+#include "standin_system.h"
 
 namespace standin {
 namespace {
@@ -446,194 +447,115 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
   int controllers_asked_ = 0;
 };
 
-bool flag(const Json& command, const char* name) { return command.value(name, false); }
-
-// The exit status of a process the stand-in ends as Windows may once the session ends; the
-// program never chooses it.
-constexpr UINT ended_with_session = 77;
-
-// The end of the session as Windows announces it to a process: WM_QUERYENDSESSION to each of
-// its top-level windows until one says no, then WM_ENDSESSION to each that was asked, TRUE
-// when none said no. Both are sent, so each returns only once the window has handled it.
-// Windows may end the process at any time after that; `end_process` does so at once.
-void end_session(bool end_process) {
-  std::vector<HWND> windows;
-  EnumWindows([](HWND window, LPARAM found) -> BOOL {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&windows));
-  std::vector<HWND> asked;
-  bool ending = true;
-  for (HWND window : windows) {
-    asked.push_back(window);
-    if (!SendMessageW(window, WM_QUERYENDSESSION, 0, ENDSESSION_LOGOFF)) {
-      ending = false;
-      break;
-    }
-  }
-  journal("session-end", {{"windows", windows.size()}, {"ending", ending}});
-  for (HWND window : asked) {
-    if (IsWindow(window)) SendMessageW(window, WM_ENDSESSION, ending ? TRUE : FALSE, ENDSESSION_LOGOFF);
-  }
-  journal("session-ended");
-  if (ending && end_process) TerminateProcess(GetCurrentProcess(), ended_with_session);
-}
-
-// What the user does to the window through its frame (or the window manager for them): "show":
-// "maximize" maximises it, "frame" [left, top, right, bottom] moves and sizes it. Both reach
-// the window as the system's own messages do, inside these calls.
-void place(HWND window, const Json& command) {
-  if (command.value("show", "") == "maximize") ShowWindow(window, SW_MAXIMIZE);
-  if (command.contains("frame")) {
-    const auto frame = command["frame"].get<std::vector<int>>();
-    if (frame.size() == 4) {
-      SetWindowPos(window, nullptr, frame[0], frame[1], frame[2] - frame[0], frame[3] - frame[1],
-                   SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-  }
-}
-
-std::wstring window_text(HWND window) {
-  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
-  return text;
-}
-
 }  // namespace
 
 Ref<ICoreWebView2Environment> make_environment() { return Ref<ICoreWebView2Environment>(new Environment()); }
 
-void run_command(const Json& command) {
-  const std::string what = command.value("do", "");
-  if (what == "at-once") {
+namespace {
+
+// The commands of the test, by their "do". One that acts on a web view gets the one the command
+// names by its number ("view"), else the main window's; without it the command is only journaled.
+struct Command {
+  std::string_view name;
+  void (*on_view)(WebView& view, const Json& command) = nullptr;
+  void (*on_runtime)(const Json& command) = nullptr;
+};
+
+WebView* named_view(const Json& command) {
+  const int wanted = command.value("view", 1);
+  auto found = std::find_if(open_views.begin(), open_views.end(), [&](WebView* v) { return v->number() == wanted; });
+  return found == open_views.end() ? nullptr : *found;
+}
+
+bool flag(const Json& command, const char* name) { return command.value(name, false); }
+
+const Command commands[] = {
     // Several events before the program handles any message they cause, as when the user
     // closes the window while a quit chosen in the tray is still on its way.
-    for (const Json& each : command.value("commands", Json::array())) run_command(each);
+    {"at-once", nullptr, [](const Json& command) {
+       for (const Json& each : command.value("commands", Json::array())) run_command(each);
+     }},
+    // What the window looks like, and how many of the runtime's objects are alive.
+    {"report", nullptr, [](const Json& command) {
+       WebView* view = named_view(command);
+       HWND window = view ? view->parent() : nullptr;
+       RECT frame{};
+       if (window) GetWindowRect(window, &frame);
+       journal("report", {{"web_view", view != nullptr}, {"live_objects", live_objects().load()},
+                          {"visible", window && IsWindowVisible(window)}, {"iconic", window && IsIconic(window)},
+                          {"maximized", window && IsZoomed(window)},
+                          {"frame", {frame.left, frame.top, frame.right, frame.bottom}},
+                          {"open_views", open_views.size()}});
+     }},
+    {"session-end", nullptr, [](const Json& command) { end_session(flag(command, "end_process")); }},
+    {"menu", nullptr, choose_menu_item},
+    {"answer", nullptr, answer_question},
+    {"navigate", [](WebView& view, const Json& command) {
+       view.navigation(command.value("uri", ""), flag(command, "user"));
+     }},
+    {"request", [](WebView& view, const Json& command) {
+       view.request(command.value("uri", ""), static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(command.value(
+                                                  "context", int{COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH})));
+     }},
+    {"message", [](WebView& view, const Json& command) {
+       const std::string source = command.value("source", "");
+       if (flag(command, "frame")) {
+         // A frame's message is raised on its ICoreWebView2Frame, to which the program never subscribes.
+         journal("frame-message-not-raised", {{"source", source}});
+       } else if (command.contains("text")) {
+         const std::string text = command["text"].get<std::string>();
+         view.message(source, Json(text).dump(), text);
+       } else {
+         view.message(source, command.value("json", Json()).dump(), std::nullopt);
+       }
+     }},
+    {"new-window", [](WebView& view, const Json& command) {
+       view.new_window(command.value("uri", ""), flag(command, "user"), command.value("features", Json::object()));
+     }},
+    {"window-close", [](WebView& view, const Json&) { view.window_close_requested(); }},
+    {"download", [](WebView& view, const Json& command) {
+       view.download(command.value("uri", ""), command.value("path", ""));
+     }},
+    {"download-end", [](WebView& view, const Json& command) {
+       view.download_end(command.value("uri", ""), command.value("state", "completed") == "completed",
+                         command.value("bytes", INT64{0}));
+     }},
+    {"place", [](WebView& view, const Json& command) { place(view.parent(), command); }},
+    {"close", [](WebView& view, const Json&) { PostMessageW(view.parent(), WM_CLOSE, 0, 0); }},
+    {"move", [](WebView& view, const Json& command) { drag(view.parent(), command); }},
+    {"process-failed", [](WebView& view, const Json& command) {
+       const std::string kind = command.value("kind", "browser");
+       const auto* failure = std::find_if(std::begin(failure_kinds), std::end(failure_kinds),
+                                          [&](const FailureKind& each) { return kind == each.name; });
+       if (failure == std::end(failure_kinds)) {
+         journal("unknown-failure-kind", {{"kind", kind}});
+       } else {
+         view.process_failed(*failure);
+       }
+     }},
+};
+
+}  // namespace
+
+void run_command(const Json& command) {
+  const std::string what = command.value("do", "");
+  const auto* found = std::find_if(std::begin(commands), std::end(commands),
+                                   [&](const Command& each) { return each.name == what; });
+  if (found == std::end(commands)) {
+    journal("unknown-command", {{"do", what}});
     return;
   }
-  // The web view numbered "view", else the main window's.
-  WebView* view = nullptr;
-  {
-    const int wanted = command.value("view", 1);
-    auto found = std::find_if(open_views.begin(), open_views.end(), [&](WebView* v) { return v->number() == wanted; });
-    view = found == open_views.end() ? nullptr : *found;
-  }
-  if (what == "report") {
-    HWND window = view ? view->parent() : nullptr;
-    RECT frame{};
-    if (window) GetWindowRect(window, &frame);
-    journal("report", {{"web_view", view != nullptr}, {"live_objects", live_objects().load()},
-                       {"visible", window && IsWindowVisible(window)}, {"iconic", window && IsIconic(window)},
-                       {"maximized", window && IsZoomed(window)},
-                       {"frame", {frame.left, frame.top, frame.right, frame.bottom}},
-                       {"open_views", open_views.size()}});
+  if (found->on_runtime) {
+    found->on_runtime(command);
     return;
   }
-  if (what == "session-end") {
-    end_session(flag(command, "end_process"));
-    return;
-  }
-  if (what == "menu") {
-    // A menu item chosen, as the system tells the window that owns the menu (the tray's):
-    // WM_COMMAND with the item's id, to a window of this thread found by its class.
-    const std::wstring wanted = wide(command.value("window_class", ""));
-    std::pair<const std::wstring*, HWND> search{&wanted, nullptr};
-    EnumThreadWindows(GetCurrentThreadId(), [](HWND window, LPARAM found) -> BOOL {
-      auto* search = reinterpret_cast<std::pair<const std::wstring*, HWND>*>(found);
-      wchar_t name[256];
-      if (GetClassNameW(window, name, 256) && *search->first == name) {
-        search->second = window;
-        return FALSE;
-      }
-      return TRUE;
-    }, reinterpret_cast<LPARAM>(&search));
-    const bool posted = search.second &&
-        PostMessageW(search.second, WM_COMMAND, MAKEWPARAM(command.value("item", 0), 0), 0);
-    journal("menu", {{"posted", posted}});
-    return;
-  }
-  if (what == "answer") {
-    // A question's button clicked, as the mouse tells the dialog (the system's part, as for the
-    // tray's menu): the program asks on a thread of its own, so the dialog is a top-level window
-    // of this process found by its title, its button by its label. "clicked" is false while
-    // no such dialog is up yet.
-    struct Search {
-      std::wstring title, label;
-      HWND dialog = nullptr, button = nullptr;
-    } search{wide(command.value("title", "")), wide(command.value("button", ""))};
-    EnumWindows([](HWND window, LPARAM found) -> BOOL {
-      auto* search = reinterpret_cast<Search*>(found);
-      DWORD process = 0;
-      GetWindowThreadProcessId(window, &process);
-      if (process != GetCurrentProcessId() || window_text(window) != search->title) return TRUE;
-      search->dialog = window;
-      EnumChildWindows(window, [](HWND child, LPARAM found) -> BOOL {
-        auto* search = reinterpret_cast<Search*>(found);
-        if (window_text(child) != search->label) return TRUE;
-        search->button = child;
-        return FALSE;
-      }, found);
-      return search->button == nullptr;
-    }, reinterpret_cast<LPARAM>(&search));
-    const bool clicked = search.button &&
-        PostMessageW(search.dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(search.button), BN_CLICKED),
-                     reinterpret_cast<LPARAM>(search.button));
-    journal("answer", {{"clicked", clicked}});
-    return;
-  }
+  WebView* view = named_view(command);
   if (!view) {
     journal("command-without-web-view", {{"do", what}});
     return;
   }
   Ref<WebView> keep = Ref<WebView>::share(view);  // a handler may close the window meanwhile
-  if (what == "navigate") {
-    view->navigation(command.value("uri", ""), flag(command, "user"));
-  } else if (what == "request") {
-    view->request(command.value("uri", ""), static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(
-                                                command.value("context", int{COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH})));
-  } else if (what == "message") {
-    const std::string source = command.value("source", "");
-    if (flag(command, "frame")) {
-      // A frame's message is raised on its ICoreWebView2Frame, to which the program never subscribes.
-      journal("frame-message-not-raised", {{"source", source}});
-    } else if (command.contains("text")) {
-      const std::string text = command["text"].get<std::string>();
-      view->message(source, Json(text).dump(), text);
-    } else {
-      view->message(source, command.value("json", Json()).dump(), std::nullopt);
-    }
-  } else if (what == "new-window") {
-    view->new_window(command.value("uri", ""), flag(command, "user"), command.value("features", Json::object()));
-  } else if (what == "window-close") {
-    view->window_close_requested();
-  } else if (what == "download") {
-    view->download(command.value("uri", ""), command.value("path", ""));
-  } else if (what == "download-end") {
-    view->download_end(command.value("uri", ""), command.value("state", "completed") == "completed",
-                       command.value("bytes", INT64{0}));
-  } else if (what == "place") {
-    place(view->parent(), command);
-  } else if (what == "close") {
-    PostMessageW(view->parent(), WM_CLOSE, 0, 0);
-  } else if (what == "move") {
-    // As the user drags the window: its frame's top-left corner to (x, y), the size kept.
-    const BOOL moved = SetWindowPos(view->parent(), nullptr, command.value("x", 0), command.value("y", 0), 0, 0,
-                                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
-    journal("move", {{"moved", moved != FALSE}});
-  } else if (what == "process-failed") {
-    const std::string kind = command.value("kind", "browser");
-    const auto* failure = std::find_if(std::begin(failure_kinds), std::end(failure_kinds),
-                                       [&](const FailureKind& each) { return kind == each.name; });
-    if (failure == std::end(failure_kinds)) {
-      journal("unknown-failure-kind", {{"kind", kind}});
-    } else {
-      view->process_failed(*failure);
-    }
-  } else {
-    journal("unknown-command", {{"do", what}});
-  }
+  found->on_view(*view, command);
 }
 
 }  // namespace standin
