@@ -210,7 +210,7 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       close_web_view();
       return 0;
     case renew_web_view_message:
-      renew_web_view(wparam != 0);
+      renew_web_view(wparam != 0, static_cast<WebProcessEnd>(lparam));
       return 0;
     case WM_NCDESTROY: {
       // The handle dies with this message; the host frees the object later.

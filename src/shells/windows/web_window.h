@@ -121,7 +121,7 @@ class WebView2Window final : public Window {
   // web view, or (`browser_gone`) in a new environment and controller for this window with the
   // same settings, scripts and handlers. Closes the window where the application says nothing
   // (a pop-up).
-  void renew_web_view(bool browser_gone);
+  void renew_web_view(bool browser_gone, WebProcessEnd why);
   HRESULT on_window_close_requested();
   void close_later();
 

@@ -47,11 +47,11 @@ void WebView2Window::close_web_view() {
   environment_.reset();
 }
 
-void WebView2Window::renew_web_view(bool browser_gone) {
+void WebView2Window::renew_web_view(bool browser_gone, WebProcessEnd why) {
   AppEvents* events = host_.events();
   if (!events) return;
   // A pop-up gets no address: it closes.
-  const std::optional<std::string> next = events->on_web_process_ended(label_);
+  const std::optional<std::string> next = events->on_web_process_ended(label_, why);
   if (!next) {
     DestroyWindow(window_.get());
     return;
