@@ -11,6 +11,24 @@
 #include "base/names.h"
 
 namespace orvanta {
+namespace {
+
+// The cause as the log names it.
+std::string_view web_process_end_code(WebProcessEnd why) {
+  switch (why) {
+    case WebProcessEnd::crashed:
+      return "crashed";
+    case WebProcessEnd::out_of_memory:
+      return "out of memory";
+    case WebProcessEnd::unresponsive:
+      return "unresponsive";
+    case WebProcessEnd::ended:
+      break;
+  }
+  return "ended";
+}
+
+}  // namespace
 
 App::App(const AppSettings& settings, Services services, bool start_hidden,
          OpenLimiter::Clock clock)
@@ -99,7 +117,9 @@ void App::carry_out_later(LinkDecision decision) {
     case Then::open_externally: {
       if (!opens_.take()) return;
       services_.window_shell.post([this, address = std::move(decision.address)] {
-        logged("links", "opening a link outside", services_.opener.open(address));
+        services_.opener.open(address, [address](const Status& opened) {
+          logged("links", "opening a link outside (" + address + ")", opened);
+        });
       });
       return;
     }
@@ -172,19 +192,35 @@ void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
   if (!file || !opens_.take()) return;
   services_.window_shell.post(
       [this, file = std::move(*file)] {
-        logged("downloads", "showing the download", services_.opener.reveal(file));
+        services_.opener.reveal(file, [](const Status& shown) {
+          logged("downloads", "showing the download", shown);
+        });
       });
 }
 
-std::optional<std::string> App::on_web_process_ended(std::string_view label) {
-  // A pop-up's page is gone with its process and is not the app's to bring back.
-  if (label != names::main_window) return std::nullopt;
-  web_process_ended_ = true;
-  if (!recovery_.may_reload()) {
-    return app_page_url(loader_page) + "#" + std::string(loader_offline_fragment);
+std::optional<std::string> App::on_web_process_ended(std::string_view label, WebProcessEnd why) {
+  const std::string cause(web_process_end_code(why));
+  if (label != names::main_window) {
+    // A pop-up's page is gone with its process and is not the app's to bring back.
+    log_failure("recovery", "the engine's process behind a pop-up ended, the pop-up closes",
+                Error{cause, ""});
+    return std::nullopt;
   }
-  // Back on the page it showed: the remembered page, else the dashboard.
-  return last_page_ ? last_page_->start_url() : app_page_url(loader_page);
+  web_process_ended_ = true;
+  const bool held_before = recovery_.holding();
+  if (recovery_.on_crash() == WebProcessRecovery::Next::reload) {
+    // Back on its page (the remembered page, else the dashboard) through the loader, which
+    // waits for the server should it be down too: the engine's own error page would stay.
+    log_failure("recovery", "the engine's process behind the main window ended",
+                Error{cause, std::to_string(recovery_.in_a_row()) +
+                                 " in a row, the page comes back through the loader"});
+    return app_page_url(loader_page);
+  }
+  log_failure("recovery", "the engine's process behind the main window ended",
+              Error{cause, std::string(held_before ? "again in the offline state"
+                                                   : "the third time in a minute") +
+                               ", the loader shows the engine's offline state until a person retries"});
+  return app_page_url(loader_page) + "#" + std::string(loader_crashed_fragment);
 }
 
 void App::on_web_view_failed(std::string_view label, const Error& error) {
@@ -216,7 +252,15 @@ void App::on_exit() {
   if (last_page_) last_page_->flush();
 }
 
-std::string App::start_url() { return last_page_->start_url(); }
+std::string App::start_url(bool by_person) {
+  // Only a person ends the offline state that crashes in a row brought: the loader's own
+  // attempts would load the same page and begin the same row.
+  if (by_person && recovery_.holding()) {
+    recovery_.let_go();
+    log_milestone("recovery", "a person retried after the engine's crashes: they are counted anew");
+  }
+  return last_page_->start_url();
+}
 
 void App::remember_page(const std::string& url) {
   // The dashboard's own page script says where it is: the dashboard has loaded and runs.
@@ -224,7 +268,14 @@ void App::remember_page(const std::string& url) {
     dashboard_reached_ = true;
     log_milestone("app", "the dashboard is reached at " + settings_.production_url.origin());
   }
+  const std::string before = last_page_->start_url();
   last_page_->remember_page(url);
+  // Another page reached (a sign-in's callback took the window there, say) is not the page
+  // that kept crashing: the offline state that page brought ends.
+  if (recovery_.holding() && last_page_->start_url() != before) {
+    recovery_.let_go();
+    log_milestone("recovery", "another page is reached after the engine's crashes: they are counted anew");
+  }
 }
 
 void App::open_external(const std::string& url) {

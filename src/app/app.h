@@ -63,12 +63,13 @@ class App final : public AppEvents, private PageCommands {
   std::optional<std::filesystem::path> on_download_started(
       const std::string& url, const std::filesystem::path& proposed) override;
   void on_download_finished(const std::string& url, const DownloadEnd& end) override;
-  std::optional<std::string> on_web_process_ended(std::string_view label) override;
+  std::optional<std::string> on_web_process_ended(std::string_view label,
+                                                  WebProcessEnd why) override;
   void on_web_view_failed(std::string_view label, const Error& error) override;
   void on_exit() override;
 
  private:
-  std::string start_url() override;
+  std::string start_url(bool by_person) override;
   void remember_page(const std::string& url) override;
   void open_external(const std::string& url) override;
   void set_badge(std::uint32_t count) override;

@@ -167,8 +167,16 @@ std::optional<std::string> url_arg(const json& args, std::string_view command, P
   return url->get<std::string>();
 }
 
-PageAnswer run_start_url(PageCommands& commands, const json&) {
-  return {true, json(commands.start_url()).dump()};
+PageAnswer run_start_url(PageCommands& commands, const json& args) {
+  bool by_person = false;
+  if (auto it = args.find("by_person"); it != args.end()) {
+    if (!it->is_boolean()) {
+      return invalid_args("by_person", "start_url",
+                          "invalid type: " + str(type_name(*it)) + ", expected a boolean");
+    }
+    by_person = it->get<bool>();
+  }
+  return {true, json(commands.start_url(by_person)).dump()};
 }
 
 PageAnswer run_remember_page(PageCommands& commands, const json& args) {

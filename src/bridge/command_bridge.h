@@ -17,7 +17,8 @@ namespace orvanta {
 class PageCommands {
  public:
   virtual ~PageCommands() = default;
-  virtual std::string start_url() = 0;
+  // `by_person`: a person asked (the loader's retry button), not the loader on its own.
+  virtual std::string start_url(bool by_person) = 0;
   virtual void remember_page(const std::string& url) = 0;
   virtual void open_external(const std::string& url) = 0;
   virtual void set_badge(std::uint32_t count) = 0;

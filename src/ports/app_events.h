@@ -40,6 +40,14 @@ struct DownloadEnd {
   bool framing_ended = true;       // false when the engine knows the body's framing was cut
 };
 
+// Why the engine's process behind a web view ended, as far as the engine says.
+enum class WebProcessEnd {
+  crashed,        // it crashed or was killed
+  out_of_memory,  // it went over the engine's memory limit
+  unresponsive,   // it stopped answering (the engine gave up on it)
+  ended,          // it ended for another reason, or the engine does not say
+};
+
 struct TrayEvent {
   enum class Kind { click, double_click, enter, move, leave };
   enum class Button { left, right, middle };
@@ -78,8 +86,10 @@ class AppEvents {
       const std::string& url, const std::filesystem::path& proposed) = 0;
   virtual void on_download_finished(const std::string& url, const DownloadEnd& end) = 0;
   // The engine's process behind a window's web view ended (crashed, or the system ended it):
-  // answers the address the window loads again, or nothing when the window closes.
-  virtual std::optional<std::string> on_web_process_ended(std::string_view label) = 0;
+  // answers the address the window loads again, or nothing when the window closes. Called once
+  // the engine's own event has returned: the shell may close the window at once.
+  virtual std::optional<std::string> on_web_process_ended(std::string_view label,
+                                                          WebProcessEnd why) = 0;
   // A window's web view could not be made after the window itself was (a system that makes it
   // asynchronously learns of the failure only once the loop runs).
   virtual void on_web_view_failed(std::string_view label, const Error& error) = 0;

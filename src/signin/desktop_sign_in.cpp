@@ -46,7 +46,10 @@ void DesktopSignIn::begin() {
   }
   auto address = sign_in_address(dashboard_origin_, s256_challenge(*pending_verifier_));
   if (!address) return;
-  logged("sign-in", "opening the browser", opener_.open(*address));  // a retry starts over
+  // A failure leaves the verifier pending: a retry starts over with the same one.
+  opener_.open(*address, [address = *address](const Status& opened) {
+    logged("sign-in", "opening the browser (" + address + ")", opened);
+  });
 }
 
 void DesktopSignIn::complete(const url::Url& callback) {

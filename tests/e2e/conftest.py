@@ -1,10 +1,8 @@
 import signal
-import time
 
 import pytest
 
 import harness
-from harness import ORIGIN, wait_for
 
 
 def _interrupt(*_):
@@ -55,24 +53,7 @@ def new_app(session, tmp_path, request):
 def home(new_app, dashboard):
     """The app on the dashboard's home page, with the page's controls located on screen:
     app.click_element(id) clicks one for real."""
-    dashboard.reset()
-    app = new_app()
-    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
-    app.last_page_file.write_text(ORIGIN + "/?layout")
-    app.start()
-
-    found = wait_for(dashboard.layout, timeout=60, what="the dashboard to lay out")
-    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
-    time.sleep(0.3)
-    wx, wy = app.window_origin()
-
-    def click(element_id):
-        x, y = map(int, found["rect:" + element_id].split(","))
-        app.click(wx + x, wy + y)
-
-    app.click_element = click
-    app.layout = found
-    return app
+    return harness.start_on_home(new_app(), dashboard)
 
 
 @pytest.hookimpl(tryfirst=True, hookwrapper=True)

@@ -413,6 +413,28 @@ class App:
                 p.kill()
 
 
+def start_on_home(app, dashboard):
+    """Starts `app` on the dashboard's home page and locates the page's controls on screen:
+    app.click_element(id) then clicks one for real."""
+    dashboard.reset()
+    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
+    app.last_page_file.write_text(ORIGIN + "/?layout")
+    app.start()
+
+    found = wait_for(dashboard.layout, timeout=60, what="the dashboard to lay out")
+    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
+    time.sleep(0.3)
+    wx, wy = app.window_origin()
+
+    def click(element_id):
+        x, y = map(int, found["rect:" + element_id].split(","))
+        app.click(wx + x, wy + y)
+
+    app.click_element = click
+    app.layout = found
+    return app
+
+
 class Session:
     """Display + bus + dashboard, for a test run or for the smoke run."""
 

@@ -4,7 +4,7 @@ no command, /v1/ pages open in the main window."""
 
 import time
 
-from harness import ORIGIN, wait_for
+from harness import ORIGIN, start_on_home, wait_for
 
 FOREIGN = "https://127.0.0.1:8444"
 
@@ -96,3 +96,28 @@ def test_a_rewritten_popup_still_gets_its_answers(home, dashboard):
                                        "notify"]}
     assert home.profile.opened() == []
 
+
+
+def test_links_and_a_sign_in_the_system_cannot_open_are_logged(new_app, dashboard):
+    # No handler at all for tel:, and a browser that is never there: its entry is started over
+    # the session bus, where nothing answers to its name. Either failure is known only once the
+    # launch has ended.
+    app = new_app()
+    applications = app.profile.data_home / "applications"
+    (applications / "org.example.GoneBrowser.desktop").write_text(
+        "[Desktop Entry]\nType=Application\nName=Gone\nExec=true %u\nDBusActivatable=true\n"
+        "MimeType=x-scheme-handler/https;\n")
+    (app.profile.config_home / "mimeapps.list").write_text(
+        "[Default Applications]\nx-scheme-handler/https=org.example.GoneBrowser.desktop\n")
+    (applications / "recorder.desktop").unlink()
+    start_on_home(app, dashboard)
+
+    def logged(part):
+        return wait_for(lambda: part in app.log_tail(20000), timeout=20, what=part)
+
+    app.click_element("link-tel")
+    logged("links: opening a link outside (tel:+966112345678): open-failed: ")
+    app.click_element("google-signin")
+    logged(f"sign-in: opening the browser ({ORIGIN}/desktop/signin?\u2026): open-failed: ")
+    assert "challenge" not in app.log_tail(20000)  # the address's query stays out of the log
+    assert app.procs[0].poll() is None

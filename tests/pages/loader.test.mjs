@@ -6,6 +6,7 @@ import { after, before, describe, test } from 'node:test';
 import { addBridge, file, launchChromium, serve } from './browser.mjs';
 
 const OFFLINE_TEXT = 'تعذّر الاتصال بالخادم. تحقّق من اتصال الإنترنت.';
+const CRASHED_TEXT = 'توقّف عرض الصفحة عن العمل عدّة مرّات. اضغط «إعادة المحاولة» لفتحها من جديد.';
 
 let browser;
 let loader;
@@ -36,6 +37,9 @@ async function openLoader(bridge, { reducedMotion = 'no-preference', routes = {}
 
 const startUrlCalls = (page) => page.evaluate(() => window.__bridgeCalls
   .filter((call) => call.command === 'start_url').length);
+// The arguments of every start_url call so far, in order.
+const startUrlArgs = (page) => page.evaluate(() => window.__bridgeCalls
+  .filter((call) => call.command === 'start_url').map((call) => call.args));
 const bodyClass = (page) => page.evaluate(() => document.body.className);
 // Each hint's address and its credentials mode: null (with credentials) or 'anonymous'.
 const preconnectHints = (page) => page.evaluate(() => [...document.querySelectorAll('link[rel=preconnect]')]
@@ -161,6 +165,8 @@ test('loader page, server unreachable: offline state, retry every 8 s, click, on
     serverUp = true;
     await page.evaluate(() => window.dispatchEvent(new Event('online')));
     assert.equal(await startUrlCalls(page), 4);
+    // Only the click says a person asked (load, click, timer, online).
+    assert.deepEqual(await startUrlArgs(page), [{}, { by_person: true }, {}, {}]);
     await untilClass(page, 'leave');
     await page.clock.runFor(300);
     await page.waitForURL(target);
@@ -202,21 +208,29 @@ describe('loader page, no usable target', () => {
   }
 });
 
-test('loader page opened #offline: the offline state at once, the dashboard after the retry', async () => {
+test('loader page opened #crashed: the engine\'s offline state holds until a person retries', async () => {
   const dashboard = await serve({ '/': { body: 'root' }, '/home': { body: '<p>home</p>' } });
   const target = `${dashboard.origin}/home`;
   const { context, page } = await openLoader({ answers: { start_url: target } },
-    { fragment: '#offline' });
+    { fragment: '#crashed' });
   try {
     await untilClass(page, 'offline');
-    assert.equal(await page.evaluate(() => document.getElementById('status').textContent),
-      OFFLINE_TEXT);
-    // Nothing is asked of the application or the network until the retry.
+    const look = await page.evaluate(() => ({
+      text: document.getElementById('status').textContent,
+      button: getComputedStyle(document.getElementById('retry')).display,
+      logo: getComputedStyle(document.querySelector('img')).opacity,
+    }));
+    assert.deepEqual(look, { text: CRASHED_TEXT, button: 'block', logo: '0.5' },
+      'the offline look, saying the page stopped, not the connection');
+    // Neither time nor the network brings the page back by itself: it would bring the engine
+    // down again.
+    await page.clock.runFor(60000);
+    await page.evaluate(() => window.dispatchEvent(new Event('online')));
     assert.equal(await startUrlCalls(page), 0);
-    await page.clock.runFor(7999);
-    assert.equal(await startUrlCalls(page), 0);
-    await page.clock.runFor(1);
-    assert.equal(await startUrlCalls(page), 1);
+    assert.match(await bodyClass(page), /offline/);
+    // A person's retry goes on, and says so.
+    await page.click('#retry');
+    assert.deepEqual(await startUrlArgs(page), [{ by_person: true }]);
     await untilClass(page, 'leave');
     assert.deepEqual(await preconnectHints(page), bothHints(dashboard.origin));
     await page.clock.runFor(300);
@@ -224,5 +238,20 @@ test('loader page opened #offline: the offline state at once, the dashboard afte
   } finally {
     await context.close();
     await dashboard.close();
+  }
+});
+
+test('loader page opened #crashed, server down after the retry: the outage\'s text and timer', async () => {
+  const { context, page } = await openLoader({ answers: { start_url: 'https://127.0.0.1:1/home' } },
+    { fragment: '#crashed' });
+  try {
+    await untilClass(page, 'offline');
+    await page.click('#retry');
+    await until(async () => (await page.evaluate(() => document.getElementById('status').textContent))
+      === OFFLINE_TEXT, 'the outage\'s text');
+    await page.clock.runFor(8000);
+    assert.deepEqual(await startUrlArgs(page), [{ by_person: true }, {}], 'the timer is back');
+  } finally {
+    await context.close();
   }
 });

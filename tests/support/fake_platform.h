@@ -10,6 +10,7 @@
 #include <mutex>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "base/log.h"
@@ -268,22 +269,37 @@ class FakeNotifier final : public Notifier {
 class FakeOpener final : public Opener {
  public:
   explicit FakeOpener(Journal& journal) : journal_(journal) {}
-  Status open(const std::string& url) override {
+  void open(const std::string& url, Done done) override {
     opened.push_back(url);
     journal_.push_back("open " + url);
-    if (fails) return std::unexpected(fake_error());
-    return {};
+    answer(std::move(done));
   }
-  Status reveal(const std::filesystem::path& file) override {
+  void reveal(const std::filesystem::path& file, Done done) override {
     journal_.push_back("reveal " + file.string());
-    if (fails) return std::unexpected(fake_error());
-    return {};
+    answer(std::move(done));
+  }
+  // Answers what `later` kept, as a launch in the background ends.
+  void finish_later() {
+    for (auto& done : std::exchange(pending_, {})) done(outcome());
   }
   std::vector<std::string> opened;
   bool fails = false;
+  bool later = false;  // the system answers once finish_later() runs, not at once
 
  private:
+  Status outcome() const {
+    if (fails) return std::unexpected(fake_error());
+    return {};
+  }
+  void answer(Done done) {
+    if (later) {
+      pending_.push_back(std::move(done));
+    } else {
+      done(outcome());
+    }
+  }
   Journal& journal_;
+  std::vector<Done> pending_;
 };
 
 class FakeAutostart final : public Autostart {

@@ -347,29 +347,83 @@ TEST(App, RevealsShareThePacingOfOpens) {
   EXPECT_EQ(f.journal.back(), "reveal " + (*f.folders.downloads_dir() / "later.csv").string());
 }
 
-TEST(App, AnEndedWebProcessBringsThePageBackUntilCrashesComeInARow) {
+TEST(App, AnEndedWebProcessComesBackThroughTheLoaderUntilCrashesComeInARow) {
+  RecordingLog log;
+  InstalledLog installed(log);
   AppFixture f;
   std::filesystem::create_directories(*f.folders.data_dir());
   std::ofstream(*f.folders.data_dir() / "last-page.txt") << "https://dash.example/orders\n";
   App app = f.make();
   ASSERT_TRUE(app.setup());
-  const std::string page = "https://dash.example/orders";
-  const std::string offline = app_page_url("index.html") + "#offline";
-  using namespace std::chrono_literals;
-  // (seconds since the previous crash, what the main window loads)
-  const std::vector<std::pair<std::chrono::seconds, std::string>> crashes = {
-      {0s, page}, {10s, page}, {10s, offline},    // the third within a minute
-      {1s, page}, {1s, page}, {1s, offline},      // the offline state started the count anew
-      {5s, page}, {61s, page}, {30s, page},       // a crash a minute ago no longer counts
-      {29s, offline},
+  const std::string loader = app_page_url("index.html");
+  const std::string held = loader + "#crashed";
+  const PageCaller own_page{"main", true, loader};
+  const PageCaller dashboard_page{"main", true, "https://dash.example/orders"};
+  enum class Step { crash, loader_asks, person_retries, same_page, other_page };
+  auto act = [&](Step step) -> std::optional<std::string> {
+    switch (step) {
+      case Step::crash:
+        return app.on_web_process_ended("main", WebProcessEnd::crashed);
+      case Step::loader_asks:
+      case Step::person_retries: {
+        const bool person = step == Step::person_retries;
+        const auto answer = app.on_page_message(
+            own_page, person ? R"({"cmd":"start_url","args":{"by_person":true}})" : R"({"cmd":"start_url"})");
+        EXPECT_EQ(answer.payload, R"("https://dash.example/orders")");
+        return std::nullopt;
+      }
+      case Step::same_page:
+      case Step::other_page: {
+        const std::string page = step == Step::same_page ? "orders" : "customers";
+        (void)app.on_page_message(dashboard_page, R"({"cmd":"remember_page","args":{"url":"https://dash.example/)" + page + "\"}}");
+        return std::nullopt;
+      }
+    }
+    return std::nullopt;
   };
-  for (std::size_t i = 0; i < crashes.size(); ++i) {
-    f.now += crashes[i].first;
-    EXPECT_EQ(app.on_web_process_ended("main"), std::optional<std::string>(crashes[i].second))
-        << "crash " << i;
+  using namespace std::chrono_literals;
+  struct Row {
+    std::chrono::seconds after;  // since the previous step
+    Step step;
+    std::string shows;  // for a crash: what the main window loads
+  };
+  const std::vector<Row> rows = {
+      {0s, Step::crash, loader}, {10s, Step::crash, loader},
+      {10s, Step::crash, held},                                // the third within a minute
+      {8s, Step::loader_asks, ""}, {1s, Step::crash, held},    // the loader's own attempt ends nothing
+      {120s, Step::crash, held},                               // nor does time
+      {1s, Step::same_page, ""}, {1s, Step::crash, held},      // nor the same page again
+      {1s, Step::person_retries, ""},                          // a person's retry starts anew
+      {1s, Step::crash, loader}, {1s, Step::crash, loader}, {1s, Step::crash, held},
+      {1s, Step::other_page, ""},                              // and so does another page
+      {0s, Step::crash, loader}, {61s, Step::crash, loader},   // a crash a minute ago no longer counts
+      {30s, Step::crash, loader}, {29s, Step::crash, held},
+  };
+  int crashes = 0;
+  int holds = 0;
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    f.now += rows[i].after;
+    const auto shown = act(rows[i].step);
+    if (rows[i].step != Step::crash) continue;
+    ++crashes;
+    if (rows[i].shows == held) ++holds;
+    EXPECT_EQ(shown, std::optional<std::string>(rows[i].shows)) << "row " << i;
   }
   // A pop-up's page is not brought back: its window closes.
-  EXPECT_EQ(app.on_web_process_ended("popup-1"), std::nullopt);
+  EXPECT_EQ(app.on_web_process_ended("popup-1", WebProcessEnd::unresponsive), std::nullopt);
+
+  // Every crash is logged with its cause, and so is each offline state it brought.
+  int logged_crashes = 0;
+  int logged_holds = 0;
+  for (const auto& line : log.lines()) {
+    if (line.component != "recovery" || line.level != LogLevel::failure) continue;
+    if (line.text.starts_with("the engine's process behind the main window ended: crashed: ")) ++logged_crashes;
+    if (line.text.ends_with("the loader shows the engine's offline state until a person retries")) ++logged_holds;
+  }
+  EXPECT_EQ(logged_crashes, crashes);
+  EXPECT_EQ(logged_holds, holds);
+  EXPECT_TRUE(log.has(LogLevel::failure, "recovery", "behind the main window ended: crashed: 2 in a row"));
+  EXPECT_TRUE(log.has(LogLevel::failure, "recovery", "behind a pop-up ended, the pop-up closes: unresponsive"));
 }
 
 TEST(App, AWebViewThatCannotBeMadeEndsWhatItMust) {
@@ -389,7 +443,7 @@ TEST(App, AWebViewThatCannotBeMadeEndsWhatItMust) {
     AppFixture f;
     App app = f.make();
     ASSERT_TRUE(app.setup()) << c.name;
-    if (c.ended_before) app.on_web_process_ended("main");
+    if (c.ended_before) app.on_web_process_ended("main", WebProcessEnd::crashed);
     app.on_web_view_failed(c.label, Error{"web-view", "no controller"});
     Journal exits;
     std::ranges::copy_if(f.journal, std::back_inserter(exits), [](const std::string& line) {

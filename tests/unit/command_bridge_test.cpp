@@ -13,8 +13,8 @@ namespace {
 // Records what reached the commands, so a test sees both the answer and the effect.
 class RecordingCommands final : public PageCommands {
  public:
-  std::string start_url() override {
-    calls.push_back("start_url");
+  std::string start_url(bool by_person) override {
+    calls.push_back(by_person ? "start_url by a person" : "start_url");
     return "https://dash.example/";
   }
   void remember_page(const std::string& url) override { calls.push_back("remember_page " + url); }
@@ -56,6 +56,13 @@ TEST(CommandBridge, ScopeDispatchAndConversion) {
        R"("https://dash.example/")", "start_url"},
       {"start_url without args object", loader, R"({"cmd":"start_url"})", true,
        R"("https://dash.example/")", "start_url"},
+      {"start_url after a person's retry", loader, R"({"cmd":"start_url","args":{"by_person":true}})",
+       true, R"("https://dash.example/")", "start_url by a person"},
+      {"start_url by the loader's timer", loader, R"({"cmd":"start_url","args":{"by_person":false}})",
+       true, R"("https://dash.example/")", "start_url"},
+      {"start_url's by_person must be a boolean", loader,
+       R"({"cmd":"start_url","args":{"by_person":"yes"}})", false,
+       "invalid args `by_person` for command `start_url`: invalid type: string, expected a boolean", ""},
       {"an app origin this shell never serves is not ours", other_shell_loader,
        R"({"cmd":"start_url"})", false, "Command start_url not allowed by ACL", ""},
       {"dashboard may not ask start_url", dashboard, R"({"cmd":"start_url","args":{}})", false,

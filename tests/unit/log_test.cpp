@@ -68,7 +68,32 @@ TEST(Log, FailuresNoOneCanSeeAreLogged) {
          (void)app.on_navigation("https://other.example/x?token=SECRET");
          f.run_posted();
        },
-       "links", "opening a link outside"},
+       "links", "opening a link outside (https://other.example/x?\u2026)"},
+      // GIO says only once the launch has ended that no handler took the address.
+      {"a link whose launch fails only later",
+       [](AppFixture& f) {
+         f.opener.fails = true;
+         f.opener.later = true;
+       },
+       [](AppFixture& f, App& app) {
+         (void)app.on_navigation("mailto:someone@x.example?body=SECRET");
+         f.run_posted();
+         f.opener.finish_later();
+       },
+       "links", "opening a link outside (mailto:someone@x.example?\u2026)"},
+      {"a sign-in with no browser",
+       [](AppFixture& f) {
+         f.opener.fails = true;
+         f.opener.later = true;
+       },
+       [](AppFixture& f, App& app) {
+         (void)app.on_navigation(
+             "https://accounts.google.com/o/oauth2/v2/auth?client_id=SECRET&redirect_uri="
+             "https%3A%2F%2Fdash.example%2Fapi%2Fauth%2Fcallback%2Fgoogle");
+         f.run_posted();
+         f.opener.finish_later();
+       },
+       "sign-in", "opening the browser (https://dash.example/desktop/signin?\u2026)"},
       {"a notice the system cannot show", [](AppFixture& f) { f.notifier.fails = true; },
        [](AppFixture&, App& app) {
          (void)app.on_page_message(PageCaller{"main", true, "https://dash.example/"},

@@ -682,14 +682,14 @@ PROCESS_FAILURES = [
 
 @pytest.mark.parametrize("kind, reloads, renewed", PROCESS_FAILURES,
                          ids=[row[0] for row in PROCESS_FAILURES])
-def test_an_ended_web_process_brings_the_dashboard_back(profile, kind, reloads, renewed):
+def test_an_ended_web_process_brings_the_page_back_through_the_loader(profile, kind, reloads, renewed):
     program = Program(profile)
     try:
         program.ready()
         program.command(do="navigate", uri=ORIGIN + "/")
         before = fail_process(program, kind)
         if reloads:
-            assert await_navigation_since(program, before) == ORIGIN + "/"
+            assert await_navigation_since(program, before) == LOADER
         else:
             program.report()  # runs only once the program has handled what the failure posted
             assert navigations_since(program, before) == []
@@ -713,26 +713,28 @@ def test_an_ended_web_process_brings_the_dashboard_back(profile, kind, reloads, 
     assert_closed_cleanly(program)
 
 
-def test_failures_in_a_row_show_the_offline_state_whose_retry_brings_the_dashboard_back(profile):
+def test_failures_in_a_row_hold_the_offline_state_until_a_person_retries(profile):
     program = Program(profile)
     try:
         program.ready()
         program.command(do="navigate", uri=ORIGIN + "/")
-        # The third within a minute shows the loader offline, whatever process ended; the retry
-        # starts the count anew.
-        for kind, shown in [("render", ORIGIN + "/"), ("browser", ORIGIN + "/"), ("render", LOADER + "#offline"),
-                            ("retry", ORIGIN + "/"), ("render", ORIGIN + "/")]:
-            if kind == "retry":  # the offline page's retry goes to the dashboard
-                before = len(program.journal())
-                program.command(do="navigate", uri=ORIGIN + "/")
-            else:
-                before = fail_process(program, kind)
+        # The third within a minute shows the loader offline, whatever process ended, and a
+        # failure there shows it again; a person's retry starts the count anew.
+        crashed = LOADER + "#crashed"
+        for kind, shown in [("render", LOADER), ("browser", LOADER), ("render", crashed),
+                            ("render-unresponsive", crashed), ("retry", None), ("render", LOADER)]:
+            if kind == "retry":  # the offline page's retry button, pressed
+                reply = program.page_message(
+                    LOADER, '9\n{"cmd":"start_url","args":{"by_person":true}}')
+                assert json.loads(reply) == {"id": 9, "ok": True, "value": json.dumps(ORIGIN + "/")}
+                continue
+            before = fail_process(program, kind)
             assert await_navigation_since(program, before) == shown, kind
-            if shown.startswith(LOADER):  # served from memory, the fragment never requested
-                served = wait_for(lambda: [e for e in program.journal()[before:]
-                                           if e["call"] == "response" and e["uri"] == LOADER],
-                                  what="the loader served")[0]
-                assert served["status"] == 200
+            # Served from memory, the fragment never requested.
+            served = wait_for(lambda: [e for e in program.journal()[before:]
+                                       if e["call"] == "response" and e["uri"] == LOADER],
+                              what="the loader served")[0]
+            assert served["status"] == 200
         assert page_command_answered(program)
         assert quit_through_tray(program) == 0
     finally:

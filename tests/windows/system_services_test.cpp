@@ -4,6 +4,7 @@
 #include <array>
 #include <fstream>
 #include <iterator>
+#include <optional>
 
 #include "shells/windows/folders_known.h"
 #include "shells/windows/log_file.h"
@@ -58,12 +59,14 @@ TEST(SystemRandom, GivesFreshVerifiers) {
 TEST(ShellOpener, FailuresAreReportedNotSwallowed) {
   ShellOpener opener;
   const auto missing = std::filesystem::temp_directory_path() / "orvanta-no-such-folder" / "nothing.orvanta-test";
-  auto opened = opener.open(missing.string());
-  ASSERT_FALSE(opened);
-  EXPECT_EQ(opened.error().code, "open-failed");
-  auto revealed = opener.reveal(missing);
-  ASSERT_FALSE(revealed);
-  EXPECT_EQ(revealed.error().code, "reveal-failed");
+  std::optional<Status> opened;
+  opener.open(missing.string(), [&](Status s) { opened = std::move(s); });
+  ASSERT_TRUE(opened && !*opened);
+  EXPECT_EQ(opened->error().code, "open-failed");
+  std::optional<Status> revealed;
+  opener.reveal(missing, [&](Status s) { revealed = std::move(s); });
+  ASSERT_TRUE(revealed && !*revealed);
+  EXPECT_EQ(revealed->error().code, "reveal-failed");
 }
 
 std::string contents(const std::filesystem::path& file) {

@@ -320,6 +320,7 @@ gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {
 void WebWindow::on_destroy(GtkWidget*, gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   self->destroyed_ = true;
+  self->recovery_source_.reset();  // a closed window has nothing to recover
   self->placement_->detach();
   self->host_.on_window_destroyed(self);
 }
@@ -330,17 +331,44 @@ void WebWindow::on_web_view_close(WebKitWebView*, gpointer data) {
   if (!self->is_main_) gtk_widget_destroy(GTK_WIDGET(self->window_));
 }
 
-void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
+void WebWindow::on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason reason,
                                           gpointer data) {
+  // WebKit goes on using the view once its handlers return, so nothing is decided in here: a
+  // pop-up destroyed inside its own view's signal took the application down with it. What
+  // follows runs from the loop, and not at all should this window go first.
+  auto* self = static_cast<WebWindow*>(data);
+  WebProcessEnd why = WebProcessEnd::ended;
+  switch (reason) {
+    case WEBKIT_WEB_PROCESS_CRASHED:
+      why = WebProcessEnd::crashed;
+      break;
+    case WEBKIT_WEB_PROCESS_EXCEEDED_MEMORY_LIMIT:
+      why = WebProcessEnd::out_of_memory;
+      break;
+    default:
+      break;
+  }
+  self->process_end_ = why;
+  self->recovery_source_ = GSourceId(g_idle_add_full(
+      G_PRIORITY_DEFAULT,
+      +[](gpointer data) -> gboolean {
+        auto* self = static_cast<WebWindow*>(data);
+        self->recovery_source_.forget();
+        self->after_web_process_ended(self->process_end_);
+        return G_SOURCE_REMOVE;
+      },
+      self, nullptr));
+}
+
+void WebWindow::after_web_process_ended(WebProcessEnd why) {
   // Whatever the reason (a crash, the memory limit, the system's killer), the view is dead
   // until it loads again: a load starts a new web process, with our scripts and bridge.
-  auto* self = static_cast<WebWindow*>(data);
   std::optional<std::string> next;
-  at_edge("web process ended", [&] { next = self->host_.events().on_web_process_ended(self->label_); });
+  at_edge("web process ended", [&] { next = host_.events().on_web_process_ended(label_, why); });
   if (next) {
-    webkit_web_view_load_uri(self->web_view_, next->c_str());
-  } else if (!self->is_main_) {
-    gtk_widget_destroy(GTK_WIDGET(self->window_));
+    webkit_web_view_load_uri(web_view_, next->c_str());
+  } else if (!is_main_) {
+    gtk_widget_destroy(GTK_WIDGET(window_));
   }
 }
 

@@ -78,6 +78,7 @@ class WebWindow final : public Window {
   static void on_ready_to_show(WebKitWebView*, gpointer self);
   static void on_web_process_terminated(WebKitWebView*, WebKitWebProcessTerminationReason,
                                         gpointer self);
+  void after_web_process_ended(WebProcessEnd why);
 
   WindowHost& host_;
   std::string label_;
@@ -87,6 +88,9 @@ class WebWindow final : public Window {
   GObjectPtr<WebKitUserContentManager> content_;
   std::unique_ptr<GtkPlacement> placement_;
   UploadPoolReserve upload_pool_;  // used by the main window only
+  // The step after the web process ended, once WebKit's signal has returned.
+  GSourceId recovery_source_;
+  WebProcessEnd process_end_ = WebProcessEnd::ended;
   bool destroyed_ = false;
 };
 

@@ -12,7 +12,11 @@
 
 namespace orvanta::windows_shell {
 
-Status ShellOpener::open(const std::string& url) {
+void ShellOpener::open(const std::string& url, Done done) { done(open_now(url)); }
+
+void ShellOpener::reveal(const std::filesystem::path& file, Done done) { done(reveal_now(file)); }
+
+Status ShellOpener::open_now(const std::string& url) {
   const std::wstring target = to_wide(url);
   SHELLEXECUTEINFOW info{};
   info.cbSize = sizeof info;
@@ -25,7 +29,7 @@ Status ShellOpener::open(const std::string& url) {
   return {};
 }
 
-Status ShellOpener::reveal(const std::filesystem::path& file) {
+Status ShellOpener::reveal_now(const std::filesystem::path& file) {
   UniqueCoTaskMem<std::remove_pointer_t<PIDLIST_ABSOLUTE>> item;
   const HRESULT parsed = SHParseDisplayName(file.wstring().c_str(), nullptr, item.put(), 0, nullptr);
   if (FAILED(parsed)) return fail_hresult("reveal-failed", "SHParseDisplayName", parsed);

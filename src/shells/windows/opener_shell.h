@@ -8,8 +8,13 @@ namespace orvanta::windows_shell {
 
 class ShellOpener final : public Opener {
  public:
-  Status open(const std::string& url) override;
-  Status reveal(const std::filesystem::path& file) override;
+  // The system answers at once: `done` runs before these return.
+  void open(const std::string& url, Done done) override;
+  void reveal(const std::filesystem::path& file, Done done) override;
+
+ private:
+  static Status open_now(const std::string& url);
+  static Status reveal_now(const std::filesystem::path& file);
 };
 
 }  // namespace orvanta::windows_shell

@@ -336,6 +336,7 @@ HRESULT WebViewSession::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
   COREWEBVIEW2_PROCESS_FAILED_KIND kind{};
   if (FAILED(args->get_ProcessFailedKind(&kind))) return S_OK;
   bool browser_gone = false;
+  WebProcessEnd why = WebProcessEnd::crashed;
   switch (kind) {
     case COREWEBVIEW2_PROCESS_FAILED_KIND_BROWSER_PROCESS_EXITED:
       // The web view is closed for good: only a new environment and controller bring it back.
@@ -348,6 +349,7 @@ HRESULT WebViewSession::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
       // The runtime raises this every few seconds while the top document's process stays
       // stuck, so a page that never answers again ends in the offline state as one that keeps
       // crashing does.
+      why = WebProcessEnd::unresponsive;
       break;
     default:
       // A frame's own process (its frames show an error page, the top document runs on) and
@@ -355,7 +357,8 @@ HRESULT WebViewSession::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
       return S_OK;
   }
   // What follows runs once this handler has returned, never inside the failed web view's event.
-  if (!PostMessageW(parent_, renew_web_view_message, browser_gone ? 1 : 0, 0)) {
+  if (!PostMessageW(parent_, renew_web_view_message, browser_gone ? 1 : 0,
+                   static_cast<LPARAM>(why))) {
     log_failure("web-view", "recovering the web view", last_error("web-view", "PostMessageW"));
   }
   return S_OK;

@@ -215,10 +215,10 @@ void WebView2Window::refuse_request() {
   }
 }
 
-void WebView2Window::on_web_process_ended(bool browser_gone) {
+void WebView2Window::on_web_process_ended(bool browser_gone, WebProcessEnd why) {
   AppEvents* events = host_.events();
   if (!events) return;
-  const std::optional<std::string> next = events->on_web_process_ended(spec_.label);
+  const std::optional<std::string> next = events->on_web_process_ended(spec_.label, why);
   if (!next) {
     DestroyWindow(window_.get());
     return;
@@ -260,7 +260,7 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       session_->close();
       return 0;
     case renew_web_view_message:
-      on_web_process_ended(wparam != 0);
+      on_web_process_ended(wparam != 0, static_cast<WebProcessEnd>(lparam));
       return 0;
     case WM_NCDESTROY: {
       // The handle dies with this message; the host frees the object later.

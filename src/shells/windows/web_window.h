@@ -63,7 +63,7 @@ class WebView2Window final : public Window, private WebViewSession::Owner {
   void on_minmax(MINMAXINFO& info);
   // After a process behind the web view ended: the application says where the page goes
   // again; where it says nothing (a pop-up), the window closes.
-  void on_web_process_ended(bool browser_gone);
+  void on_web_process_ended(bool browser_gone, WebProcessEnd why);
 
   // WebViewSession::Owner
   Status on_web_view_ready(ICoreWebView2& view) override;
