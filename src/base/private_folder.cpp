@@ -48,12 +48,14 @@ constexpr unsigned char owner_alone_acl[] = {
 };
 constexpr const char* default_acl_name = "system.posix_acl_default";
 
-void keep_new_entries_private(int dir_fd) {
+bool keeps_new_entries_private(int dir_fd) {
   unsigned char present[sizeof owner_alone_acl + 1];
   const ssize_t n = ::fgetxattr(dir_fd, default_acl_name, present, sizeof present);
-  if (n == sizeof owner_alone_acl && std::memcmp(present, owner_alone_acl, sizeof owner_alone_acl) == 0) {
-    return;
-  }
+  return n == sizeof owner_alone_acl && std::memcmp(present, owner_alone_acl, sizeof owner_alone_acl) == 0;
+}
+
+void keep_new_entries_private(int dir_fd) {
+  if (keeps_new_entries_private(dir_fd)) return;
   // A file system without access lists refuses; the folder's own 0700 still keeps others out.
   (void)::fsetxattr(dir_fd, default_acl_name, owner_alone_acl, sizeof owner_alone_acl, 0);
 }
@@ -68,9 +70,9 @@ struct DirCloser {
 };
 
 // Everything below the open folder `dir_fd`, entry by entry; an entry that cannot be reached or
-// changed is left as it is (the rest still counts).
+// changed is left as it is (the rest still counts). The folder's own access list comes last, so
+// a folder that has it was walked whole.
 void tighten_below(int dir_fd, uid_t owner, int depth) {
-  keep_new_entries_private(dir_fd);
   const int listing_fd = ::dup(dir_fd);
   if (listing_fd < 0) return;
   std::unique_ptr<DIR, DirCloser> listing(::fdopendir(listing_fd));
@@ -94,6 +96,7 @@ void tighten_below(int dir_fd, uid_t owner, int depth) {
       (void)::fchmodat(dir_fd, name, st.st_mode & owner_only, AT_SYMLINK_NOFOLLOW);
     }
   }
+  keep_new_entries_private(dir_fd);
 }
 
 }  // namespace
@@ -127,7 +130,10 @@ Status make_private_folder(const std::filesystem::path& dir) {
 Status make_private_tree(const std::filesystem::path& dir) {
   auto fd = open_private_folder(dir);
   if (!fd) return std::unexpected(fd.error());
-  tighten_below(fd->get(), ::geteuid(), 0);
+  // A tree whose top keeps new entries private was walked whole by an earlier start, and all
+  // made in it since inherited the list; the walk, which grows with the engine's cache, is then
+  // skipped. Where the file system keeps no access lists, every start walks.
+  if (!keeps_new_entries_private(fd->get())) tighten_below(fd->get(), ::geteuid(), 0);
   return {};
 }
 

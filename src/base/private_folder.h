@@ -29,7 +29,8 @@ Result<FileDescriptor> open_private_folder(const std::filesystem::path& dir);
 // the process's umask (a 0644 file by default); each folder also gets a default access list of
 // the owner alone, so what is created there later is private as well, where the file system
 // keeps access lists (it then overrides the umask for that folder only, and the programs the
-// application starts keep the user's own umask). Entries of another user are left alone.
+// application starts keep the user's own umask); a tree already given that list is not walked
+// again. Entries of another user are left alone.
 Status make_private_tree(const std::filesystem::path& dir);
 #endif
 
