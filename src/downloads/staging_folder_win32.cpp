@@ -11,7 +11,8 @@
 namespace orvanta {
 namespace {
 
-constexpr std::intptr_t no_handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+// INVALID_HANDLE_VALUE, which is -1 as a pointer (and no constant expression).
+constexpr std::intptr_t no_handle = -1;
 
 // The folder at `path` itself (a junction or link there is opened as such, never followed).
 HANDLE open_folder(const std::filesystem::path& path, DWORD access, DWORD share) {

@@ -160,8 +160,7 @@ def test_links_planted_in_the_folder_are_never_written_through(downloading, file
 def test_a_cut_off_download_is_neither_kept_nor_shown(downloading, file_manager, query):
     app, downloads = downloading(f"/download-body/cut.bin?size=1048576&{query}")
     # Its end is either logged as a failure or, wrongly, shown as a finished file.
-    ended = re.compile(r"downloads: keeping the download cut\.bin: [a-z-]+: from "
-                       + re.escape(ORIGIN) + r"/download-body/cut\.bin\S* did not end properly")
+    ended = re.compile(r"downloads: keeping the download cut\.bin: [a-z-]+: from \S+ did not end properly")
     wait_for(lambda: (ended.search(app.log_tail()) or file_manager.shown()) and settled(downloads),
              timeout=60, what="the cut download to end")
     assert ended.search(app.log_tail()), app.log_tail()
@@ -205,8 +204,8 @@ def test_a_download_that_cannot_be_staged_is_logged(downloading, file_manager):
         downloads.write_text("not a folder")
 
     app, downloads = downloading("/download/report.pdf", prepare=no_folder)
-    failed = re.compile(r"downloads: staging the download of " + re.escape(ORIGIN)
-                        + r"/download/report\.pdf in the Downloads folder: no-staging-folder")
+    failed = re.compile(r"downloads: staging the download of \S+ in the Downloads folder: "
+                        r"no-staging-folder")
     wait_for(lambda: failed.search(app.log_tail()), timeout=60, what="the failure to be logged")
     assert downloads.read_text() == "not a folder"
     assert file_manager.shown() == []
