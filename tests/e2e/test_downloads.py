@@ -7,6 +7,7 @@ downloads does not flood the file manager."""
 
 import os
 import re
+import stat
 import time
 import urllib.parse
 import urllib.request
@@ -176,6 +177,11 @@ def test_a_whole_chunked_download_is_kept(downloading, file_manager):
              what="the download to finish")
     assert (downloads / "whole.bin").read_bytes() == served(path)
     assert shown_paths(file_manager) == [str(downloads / "whole.bin")]
+    # The app keeps its own folders private without a umask of its own, so a download gets the
+    # mode any program of the user's would give it (0644 under the usual umask of 022).
+    umask = os.umask(0)
+    os.umask(umask)
+    assert stat.S_IMODE((downloads / "whole.bin").stat().st_mode) == 0o666 & ~umask
 
 
 STAGING = ".incomplete-download-"
