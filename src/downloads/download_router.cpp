@@ -86,7 +86,7 @@ std::size_t clear_abandoned_staging(Folders& folders) {
   }
   if (cleared > 0) {
     log_milestone("downloads", "cleared " + std::to_string(cleared) +
-                                   " empty staging folders that ended runs left in " + shown(*downloads));
+                                   " empty staging folders that earlier runs left in " + shown(*downloads));
   }
   return cleared;
 }
