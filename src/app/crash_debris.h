@@ -1,4 +1,5 @@
-// What a run that was killed mid-write leaves in the data folder, and clearing it at start.
+// What a run that was killed mid-write leaves in the data and Downloads folders, and clearing it
+// at start.
 #pragma once
 
 #include <array>
@@ -14,8 +15,9 @@ namespace orvanta {
 inline constexpr std::array<std::string_view, 2> replaced_data_files{last_page_file,
                                                                      geometry_file_name};
 
-// Removes the temporaries of those files from the data folder. Only the process holding the
-// single-instance lock may call this: the temporaries of a live instance are not debris.
+// Removes the temporaries of those files from the data folder, and the empty download staging
+// folders no run holds from the Downloads folder. Only the process holding the single-instance
+// lock may call this: the temporaries of a live instance are not debris.
 void clear_crash_debris(Folders& folders);
 
 }  // namespace orvanta

@@ -19,7 +19,8 @@ bool mark_once(Folders& folders, std::string_view name) {
   if (!is_bare_file_name(name)) return false;
   auto dir = folders.data_dir();
   if (!dir) return false;
-  (void)make_private_folder(*dir);  // a folder that cannot be made fails at the creation below
+  // A folder that cannot be kept private is not written to.
+  if (!make_private_folder(*dir)) return false;
   // The exclusive creation decides which of two racing processes saw the event first.
   return create_new_file(*dir / std::filesystem::path(std::string(name)), "1", Sync::none);
 }

@@ -13,6 +13,7 @@
 #include <string>
 
 #include "downloads/file_names.h"
+#include "downloads/staging_folder.h"
 #include "ports/app_events.h"
 #include "ports/folders.h"
 
@@ -21,9 +22,14 @@ namespace orvanta {
 // The private folders' names: hidden, and saying what they hold should a crash leave one.
 inline constexpr std::string_view staging_folder_prefix = ".incomplete-download-";
 
-// True when what the engine reports shows the whole body arrived: it reported no failure, its
-// framing ended, and the bytes received are the length the response announced, if it did.
+// True when what the engine reports shows the whole body arrived: it reported no failure, and
+// the bytes received are the length the response announced, if it did.
 bool ended_properly(const DownloadEnd& end);
+
+// Removes the staging folders that runs which ended without clearing them (a crash, a kill)
+// left in the Downloads folder: those that are empty and that no run holds, so a download of
+// another profile running now is never touched. Answers how many went.
+std::size_t clear_abandoned_staging(Folders& folders);
 
 class DownloadRouter {
  public:
@@ -31,8 +37,9 @@ class DownloadRouter {
       : folders_(folders), rules_(rules) {}
 
   // Where the engine writes a download of `url` that starts now: a file named as the download
-  // will be, in a new private folder in the Downloads folder. Nothing (the download is to be
-  // cancelled) without a Downloads folder or when the private folder cannot be made.
+  // will be, in a new private folder in the Downloads folder, held until the download ends.
+  // Nothing (the download is to be cancelled, and the reason is logged) without a Downloads
+  // folder or when the private folder cannot be made.
   std::optional<std::filesystem::path> on_started(const std::string& url,
                                                   const std::filesystem::path& proposed);
 
@@ -52,9 +59,13 @@ class DownloadRouter {
  private:
   Folders& folders_;
   NameRules rules_;
-  // The running downloads' files, keyed by address: the same address may be downloading more
-  // than once. The engine reports downloads on the loop thread only.
-  std::multimap<std::string, std::filesystem::path> running_;
+  struct Running {
+    std::filesystem::path file;
+    HeldFolder folder;
+  };
+  // The running downloads, keyed by address: the same address may be downloading more than
+  // once. The engine reports downloads on the loop thread only.
+  std::multimap<std::string, Running> running_;
 };
 
 }  // namespace orvanta

@@ -31,13 +31,15 @@ struct PageAnswer {
   std::string payload;
 };
 
-// How the engine says a download ended, as it says it; the core decides what that means.
+// How the engine says a download ended, as it says it; the core decides what that means. A body
+// whose transfer framing was cut (a chunked body stopped inside a chunk, a connection closed
+// short of its length) reaches the core as an engine failure or as fewer bytes than announced:
+// neither engine says more about framing than that.
 struct DownloadEnd {
   std::optional<std::filesystem::path> final_path;  // where the engine says it wrote the file
   bool engine_succeeded = false;   // ended without the engine reporting a failure
   std::uint64_t received = 0;      // bytes of the body the engine received
   std::optional<std::uint64_t> announced;  // the body's length the response announced, if any
-  bool framing_ended = true;       // false when the engine knows the body's framing was cut
 };
 
 // Why the engine's process behind a web view ended, as far as the engine says.

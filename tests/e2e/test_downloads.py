@@ -6,6 +6,8 @@ body is never kept or shown, long names are shortened rather than lost, and a fr
 downloads does not flood the file manager."""
 
 import os
+import re
+import stat
 import time
 import urllib.parse
 import urllib.request
@@ -159,10 +161,11 @@ def test_links_planted_in_the_folder_are_never_written_through(downloading, file
 def test_a_cut_off_download_is_neither_kept_nor_shown(downloading, file_manager, query):
     app, downloads = downloading(f"/download-body/cut.bin?size=1048576&{query}")
     # Its end is either logged as a failure or, wrongly, shown as a finished file.
-    ended = "download cut.bin did not end properly"
-    wait_for(lambda: (ended in app.log_tail() or file_manager.shown()) and settled(downloads),
+    ended = re.compile(r"downloads: keeping the download cut\.bin: [a-z-]+: from \S+ did not end properly")
+    wait_for(lambda: (ended.search(app.log_tail()) or file_manager.shown()) and settled(downloads),
              timeout=60, what="the cut download to end")
-    assert ended in app.log_tail()
+    assert ended.search(app.log_tail()), app.log_tail()
+    assert "size=1048576" not in app.log_tail()  # the log keeps no query
     assert names(downloads) == set()
     assert file_manager.shown() == []
 
@@ -174,6 +177,44 @@ def test_a_whole_chunked_download_is_kept(downloading, file_manager):
              what="the download to finish")
     assert (downloads / "whole.bin").read_bytes() == served(path)
     assert shown_paths(file_manager) == [str(downloads / "whole.bin")]
+    # The app keeps its own folders private without a umask of its own, so a download gets the
+    # mode any program of the user's would give it (0644 under the usual umask of 022).
+    umask = os.umask(0)
+    os.umask(umask)
+    assert stat.S_IMODE((downloads / "whole.bin").stat().st_mode) == 0o666 & ~umask
+
+
+STAGING = ".incomplete-download-"
+
+
+def test_downloads_land_after_crashed_runs_left_their_folders(downloading, file_manager):
+    def crashed_runs(app, downloads):
+        # A thousand runs ended mid-download and left their empty folders; one left a file.
+        for n in range(1, 1001):
+            (downloads / f"{STAGING}{n}").mkdir()
+        (downloads / f"{STAGING}7" / "report.pdf").write_bytes(b"whole")
+
+    app, downloads = downloading("/download/report.pdf", prepare=crashed_runs)
+    wait_for(lambda: file_manager.shown() or app.procs[0].poll() is not None, timeout=90,
+             what="the download to be shown")
+    wait_for(lambda: names(downloads) == {"report.pdf", f"{STAGING}7"}, timeout=30,
+             what="the download to settle")
+    assert (downloads / "report.pdf").read_bytes() == served("/download/report.pdf")
+    assert shown_paths(file_manager) == [str(downloads / "report.pdf")]
+
+
+def test_a_download_that_cannot_be_staged_is_logged(downloading, file_manager):
+    def no_folder(app, downloads):
+        # Where the Downloads folder should be stands a file: nothing can be made in it.
+        downloads.rmdir()
+        downloads.write_text("not a folder")
+
+    app, downloads = downloading("/download/report.pdf", prepare=no_folder)
+    failed = re.compile(r"downloads: staging the download of \S+ in the Downloads folder: "
+                        r"no-staging-folder")
+    wait_for(lambda: failed.search(app.log_tail()), timeout=60, what="the failure to be logged")
+    assert downloads.read_text() == "not a folder"
+    assert file_manager.shown() == []
 
 
 ARABIC_TITLE = "تقرير" * 25  # 125 letters, 250 bytes

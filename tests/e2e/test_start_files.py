@@ -8,7 +8,7 @@ import stat
 
 import pytest
 
-from harness import IDENTIFIER, wait_for
+from harness import IDENTIFIER, ORIGIN, wait_for
 
 
 def a_folder(path):
@@ -85,6 +85,67 @@ def test_the_data_folder_is_its_owners_alone(new_app):
     assert stat.S_IMODE(fresh.profile.data_dir.stat().st_mode) == 0o700
     proc.send_signal(signal.SIGTERM)
     assert proc.wait(timeout=20) == 0, fresh.log_tail()
+
+
+def open_tree(top, files):
+    """A folder tree as an earlier version left it: folders 0755, files 0644."""
+    for name in files:
+        path = top / name
+        path.parent.mkdir(parents=True, exist_ok=True)
+        path.write_text("kept")
+    for path in [top, *top.rglob("*")]:
+        os.chmod(path, 0o755 if path.is_dir() else 0o644)
+
+
+def open_entries(top):
+    """Every folder below `top` (itself included) that is not 0700, and every other entry that
+    is not 0600; links inside are neither followed nor counted."""
+    found = []
+    for path in [top, *top.rglob("*")]:
+        st = path.lstat()
+        if stat.S_ISLNK(st.st_mode):
+            continue
+        want = 0o700 if stat.S_ISDIR(st.st_mode) else 0o600
+        if stat.S_IMODE(st.st_mode) != want:
+            found.append((str(path.relative_to(top)), oct(stat.S_IMODE(st.st_mode))))
+    return found
+
+
+def the_folders_where_they_are(profile):
+    data, cache = profile.data_dir, profile.home / ".cache" / IDENTIFIER
+    open_tree(data, ["webkit/cookies.sqlite", "last-page.txt"])
+    open_tree(cache, ["webkit/WebKitCache/Version 17/Records/old-record"])
+    return data, cache
+
+
+def the_folders_behind_links(profile):
+    # Moved to another disk, as people do, and linked back where the app looks.
+    data, cache = profile.root / "disk" / "data", profile.root / "disk" / "cache"
+    open_tree(data, ["webkit/cookies.sqlite", "last-page.txt"])
+    open_tree(cache, ["webkit/old-record"])
+    os.symlink(data, profile.data_dir)
+    os.symlink(cache, profile.home / ".cache" / IDENTIFIER)
+    return data, cache
+
+
+@pytest.mark.parametrize("make_folders", [the_folders_where_they_are, the_folders_behind_links],
+                         ids=["where they are", "behind links"])
+def test_the_engines_cache_and_profile_are_their_owners_alone(new_app, dashboard, make_folders):
+    dashboard.reset()
+    app = new_app()
+    data, cache = make_folders(app.profile)
+    (data / "last-page.txt").write_text(ORIGIN + "/orders")
+    # A page of the dashboard, so the engine writes its cache, cookies and storage as it runs.
+    proc = app.start()
+    wait_for(lambda: "/orders" in dashboard.requests() or proc.poll() is not None, timeout=60,
+             what="the remembered page to load")
+    assert proc.poll() is None, app.log_tail()
+    # A file the engine makes this run (and the one the fault was first seen on).
+    wait_for(lambda: (cache / "webkit" / "hsts-storage.sqlite").exists(), timeout=30,
+             what="the engine's first cache file")
+    proc.send_signal(signal.SIGTERM)
+    assert proc.wait(timeout=20) == 0, app.log_tail()
+    assert open_entries(data) == [] and open_entries(cache) == []
 
 
 def test_a_saved_size_no_screen_holds_comes_back_within_the_screen(new_app):

@@ -290,7 +290,7 @@ TEST(App, TheEndOfTheSessionQuitsAsTheTrayDoes) {
 // The engine's account of a download that ended well, for the file it was given.
 DownloadEnd finished_well(const std::filesystem::path& file) {
   std::ofstream(file, std::ios::binary) << "x";
-  return DownloadEnd{file, true, 1, 1, true};
+  return DownloadEnd{file, true, 1, 1};
 }
 
 std::size_t reveals(const Journal& journal) {
@@ -313,7 +313,7 @@ TEST(App, DownloadsAreShownAfterTheHandlerReturned) {
 
   auto failing = app.on_download_started(url, "orders.csv");
   ASSERT_TRUE(failing);
-  app.on_download_finished(url, DownloadEnd{failing, false, 0, std::nullopt, true});
+  app.on_download_finished(url, DownloadEnd{failing, false, 0, std::nullopt});
   f.run_posted();
   EXPECT_EQ(f.journal.size(), 1u);  // a failed download shows nothing
 }

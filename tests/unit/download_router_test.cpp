@@ -5,7 +5,11 @@
 #include "base/text.h"
 
 #include <fstream>
+#include <algorithm>
+#include <functional>
 #include <set>
+
+#include "base/log.h"
 
 #include "support/fake_platform.h"
 
@@ -13,6 +17,7 @@ namespace orvanta {
 namespace {
 
 using testing::FakeFolders;
+using testing::RecordingLog;
 
 const std::string export_url = "https://dash.example/api/export";
 
@@ -22,7 +27,7 @@ void touch(const std::filesystem::path& p) {
 }
 
 // What the engine reports for a download it wrote whole.
-DownloadEnd whole(const std::filesystem::path& file) { return DownloadEnd{file, true, 1, 1, true}; }
+DownloadEnd whole(const std::filesystem::path& file) { return DownloadEnd{file, true, 1, 1}; }
 
 struct Downloads {
   explicit Downloads(NameRules rules = NameRules::common) : router(folders, rules) {}
@@ -155,10 +160,9 @@ TEST(DownloadRouter, OnlyADownloadThatEndedProperlyIsKept) {
     DownloadEnd end;  // final_path is filled in below
   };
   const std::vector<EndCase> cases = {
-      {"the engine reported a failure", {std::nullopt, false, 5, std::nullopt, true}},
-      {"fewer bytes than announced", {std::nullopt, true, 300, 1000, true}},
-      {"more bytes than announced", {std::nullopt, true, 1001, 1000, true}},
-      {"framing cut, no length announced", {std::nullopt, true, 300, std::nullopt, false}},
+      {"the engine reported a failure", {std::nullopt, false, 5, std::nullopt}},
+      {"fewer bytes than announced", {std::nullopt, true, 300, 1000}},
+      {"more bytes than announced", {std::nullopt, true, 1001, 1000}},
   };
   for (auto c : cases) {
     Downloads d;
@@ -174,9 +178,9 @@ TEST(DownloadRouter, OnlyADownloadThatEndedProperlyIsKept) {
   Downloads d;
   // A whole body of unannounced length, and one of exactly the announced length, are kept.
   auto chunked = d.router.on_started(export_url, "a.pdf");
-  EXPECT_TRUE(d.finish(export_url, *chunked, DownloadEnd{chunked, true, 7, std::nullopt, true}));
+  EXPECT_TRUE(d.finish(export_url, *chunked, DownloadEnd{chunked, true, 7, std::nullopt}));
   auto sized = d.router.on_started(export_url, "a.pdf");
-  EXPECT_TRUE(d.finish(export_url, *sized, DownloadEnd{sized, true, 1000, 1000, true}));
+  EXPECT_TRUE(d.finish(export_url, *sized, DownloadEnd{sized, true, 1000, 1000}));
   EXPECT_EQ(d.names(), (std::set<std::string>{"a.pdf", "a (1).pdf"}));
 
   // A download this router never placed is not shown, whatever path the engine reports.
@@ -233,11 +237,109 @@ TEST(DownloadRouter, DownloadsStillRunningAtTheEndLeaveNothing) {
   EXPECT_EQ(d.recorded(), 0u);
 }
 
-TEST(DownloadRouter, WithoutADownloadsFolderTheDownloadIsCancelled) {
+// Nothing is shown for a download that did not end properly, nor for one that could not even
+// start, so the log is where the user learns of it; the address goes there without its query.
+TEST(DownloadRouter, WhatIsNotShownIsLogged) {
+  struct LogCase {
+    const char* what;
+    std::function<void(Downloads&)> act;
+    std::vector<std::string> parts;  // what one failure line of "downloads" says
+  };
+  const std::string secret_url = "https://dash.example/api/export?token=SECRET";
+  const std::string address = "https://dash.example/api/export";
+  const std::vector<LogCase> cases = {
+      {"the engine failed it",
+       [&](Downloads& d) {
+         auto file = d.router.on_started(secret_url, "a.pdf");
+         d.finish(secret_url, *file, DownloadEnd{file, false, 5, std::nullopt});
+       },
+       {"keeping the download a.pdf", "failed", address, "5 bytes received", "removed"}},
+      {"cut short of its announced length",
+       [&](Downloads& d) {
+         auto file = d.router.on_started(secret_url, "a.pdf");
+         d.finish(secret_url, *file, DownloadEnd{file, true, 300, 1000});
+       },
+       {"keeping the download a.pdf", "cut-off", address, "300 bytes received of 1000 announced"}},
+      {"no Downloads folder",
+       [&](Downloads& d) {
+         d.folders.downloads_fails = true;
+         EXPECT_EQ(d.router.on_started(secret_url, "a.pdf"), std::nullopt);
+       },
+       {"staging the download", address, "fake failure"}},
+      {"no staging folder can be made",
+       [&](Downloads& d) {
+         // Something that is not a folder stands where the Downloads folder should be.
+         touch(d.dir());
+         EXPECT_EQ(d.router.on_started(secret_url, "a.pdf"), std::nullopt);
+       },
+       {"staging the download", address, "no-staging-folder", "cancelled"}},
+  };
+  for (const auto& c : cases) {
+    RecordingLog log;
+    InstalledLog installed(log);
+    Downloads d;
+    c.act(d);
+    const auto lines = log.lines();
+    EXPECT_TRUE(std::ranges::any_of(lines, [&](const RecordingLog::Line& line) {
+      return line.level == LogLevel::failure && line.component == "downloads" &&
+             std::ranges::all_of(c.parts, [&](const std::string& part) {
+               return line.text.find(part) != std::string::npos;
+             });
+    })) << c.what;
+    for (const auto& line : lines) EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;
+    d.folders.downloads_fails = false;
+    if (std::filesystem::is_directory(d.dir())) {
+      EXPECT_TRUE(d.names().empty()) << c.what;
+    }
+    EXPECT_EQ(d.recorded(), 0u) << c.what;
+  }
+}
+
+std::string staging(unsigned n) { return std::string(staging_folder_prefix) + std::to_string(n); }
+
+// Each crash mid-download leaves its staging folder behind. A start clears those that are
+// empty and that no run holds; a live download of another profile sharing the Downloads
+// folder, and a folder with something in it, stay.
+TEST(DownloadRouter, AStartClearsTheStagingFoldersCrashedRunsLeft) {
+  RecordingLog log;
+  InstalledLog installed(log);
   Downloads d;
-  d.folders.downloads_fails = true;
-  EXPECT_EQ(d.router.on_started(export_url, "a.pdf"), std::nullopt);
-  EXPECT_EQ(d.recorded(), 0u);
+  DownloadRouter other_profile(d.folders);
+  auto live = other_profile.on_started(export_url, "live.pdf");
+  ASSERT_TRUE(live);
+  ASSERT_EQ(live->parent_path().filename(), staging(1));
+  constexpr unsigned crashes = 20;
+  for (unsigned n = 2; n <= crashes; ++n) std::filesystem::create_directory(d.dir() / staging(n));
+  touch(d.dir() / staging(3) / "whole.pdf");  // a finished download that could not be moved out
+  touch(d.dir() / (std::string(staging_folder_prefix) + "x") / "kept");
+  std::filesystem::create_directory(d.dir() / (std::string(staging_folder_prefix) + "12a"));
+#ifndef _WIN32
+  const auto outside = d.folders.root / "outside";
+  std::filesystem::create_directories(outside / "empty");
+  std::filesystem::remove(d.dir() / staging(5));
+  std::filesystem::create_directory_symlink(outside / "empty", d.dir() / staging(5));
+  const std::size_t kept = 3;  // the live one, the one with a file, the link
+#else
+  const std::size_t kept = 2;
+#endif
+
+  EXPECT_EQ(clear_abandoned_staging(d.folders), crashes - kept);
+  EXPECT_TRUE(log.has(LogLevel::milestone, "downloads", "cleared"));
+  std::set<std::string> left{staging(1), staging(3), std::string(staging_folder_prefix) + "x",
+                             std::string(staging_folder_prefix) + "12a"};
+#ifndef _WIN32
+  left.insert(staging(5));
+  EXPECT_TRUE(std::filesystem::is_directory(outside / "empty"));
+#endif
+  EXPECT_EQ(d.names(), left);
+
+  // Downloads land again, and the other profile's finishes as it would have.
+  auto next = d.router.on_started(export_url, "a.pdf");
+  ASSERT_TRUE(next);
+  EXPECT_EQ(d.finish(export_url, *next), d.dir() / "a.pdf");
+  std::ofstream(*live, std::ios::binary) << "x";
+  EXPECT_EQ(other_profile.on_finished(export_url, whole(*live)), d.dir() / "live.pdf");
+  EXPECT_TRUE(std::filesystem::exists(d.dir() / staging(3) / "whole.pdf"));
 }
 
 TEST(DownloadRouter, AMissingDownloadsFolderIsCreated) {

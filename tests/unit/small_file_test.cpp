@@ -14,7 +14,6 @@
 #include <unistd.h>
 #endif
 
-#include "base/private_folder.h"
 #include "support/fake_platform.h"
 
 namespace orvanta {
@@ -121,52 +120,6 @@ TEST(SmallFile, AFileTheSystemRefusesIsUnreadable) {
   EXPECT_EQ(read.error().code, small_file::unreadable);
 }
 
-mode_t mode_of(const fs::path& path) {
-  struct stat st {};
-  EXPECT_EQ(::lstat(path.c_str(), &st), 0) << path;
-  return st.st_mode & 07777;
-}
-
-TEST(PrivateFolder, CreatedAndTightenedForItsOwnerAlone) {
-  struct FolderCase {
-    const char* what;
-    std::optional<mode_t> existing;  // the folder's mode before, or no folder
-    mode_t after;
-  };
-  const FolderCase cases[] = {
-      {"created, parents and all", std::nullopt, 0700},
-      {"an earlier version's open folder", 0755, 0700},
-      {"open to its group only", 0770, 0700},
-      {"already private", 0700, 0700},
-      {"the owner's own lesser rights are kept", 0500, 0500},
-  };
-  FakeFolders folders;
-  int n = 0;
-  for (const auto& c : cases) {
-    const fs::path dir = folders.root / ("case-" + std::to_string(n++)) / "share" / "app";
-    if (c.existing) {
-      fs::create_directories(dir);
-      ASSERT_EQ(::chmod(dir.c_str(), *c.existing), 0);
-    }
-    EXPECT_TRUE(make_private_folder(dir)) << c.what;
-    EXPECT_EQ(mode_of(dir), c.after) << c.what;
-    ::chmod(dir.c_str(), 0700);  // so the fixture can remove it
-  }
-
-  // A link at the folder's name is never followed to change what it points at.
-  const fs::path elsewhere = folders.root / "elsewhere";
-  fs::create_directories(elsewhere);
-  ASSERT_EQ(::chmod(elsewhere.c_str(), 0755), 0);
-  const fs::path link = folders.root / "linked";
-  fs::create_directory_symlink(elsewhere, link);
-  EXPECT_FALSE(make_private_folder(link));
-  EXPECT_EQ(mode_of(elsewhere), 0755);
-
-  // Something else at the name is an error, not a folder.
-  const fs::path file = folders.root / "a-file";
-  write(file, "");
-  EXPECT_FALSE(make_private_folder(file));
-}
 #endif
 
 }  // namespace

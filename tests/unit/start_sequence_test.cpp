@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <string>
 #include <vector>
@@ -66,6 +67,7 @@ class FakeDesktop final : public Desktop, public FakeServices {
     if (instance.deliver) instance.deliver(Handover{"/elsewhere", {"/exe"}});
     // A web view made asynchronously fails once the loop runs.
     if (web_view_fails && events) events->on_web_view_failed("main", Error{"web-view", "the controller failed"});
+    if (while_running && events) while_running(*events);
     // As every shell does when its loop ends.
     if (events) events->on_exit();
     return exit_status;
@@ -80,6 +82,7 @@ class FakeDesktop final : public Desktop, public FakeServices {
   AppEvents* events = nullptr;
   bool toolkit_fails = false;
   bool web_view_fails = false;
+  std::function<void(AppEvents&)> while_running;
   int exit_status = 0;  // what the application asked the shell's exit() for
 };
 
@@ -199,6 +202,36 @@ TEST(StartSequence, OnlyTheLockHolderClearsTemporariesFromKilledRuns) {
     std::ifstream in(data / "last-page.txt");
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(in), {}), "https://127.0.0.1:8443/orders");
   }
+}
+
+// Every crash mid-download left an empty staging folder in the Downloads folder; a thousand of
+// them once took every name a download could be written under. A start clears them, so the
+// download after it lands; what holds a file stays.
+TEST(StartSequence, ADownloadAfterAThousandCrashedOnesStillLands) {
+  FakeDesktop desktop;
+  const auto downloads = *desktop.folders.downloads_dir();
+  for (int n = 1; n <= 1000; ++n) {
+    std::filesystem::create_directories(downloads / (".incomplete-download-" + std::to_string(n)));
+  }
+  std::ofstream(downloads / ".incomplete-download-7" / "whole.pdf") << "x";
+  std::optional<std::filesystem::path> kept;
+  desktop.while_running = [&](AppEvents& app) {
+    const std::string url = "https://127.0.0.1:8443/export";
+    auto destination = app.on_download_started(url, "orders.csv");
+    ASSERT_TRUE(destination);
+    std::ofstream(*destination, std::ios::binary) << "x";
+    app.on_download_finished(url, DownloadEnd{destination, true, 1, 1});
+    kept = downloads / "orders.csv";
+  };
+  EXPECT_EQ(run_application(desktop, {"/exe"}), 0);
+  ASSERT_TRUE(kept);
+  EXPECT_TRUE(std::filesystem::is_regular_file(*kept));
+  std::vector<std::string> left;
+  for (const auto& entry : std::filesystem::directory_iterator(downloads)) {
+    left.push_back(entry.path().filename().string());
+  }
+  std::ranges::sort(left);
+  EXPECT_EQ(left, (std::vector<std::string>{".incomplete-download-7", "orders.csv"}));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtk/gtk.h>
 
 #include "base/names.h"
+#include "base/private_folder.h"
 #include "build_config.h"
 #include "update/steady_clock.h"
 #include "shells/linux/autostart_xdg.h"
@@ -48,6 +49,12 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   auto data_dir = folders_.data_dir();
   if (!data_dir) return std::unexpected(data_dir.error());
   const auto cache_dir = std::filesystem::path(g_get_user_cache_dir()) / identifier_;
+  // The engine keeps cookies and storage in the one and the pages it saw in the other; both are
+  // made the owner's alone before it writes there, an older profile's open folders and files
+  // included. One that cannot be kept private is not used.
+  for (const auto& dir : {*data_dir, cache_dir}) {
+    if (auto made = make_private_tree(dir); !made) return std::unexpected(made.error());
+  }
   auto exe = running_executable();
   if (!exe) return std::unexpected(exe.error());
   auto context = create_web_context(exe->parent_path() / "web-extensions", *data_dir, cache_dir,

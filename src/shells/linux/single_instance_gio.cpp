@@ -39,19 +39,13 @@ sockaddr_un socket_address(int dir_fd, const std::string& name) {
   return addr;
 }
 
-// The data folder, made private (see make_private_folder). One that belongs to someone else is
-// never used: its owner could plant a socket there.
+// The data folder, made private and opened in one step (see open_private_folder). One that
+// cannot be kept private (another user's, say, whose owner could plant a socket there) is never
+// used.
 Result<UniqueFd> open_private_dir(const std::filesystem::path& dir) {
-  (void)make_private_folder(dir);  // a folder that cannot be made or opened fails just below
-  UniqueFd fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  struct stat st {};
-  if (!fd || ::fstat(fd.get(), &st) != 0) {
-    return fail("single-instance", "cannot open the data folder " + dir.string());
-  }
-  if (st.st_uid != ::getuid()) {
-    return fail("single-instance", "the data folder belongs to another user: " + dir.string());
-  }
-  return fd;
+  auto opened = open_private_folder(dir);
+  if (!opened) return fail("single-instance", "the data folder: " + opened.error().message);
+  return UniqueFd(opened->release());
 }
 
 // The second start: find the first instance, send, wait for its acknowledgement.
