@@ -8,7 +8,7 @@ import urllib.request
 
 import pytest
 
-from desktop import (Desktop, WindowManager, XembedTray, load_png, pixel,
+from harness.desktop import (Desktop, WindowManager, XembedTray, load_png, pixel,
                      status_icon_window)
 from harness import IDENTIFIER, ORIGIN, tls_context, wait_for
 

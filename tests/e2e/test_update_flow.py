@@ -11,7 +11,7 @@ from pathlib import Path
 
 import pytest
 
-from desktop import WindowManager
+from harness.desktop import WindowManager
 from harness import APP, BUILD, ORIGIN, tls_context, wait_for
 
 TITLE = "تحديث Orvanta Studio"
