@@ -15,6 +15,7 @@ own puts tests/ on its path.
 `from harness import ORIGIN, wait_for` still reaches harness.linux's names."""
 
 import importlib
+import importlib.util
 import time
 
 
@@ -35,4 +36,6 @@ def __getattr__(name):
     # build's names.
     if name.startswith("__"):
         raise AttributeError(name)
-    return getattr(importlib.import_module("harness.linux"), name)
+    if importlib.util.find_spec(f"{__name__}.{name}") is not None:  # a module of the package
+        return importlib.import_module(f"{__name__}.{name}")
+    return getattr(importlib.import_module(f"{__name__}.linux"), name)
