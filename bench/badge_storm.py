@@ -19,9 +19,10 @@ import threading
 import time
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests"))  # the harness package
 import harness  # noqa: E402
-from desktop import Desktop  # noqa: E402
+from harness.desktop import Desktop  # noqa: E402
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))  # its helpers
 from test_tray_attention import push, start_on_attention_page  # noqa: E402
 
 from gi.repository import Gio, GLib  # noqa: E402

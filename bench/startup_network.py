@@ -31,7 +31,7 @@ import time
 import urllib.request
 from pathlib import Path
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests" / "e2e"))
+sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "tests"))  # the harness package
 import harness  # noqa: E402
 
 LOADER_ANIMATION_MS = 900

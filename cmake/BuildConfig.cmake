@@ -1,6 +1,6 @@
 # Turns the operator's cache variables into generated/build_config.h, and the product's names
-# (cmake/Product.cmake) into generated/product_names.h. Nothing here is read at run time: the
-# values are compiled in.
+# (cmake/Product.cmake) into generated/product_names.h and, for the tests and scripts,
+# product.env. Nothing here is read at run time: the values are compiled in.
 
 # A test build trusts one extra certificate for the dashboard host. When the file is meant to
 # live in the build tree and is not there yet, make a fresh self-signed one (EC P-256, valid
@@ -73,6 +73,22 @@ endforeach()
 
 configure_file(${CMAKE_SOURCE_DIR}/cmake/product_names.h.in
                ${CMAKE_BINARY_DIR}/generated/product_names.h @ONLY)
+# The same names, and the dashboard this build points at, for the tests and scripts
+# (<build>/product.env). Each value goes between single quotes, so none may hold one.
+string(REGEX MATCH ":([0-9]+)$" port_match "${ORVANTA_PRODUCTION_URL}")
+if(port_match)
+  set(ORVANTA_DASHBOARD_PORT "${CMAKE_MATCH_1}")
+else()
+  set(ORVANTA_DASHBOARD_PORT 443)
+endif()
+foreach(name ORVANTA_PRODUCT_NAME ORVANTA_PUBLISHER ORVANTA_PROGRAM ORVANTA_IDENTIFIER
+             ORVANTA_URL_SCHEME ORVANTA_WINDOW_CLASS ORVANTA_SCHEME_KEY ORVANTA_RUN_KEY
+             ORVANTA_STARTUP_APPROVED_KEY ORVANTA_PRODUCTION_URL)
+  if("${${name}}" MATCHES "'")
+    message(FATAL_ERROR "${name} may not contain a single quote: ${${name}}")
+  endif()
+endforeach()
+configure_file(${CMAKE_SOURCE_DIR}/cmake/product.env.in ${CMAKE_BINARY_DIR}/product.env @ONLY)
 configure_file(${CMAKE_SOURCE_DIR}/cmake/build_config.h.in
                ${CMAKE_BINARY_DIR}/generated/build_config.h @ONLY)
 add_custom_target(orvanta_build_config)

@@ -8,13 +8,12 @@ downloads does not flood the file manager."""
 import os
 import re
 import stat
-import time
 import urllib.parse
 import urllib.request
 
 import pytest
 
-from file_manager import FileManager
+from harness.file_manager import FileManager
 from harness import ORIGIN, tls_context, wait_for
 
 EXPORT = "orders-2024.csv"
@@ -38,20 +37,8 @@ def exporting(new_app, dashboard):
     downloads.mkdir()
     (app.profile.config_home / "user-dirs.dirs").write_text(
         f'XDG_DESKTOP_DIR="$HOME/Desktop"\nXDG_DOWNLOAD_DIR="$HOME/{DOWNLOADS}"\n')
-    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
-    app.last_page_file.write_text(ORIGIN + "/?layout")
-    app.start()
-
-    def layout():
-        reports = {r["cmd"]: r["result"] for r in dashboard.reports() if r["frame"] == "layout"}
-        return reports if "done" in reports else None
-
-    found = wait_for(layout, timeout=60, what="the dashboard to lay out")
-    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
-    time.sleep(0.3)
-    wx, wy = app.window_origin()
-    x, y = map(int, found["rect:download-orders"].split(","))
-    return app, downloads, lambda: app.click(wx + x, wy + y)
+    _, click = app.start_on_layout(dashboard)
+    return app, downloads, lambda: click("download-orders")
 
 
 def names(folder):

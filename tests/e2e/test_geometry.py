@@ -8,12 +8,11 @@ import os
 import re
 import signal
 import subprocess
-import time
 
 import pytest
 
 import harness
-from desktop import Desktop
+from harness.desktop import Desktop
 from harness import main_window_id, wait_for
 
 
@@ -23,7 +22,7 @@ def desktop(session):
     second bus would start a second accessibility-bus launcher, whose exit removes the socket the
     first one still hands out.)"""
     display = harness.Display()
-    wm = harness.WindowManager(display.name)
+    wm = harness.Openbox(display.name)
     # A tray host, so closing the window hides it to the tray instead of quitting.
     tray = Desktop(session.bus.address, with_notifications=False)
     yield display.name, session.bus.address
@@ -141,9 +140,14 @@ def test_moved_and_resized_comes_back_there(start):
     end(proc, signal.SIGTERM)
 
     # A hidden start restores the window without showing it; shown later, it is in place.
+    def reached():
+        return start.app.log_tail(10**6).count("the dashboard is reached")
+
+    before = reached()
     proc, window = start("--hidden")
     window.id()  # the hidden window exists
-    time.sleep(1)
+    # The dashboard reached in the hidden window: the start is over, with the window unshown.
+    wait_for(lambda: reached() > before, timeout=60, what="the hidden start to reach the dashboard")
     assert window.app.window_state() == "unmapped"
     assert start()[0].wait(timeout=15) == 0
     window.shown()

@@ -2,11 +2,10 @@
 the system's handler (a recording stand-in here), the window stays where it was, pop-ups get
 no command, /v1/ pages open in the main window."""
 
-import time
+from harness import wait_for
+from harness.linux import DASHBOARD_PORT, ORIGIN, start_on_home
 
-from harness import ORIGIN, start_on_home, wait_for
-
-FOREIGN = "https://127.0.0.1:8444"
+FOREIGN = f"https://127.0.0.1:{DASHBOARD_PORT + 1}"  # the demo dashboard's foreign origin
 
 
 def main_page_loads(dashboard):
@@ -35,8 +34,12 @@ def test_external_addresses_reach_the_opener_once_and_the_window_stays(home, das
                  what=f"{element_id} to reach the opener")
 
     home.click_element("link-sms")  # not one of ours to open: nothing happens at all
-    time.sleep(1.5)
-    assert home.profile.opened() == expected
+    # A link that does open, clicked after it, reaches the opener the same way: once it has,
+    # the sms: link had its turn.
+    home.click_element("link-tel")
+    wait_for(lambda: len(home.profile.opened()) > len(expected), timeout=10,
+             what="the link after it to reach the opener")
+    assert home.profile.opened() == expected + ["tel:+966112345678"]
     assert main_page_loads(dashboard) == loads  # the dashboard never left its page
     # The foreign server never saw a request: a one-time link stays unused for the browser.
     assert [p for p in dashboard.requests() if p.startswith(FOREIGN)] == []
@@ -61,9 +64,13 @@ def test_same_origin_popup_opens_without_commands(home, dashboard):
 def test_v1_pages_open_in_the_main_window(home, dashboard):
     home.click_element("link-v1")
     wait_for(lambda: "/v1/reports" in dashboard.requests(), timeout=10, what="/v1/reports to load")
-    wait_for(lambda: home.last_page() is not None, timeout=10, what="the page to be remembered")
-    time.sleep(0.5)
+    # The report page, once loaded, asks to be remembered a second time; the answer comes after
+    # the page script's own request. Then the app ends, which writes what it remembered.
+    answer = wait_for(lambda: next((r["result"] for r in dashboard.reports() if r["frame"] == "v1"), None),
+                      timeout=20, what="the report page's request")
+    assert answer == "resolved: null"
     assert home.visible_windows() == 1
+    home.stop()
     assert home.last_page() == ORIGIN + "/?layout"  # /v1/ pages are never remembered
 
 

@@ -9,7 +9,7 @@ import socket
 import threading
 
 import harness
-from desktop import load_png
+from harness.desktop import load_png
 from harness import DASHBOARD_PORT, wait_for
 # The tray test's desktop (notification server, tray and dock) serves here as it is.
 from test_tray_attention import desktop, settle_with_count, start_on_attention_page  # noqa: F401

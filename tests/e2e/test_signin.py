@@ -6,49 +6,18 @@ Also the single instance under a crowd of second starts."""
 import http.client
 import re
 import subprocess
-import time
 import urllib.parse
 
-from harness import ORIGIN, tls_context, wait_for
+from harness import wait_for
+from harness.linux import DASHBOARD_PORT, ORIGIN, PRODUCT, tls_context
+from harness.signin import USER, exchanges, play_browser, signed_in_pages
 
 SIGN_IN_ADDRESS = re.compile(re.escape(ORIGIN) + r"/desktop/signin\?challenge=[A-Za-z0-9_-]{43}")
-USER = "سارة العتيبي"
-
-
-def play_browser(address):
-    """What the person's browser does with the sign-in address: it shows the page, the person
-    presses "sign in", and the dashboard sends the browser on to our scheme. Answers that last
-    address, the one the browser hands to the system."""
-    parts = urllib.parse.urlsplit(address)
-    conn = http.client.HTTPSConnection(parts.hostname, parts.port, context=tls_context(), timeout=10)
-    try:
-        conn.request("GET", f"{parts.path}?{parts.query}")
-        page = conn.getresponse()
-        body = page.read().decode()
-        assert page.status == 200 and 'id="desktop-signin"' in body, body
-        form = dict(re.findall(r'<input type="hidden" name="([^"]+)" value="([^"]*)">', body))
-        conn.request("POST", "/desktop/signin", body=urllib.parse.urlencode(form),
-                     headers={"Content-Type": "application/x-www-form-urlencoded"})
-        answer = conn.getresponse()
-        answer.read()
-        assert answer.status == 303
-        return answer.getheader("Location")
-    finally:
-        conn.close()
-
 
 def painted_after_exchange(dashboard):
     log = dashboard.requests()
     start = next((i for i, p in enumerate(log) if p.startswith("/api/auth/desktop/exchange?")), None)
     return start is not None and any(p.startswith("/__painted") for p in log[start:])
-
-
-def exchanges(dashboard):
-    return dashboard.get_json("/__signins")["exchanges"]
-
-
-def signed_in_pages(dashboard):
-    return dashboard.get_json("/__signins")["pages"]
 
 
 def test_google_sign_in_runs_in_the_browser_and_completes_in_the_window(home, dashboard, tmp_path):
@@ -58,7 +27,7 @@ def test_google_sign_in_runs_in_the_browser_and_completes_in_the_window(home, da
     assert not any(p.startswith("/api/auth/callback/google") for p in dashboard.requests())
 
     callback = play_browser(opened[0])
-    assert callback.startswith("orvantastudio://auth?code=")
+    assert callback.startswith(f"{PRODUCT.url_scheme}://auth?code=")
 
     # The browser hands the address to the system, which starts the program again for it.
     handed = subprocess.run(["xdg-open", callback], env=home.run_env(), timeout=30)
@@ -76,12 +45,15 @@ def test_google_sign_in_runs_in_the_browser_and_completes_in_the_window(home, da
     replay = home.start(callback)
     assert replay.wait(timeout=30) == 0
     wait_for(lambda: len(home.handovers()) == 2, timeout=10, what="the replay's hand-over")
-    time.sleep(1.0)  # a navigation, had there been one, reaches the dashboard well within this
+    # A second start is answered once the hand-over has been dealt with, so a navigation it
+    # caused has been started. A snapshot goes to the page's web process after it, and comes
+    # back once that process has taken the navigation in hand.
+    home.snapshot(tmp_path / "after-replay.png")
     assert len(exchanges(dashboard)) == 1
 
     # Nor would the dashboard take the spent code again, verifier and all.
     exchange = next(p for p in dashboard.requests() if p.startswith("/api/auth/desktop/exchange?"))
-    conn = http.client.HTTPSConnection("127.0.0.1", int(ORIGIN.rsplit(":", 1)[1]),
+    conn = http.client.HTTPSConnection("127.0.0.1", DASHBOARD_PORT,
                                        context=tls_context(), timeout=10)
     conn.request("GET", exchange)
     assert conn.getresponse().status == 400
@@ -137,7 +109,7 @@ def test_a_wrong_verifier_signs_nobody_in(dashboard):
     challenge = "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"
     callback = play_browser(f"{ORIGIN}/desktop/signin?challenge={challenge}")
     code = urllib.parse.parse_qs(urllib.parse.urlsplit(callback).query)["code"][0]
-    conn = http.client.HTTPSConnection("127.0.0.1", int(ORIGIN.rsplit(":", 1)[1]),
+    conn = http.client.HTTPSConnection("127.0.0.1", DASHBOARD_PORT,
                                        context=tls_context(), timeout=10)
     for verifier in ["not-the-verifier", "dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"]:
         conn.request("GET", "/api/auth/desktop/exchange?" +
@@ -170,13 +142,13 @@ def test_fifty_second_starts_at_once_reach_the_one_instance(new_app):
              what="the first instance to be running")
     assert first.poll() is None, app.log_tail()
 
-    seconds = [app.start(f"orvantastudio://crowd?n={n}") for n in range(50)]
+    seconds = [app.start(f"{PRODUCT.url_scheme}://crowd?n={n}") for n in range(50)]
     codes = [p.wait(timeout=60) for p in seconds]
     assert codes == [0] * 50
     wait_for(lambda: len(app.handovers()) == 50, timeout=20,
              what=f"all 50 hand-overs (got {len(app.handovers())})")
     assert sorted(args[1] for args in app.handovers()) == sorted(
-        f"orvantastudio://crowd?n={n}" for n in range(50))
+        f"{PRODUCT.url_scheme}://crowd?n={n}" for n in range(50))
     assert first.poll() is None
     # One instance, one main window; the crowd brought it forward.
     wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")

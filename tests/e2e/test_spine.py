@@ -66,7 +66,7 @@ def desktop(request):
         yield None
         return
     display = harness.Display()
-    wm = harness.WindowManager(display.name)
+    wm = harness.Openbox(display.name)
     yield display.name
     wm.close()
     display.close()

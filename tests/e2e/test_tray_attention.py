@@ -8,14 +8,16 @@ import urllib.request
 
 import pytest
 
-from desktop import (Desktop, WindowManager, XembedTray, load_png, pixel,
-                     status_icon_window)
-from harness import IDENTIFIER, ORIGIN, tls_context, wait_for
+from harness import wait_for
+from harness.desktop import (Desktop, WindowManager, XembedTray, load_png, pixel,
+                             status_icon_window)
+from harness.linux import IDENTIFIER, ORIGIN, PRODUCT, tls_context
 
-OPEN = "فتح Orvanta Studio"
+NAME = PRODUCT.product_name
+OPEN = f"فتح {NAME}"
 AUTOSTART = "التشغيل مع بدء Windows"
 QUIT = "إنهاء"
-HINT_TITLE = "Orvanta Studio يعمل في الخلفية"
+HINT_TITLE = f"{NAME} يعمل في الخلفية"
 HINT_BODY = "ستصلك الإشعارات حتى بعد إغلاق النافذة. افتح التطبيق من أيقونته بجانب الساعة."
 WHITE = (255, 255, 255, 255)
 
@@ -74,7 +76,7 @@ def test_tray_menu_start_with_session_and_quit(new_app, desktop):
 
     props = desktop.tray.properties(item)
     assert props["Id"] == f"{IDENTIFIER}-main"
-    assert props["Title"] == "Orvanta Studio"
+    assert props["Title"] == NAME
     assert props["Status"] == "Active"
     assert props["Category"] == "ApplicationStatus"
     width, height, _ = load_png(desktop.tray.icon_file(item))
@@ -114,7 +116,7 @@ def test_close_hides_with_one_hint_and_the_tray_brings_it_back(new_app, desktop,
     wait_for(lambda: app.window_state() == "unmapped", what="the window to hide")
     hint = wait_for(desktop.server.notifications, what="the tray hint")
     assert [(n["summary"], n["body"]) for n in hint] == [(HINT_TITLE, HINT_BODY)]
-    assert hint[0]["app_name"] == "Orvanta Studio"
+    assert hint[0]["app_name"] == NAME
     assert hint[0]["hints"]["desktop-entry"] == IDENTIFIER
     assert (app.profile.data_dir / "tray-hint").read_text() == "1"
 
@@ -187,19 +189,19 @@ def test_count_on_tray_icon_tooltip_and_dock(new_app, desktop):
         return props["Title"] == title and props["IconName"]
 
     settle_with_count(desktop, 5)
-    name_5 = wait_for(lambda: tray_shows("Orvanta Studio · 5"), what="the tooltip for 5")
+    name_5 = wait_for(lambda: tray_shows(f"{NAME} · 5"), what="the tooltip for 5")
     icon = load_png(desktop.tray.icon_file(item))
     assert pixel(icon, 18, 16) == WHITE            # top-left of the "5" on the 32 px icon
     assert pixel(icon, 0, 0) == pixel(plain, 0, 0)  # outside the disc: the plain icon
 
     settle_with_count(desktop, 12)
-    name_12 = wait_for(lambda: tray_shows("Orvanta Studio · 12"), what="the tooltip for 12")
+    name_12 = wait_for(lambda: tray_shows(f"{NAME} · 12"), what="the tooltip for 12")
     icon = load_png(desktop.tray.icon_file(item))
     assert pixel(icon, 14, 16) == WHITE   # the "9" of "9+"
     assert pixel(icon, 22, 16) != WHITE   # the plus has an empty top row
 
     settle_with_count(desktop, 0)
-    name_0 = wait_for(lambda: tray_shows("Orvanta Studio"), what="the plain tooltip")
+    name_0 = wait_for(lambda: tray_shows(NAME), what="the plain tooltip")
     assert load_png(desktop.tray.icon_file(item)) == plain
     # Every change is a new icon name, so hosts that cache icons by name show it; old files go.
     assert len({plain_name, name_5, name_12, name_0}) == 4

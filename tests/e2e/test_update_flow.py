@@ -11,10 +11,11 @@ from pathlib import Path
 
 import pytest
 
-from desktop import WindowManager
-from harness import APP, BUILD, ORIGIN, tls_context, wait_for
+from harness import wait_for
+from harness.desktop import WindowManager
+from harness.linux import APP, BUILD, ORIGIN, PRODUCT, tls_context
 
-TITLE = "تحديث Orvanta Studio"
+TITLE = f"تحديث {PRODUCT.product_name}"
 
 # Stands in for pkexec: keeps a copy of the package it is given (its last argument), the pid
 # of the helper that ran it (which then becomes the restarted app) and its arguments, last.

@@ -10,20 +10,17 @@ import http.server
 import os
 import ssl
 import subprocess
-import sys
 import threading
 from pathlib import Path
 
 import pytest
 
-REPO = Path(__file__).resolve().parents[2]
-BUILD = Path(os.environ.get("ORVANTA_BUILD_DIR", REPO / "build"))
+from dashboard import updates as demo_updates
+from harness.linux import BUILD
+
 TOOL = BUILD / "tools" / "orvanta-release"
 CERT_DIR = BUILD / "dashboard-cert"
 MANIFEST_CAP = 1 << 20
-
-sys.path.insert(0, str(REPO))
-from dashboard import updates as demo_updates  # noqa: E402
 
 
 

@@ -12,12 +12,12 @@ import urllib.parse
 
 import pytest
 
-from desktop import Desktop
-from harness import ORIGIN, wait_for
-from test_signin import USER, play_browser, signed_in_pages
+from harness import wait_for
+from harness.desktop import Desktop
+from harness.linux import DASHBOARD_PORT, IDENTIFIER, ORIGIN, PRODUCT
+from harness.signin import USER, play_browser, signed_in_pages
 
-IDENTIFIER = "art.velkaro.studio"
-ACCOUNTS = f"https://127.0.0.1:{int(ORIGIN.rsplit(':', 1)[1]) + 2}"
+ACCOUNTS = f"https://127.0.0.1:{DASHBOARD_PORT + 2}"  # the demo dashboard's accounts stand-in
 # What the dashboard's Google button links to.
 GOOGLE = (f"{ACCOUNTS}/o/oauth2/v2/auth?client_id=orvanta-demo&response_type=code"
           "&redirect_uri=" + urllib.parse.quote(ORIGIN + "/api/auth/callback/google", safe=""))
@@ -53,7 +53,7 @@ def test_the_dashboard_in_a_window_the_desktop_knows_by_the_identifier(new_app, 
     view = wait_for(app.view, timeout=20, what="the window")
     # Docks and launchers find the window's entry by its app_id: the entry's file name.
     assert view["app_id"] == IDENTIFIER
-    assert view["name"] == "Orvanta Studio"
+    assert view["name"] == PRODUCT.product_name
     wait_for(lambda: painted(dashboard, before), timeout=30, what="the dashboard's first paint")
     app.sway.screenshot(tmp_path / "dashboard.png")
     assert proc.poll() is None

@@ -1,13 +1,16 @@
 #!/usr/bin/env bash
 # The NSIS installer under wine, in a private copy of the build's wine prefix (its own profile
 # and registry, its own wineserver), so nothing it installs reaches the other tests:
-#   installer_test.sh INSTALLER WINE64 WINESERVER WINEPREFIX SESSION_DIR REGISTER_PROGRAM
+#   installer_test.sh INSTALLER WINE64 WINESERVER WINEPREFIX SESSION_DIR REGISTER_PROGRAM PRODUCT_ENV
 # A passive install lands the files, the Start-menu shortcut and the
 # uninstall entry; "/P /UPDATE /R /ARGS ..." installs again and starts the installed program
 # with exactly those arguments; the uninstaller removes everything it installed and the
 # registry entries the program writes (made by REGISTER_PROGRAM, through the program's code).
+# PRODUCT_ENV is the build's product.env: the product's names.
 set -euo pipefail
 installer=$1 wine64=$2 wineserver=$3 base_prefix=$4 session=$5 register_program=$6
+# shellcheck source=/dev/null
+. "$7"
 fail() { echo "installer test: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -25,7 +28,10 @@ for hive in "$WINEPREFIX"/*.reg; do
   cp "$base_prefix/$(basename "$hive")" "$hive"
 done
 export WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-[[ -n ${DISPLAY:-} || ! -f $session/display ]] || export DISPLAY=":$(cat "$session/display")"
+if [[ -z ${DISPLAY:-} && -f $session/display ]]; then
+  DISPLAY=":$(cat "$session/display")"
+  export DISPLAY
+fi
 # This prefix has a server of its own, which ends a moment after its last process: waiting
 # for it to end waits for every process of the prefix, the program the installer starts again
 # included.
@@ -34,15 +40,18 @@ wine() { "$wine64" "$@" </dev/null; }
 settle() {
   timeout 120 "$wineserver" -w && return
   echo "installer test: processes of the prefix still running after 120 s:" >&2
-  ps -eo pid,etimes,args | grep -iE '\.exe|wineserver' | grep -v grep >&2 || true
+  pgrep -fai '\.exe|wineserver' >&2 || true
   fail "the prefix's processes did not end"
 }
 
-profile=$(ls -d "$WINEPREFIX"/drive_c/users/* | grep -v '/Public$' | head -n 1)
-install_dir="$profile/AppData/Local/Programs/Orvanta Studio"
-shortcut="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/Orvanta Studio.lnk"
-uninstall_key='HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\art.velkaro.studio'
-journal="$profile/AppData/Roaming/art.velkaro.studio/test-starts.jsonl"
+for profile in "$WINEPREFIX"/drive_c/users/*; do [[ $profile == */Public ]] || break; done
+exe=$ORVANTA_PROGRAM.exe
+install_dir="$profile/AppData/Local/Programs/$ORVANTA_PRODUCT_NAME"
+shortcut="$profile/AppData/Roaming/Microsoft/Windows/Start Menu/Programs/$ORVANTA_PRODUCT_NAME.lnk"
+uninstall_key="HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\$ORVANTA_IDENTIFIER"
+journal="$profile/AppData/Roaming/$ORVANTA_IDENTIFIER/test-starts.jsonl"
+# The installed program as the programs under wine name it.
+program="C:\\users\\$(basename "$profile")\\AppData\\Local\\Programs\\$ORVANTA_PRODUCT_NAME\\$exe"
 # Starts of the program by other tests in the build's prefix are none of this test's.
 rm -f "$journal"
 # The installer and a batch file inside the prefix: cmd hands a batch line to the program as
@@ -53,16 +62,16 @@ printf '%s\r\n' 'C:\setup.exe /P /UPDATE /R /ARGS "--hidden" "two words"' >"$WIN
 # 1. A passive install.
 wine 'C:\setup.exe' /P || fail "the passive install failed ($?)"
 settle
-for file in orvanta-studio.exe WebView2Loader.dll libsodium.dll uninstall.exe; do
+for file in "$exe" WebView2Loader.dll libsodium.dll uninstall.exe; do
   [[ -f $install_dir/$file ]] || fail "$file is not installed"
 done
 [[ -f $shortcut ]] || fail "the Start-menu shortcut is missing"
 # Wine's shell links keep the user model id in memory only and never write it to the file, so
 # here the shortcut is checked for its target; the id is stamped by the installer's helper.
-/usr/bin/python3 - "$shortcut" <<'PY' || fail "the shortcut does not lead to the program"
+/usr/bin/python3 - "$shortcut" "$exe" <<'PY' || fail "the shortcut does not lead to the program"
 import sys
 data = open(sys.argv[1], "rb").read()
-name = "orvanta-studio.exe"
+name = sys.argv[2]
 sys.exit(0 if name.encode() in data or name.encode("utf-16-le") in data else 1)
 PY
 wine reg query "$uninstall_key" /v UninstallString >/dev/null || fail "the uninstall entry is missing"
@@ -72,7 +81,7 @@ wine reg query "$uninstall_key" /v UninstallString >/dev/null || fail "the unins
 wine cmd /c 'C:\update.bat' || fail "the update install failed ($?)"
 settle
 [[ -f $journal ]] || fail "the update did not start the program again"
-expected='["C:\\users\\'"$(basename "$profile")"'\\AppData\\Local\\Programs\\Orvanta Studio\\orvanta-studio.exe","--hidden","two words"]'
+expected="[\"${program//\\/\\\\}\",\"--hidden\",\"two words\"]"  # as JSON
 [[ $(cat "$journal") == "$expected" ]] || fail "the program started with $(cat "$journal"), not $expected"
 
 # 3. The program's own entries for the installed program: its start at logon and its URL
@@ -80,14 +89,13 @@ expected='["C:\\users\\'"$(basename "$profile")"'\\AppData\\Local\\Programs\\Orv
 # Explorer would, so that the program records the start there too. The program writes the Run
 # value to the machine hive where it may (wine lets it), else to the user's. Registry work needs
 # no display: without one, no desktop process of this prefix outlives it.
-entry='Orvanta Studio'
-run_key='Software\Microsoft\Windows\CurrentVersion\Run'
-approved_key='Software\Microsoft\Windows\CurrentVersion\Explorer\StartupApproved\Run'
-scheme_key='HKCU\Software\Classes\orvantastudio'
+entry=$ORVANTA_PRODUCT_NAME
+run_key=$ORVANTA_RUN_KEY
+approved_key=$ORVANTA_STARTUP_APPROVED_KEY
+scheme_key="HKCU\\$ORVANTA_SCHEME_KEY"
 has_value() { wine reg query "$1" /v "$2" >/dev/null 2>&1; }
 for hive in HKCU HKLM; do wine reg add "$hive\\$approved_key" /f >/dev/null; done
-program='C:\users\'"$(basename "$profile")"'\AppData\Local\Programs\Orvanta Studio\orvanta-studio.exe'
-DISPLAY= wine "$register_program" "$program" || fail "the program's registrations failed ($?)"
+DISPLAY='' wine "$register_program" "$program" || fail "the program's registrations failed ($?)"
 settle
 written=()
 for hive in HKCU HKLM; do
@@ -95,7 +103,8 @@ for hive in HKCU HKLM; do
     if has_value "$hive\\$key" "$entry"; then written+=("$hive\\$key"); fi
   done
 done
-((${#written[@]} == 2)) || fail "the program wrote ${written[*]:-nothing}, not one Run value and its StartupApproved entry"
+((${#written[@]} == 2)) ||
+  fail "the program wrote ${written[*]:-nothing}, not one Run value and its StartupApproved entry"
 wine reg query "$scheme_key" >/dev/null 2>&1 || fail "the program wrote no scheme key"
 
 # 4. The uninstaller removes what was installed and what the program wrote.

@@ -16,22 +16,21 @@ import socket
 import subprocess
 import sys
 import urllib.parse
-from pathlib import Path
 
 import pytest
 
-sys.path.insert(0, str(Path(__file__).resolve().parents[1] / "e2e"))
-from wine_harness import (APP_ORIGIN, BUILD, LOADER, ORIGIN, PREFIX, PROGRAM, RECORDER, Profile,  # noqa: E402
+from harness import wait_for
+from harness.product import ROOT
+from harness.wine import (APP_ORIGIN, BUILD, LOADER, ORIGIN, PREFIX, PRODUCT, PROGRAM, RECORDER, Profile,
                           Program, WineSession, close_folders, prefix_path, registry_values,
-                          shown_folders, wait_for, wine, windows_path)
+                          shown_folders, wine, windows_path)
 
-ROOT = Path(__file__).resolve().parents[2]
-FOREIGN = "https://127.0.0.1:8444"
+FOREIGN = f"https://127.0.0.1:{PRODUCT.dashboard_port + 1}"  # the demo dashboard's foreign origin
 TRAY_WINDOW = "orvanta-tray-icon"
 TRAY_QUIT = 3  # the menu's ids count its items from 1: open, start at login, quit
 SUBSCRIBED = ["WebResourceRequested", "WebMessageReceived", "NavigationStarting", "NewWindowRequested",
               "ProcessFailed", "DownloadStarting"]
-START_FAILURE = "failed to start Orvanta Studio: "
+START_FAILURE = f"failed to start {PRODUCT.product_name}: "
 
 
 @pytest.fixture(scope="module")
@@ -125,7 +124,7 @@ def test_start_serves_the_loader_from_memory_then_the_dashboard(profile, args, v
         program.close()
     assert_closed_cleanly(program)
     # The start registered the sign-in scheme for this very program.
-    command = registry_values(r"HKCU\Software\Classes\orvantastudio\shell\open\command")
+    command = registry_values(f"HKCU\\{PRODUCT.scheme_key}\\shell\\open\\command")
     assert command["(Default)"].startswith(f'"{windows_path(PROGRAM)}"')
 
 
@@ -421,14 +420,14 @@ def test_a_deep_link_start_completes_the_sign_in_in_the_first_window(running):
 
     # The browser comes back through the program's scheme: the system starts it once more.
     navigations = len(running.calls("WebView.Navigate"))
-    assert running.start_again("orvantastudio://auth?code=one%20time") == 0
+    assert running.start_again(f"{PRODUCT.url_scheme}://auth?code=one%20time") == 0
     entry = running.await_call("WebView.Navigate", count=navigations + 1)[-1]
     code, verifier = EXCHANGE.fullmatch(entry["uri"]).groups()
     assert (code, s256(verifier)) == ("one+time", challenge)
     assert running.report()["visible"] is True
 
     # The same link once more has nothing pending to complete.
-    assert running.start_again("orvantastudio://auth?code=one%20time") == 0
+    assert running.start_again(f"{PRODUCT.url_scheme}://auth?code=one%20time") == 0
     running.report()
     assert len(running.calls("WebView.Navigate")) == navigations + 1
 
@@ -444,7 +443,7 @@ def test_closing_hides_to_the_tray_and_the_tray_quits(running):
 
 # --- the update question -----------------------------------------------------------------------
 
-UPDATE_TITLE = "تحديث Orvanta Studio"
+UPDATE_TITLE = f"تحديث {PRODUCT.product_name}"
 RESTART_NOW, LATER = "إعادة التشغيل الآن", "لاحقاً"
 UPDATE_ARGS = ["--hidden", "two words"]  # handed on to the program the installer starts again
 

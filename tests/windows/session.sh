@@ -3,16 +3,17 @@
 # Windows test requires:
 #   session.sh start SESSION_DIR WINESERVER WINEPREFIX [WINE_RUN DESKTOP_HOLDER]
 #   session.sh stop  SESSION_DIR WINESERVER WINEPREFIX
-# start brings up one X display (Xvfb) for the windows and the tray, larger than the program's
-# whole window (1320x840 and its frame), one persistent wineserver so that each test program
-# starts in a fraction of a second instead of paying for a server of its own, and the demo dashboard (HTTPS on 127.0.0.1, free ports) for the HTTP client's
-# tests. The dashboard's certificate is made here for the name "localhost": wine checks a
-# certificate's DNS names but not its IP addresses (the build's certificate for 127.0.0.1 passes
-# only through the DNS entry of that text it carries for the program's own scenarios). With WINE_RUN and DESKTOP_HOLDER, start also runs the holder
-# (desktop_holder.cpp) for the whole session, which keeps wine's desktop from shutting down
-# between two programs. The build's wine-run reads the display from SESSION_DIR/display; the
-# adapter tests read SESSION_DIR/dashboard-port and SESSION_DIR/dashboard-cert.pem. stop ends
-# exactly what start began, by the process ids it wrote down.
+# start brings up one X display (Xvfb) for the windows and the tray, larger than the program's whole
+# window (1320x840 and its frame), one persistent wineserver so that each test program starts in a
+# fraction of a second instead of paying for a server of its own, and the demo dashboard (HTTPS on
+# 127.0.0.1, free ports) for the HTTP client's tests. The dashboard's certificate is made here for
+# the name "localhost": wine checks a certificate's DNS names but not its IP addresses (the build's
+# certificate for 127.0.0.1 passes only through the DNS entry of that text it carries for the
+# program's own scenarios). With WINE_RUN and DESKTOP_HOLDER, start also runs the holder
+# (desktop_holder.cpp) for the whole session, which keeps wine's desktop from shutting down between
+# two programs. The build's wine-run reads the display from SESSION_DIR/display; the adapter tests
+# read SESSION_DIR/dashboard-port and SESSION_DIR/dashboard-cert.pem. stop ends exactly what start
+# began, by the process ids it wrote down.
 set -euo pipefail
 trap 'echo "session: $BASH_COMMAND failed (line $LINENO)" >&2' ERR
 action=$1 dir=$2 wineserver=$3
@@ -69,7 +70,7 @@ case $action in
 
     command -v Xvfb >/dev/null || { echo "session: Xvfb is missing (scripts/deps)" >&2; exit 1; }
     # -noreset: an X server otherwise resets whenever its last client leaves and drops any
-    # client connecting meanwhile (see Display in tests/e2e/harness.py).
+    # client connecting meanwhile (see Display in tests/harness/linux.py).
     setsid Xvfb -displayfd 3 -nolisten tcp -noreset -screen 0 1920x1080x24 3>"$dir/display.new" \
       </dev/null >"$dir/xvfb.log" 2>&1 &
     echo $! >"$dir/xvfb.pid"

@@ -6,35 +6,26 @@ import json
 import os
 import re
 import shutil
-import signal
 import socket
 import ssl
 import subprocess
 import sys
 import tempfile
-import time
 import urllib.parse
 import urllib.request
 from pathlib import Path
 
-ROOT = Path(__file__).resolve().parents[2]
+from harness import product, wait_for
+from harness.product import ROOT
+
 BUILD = Path(os.environ.get("ORVANTA_BUILD_DIR", ROOT / "build"))
-APP = BUILD / "orvanta-studio"
+PRODUCT = product.read(BUILD)
+APP = BUILD / PRODUCT.program
 CERT_DIR = BUILD / "dashboard-cert"
-DASHBOARD_PORT = 8443  # the port the demo/test build compiles in
-ORIGIN = f"https://127.0.0.1:{DASHBOARD_PORT}"
-IDENTIFIER = "art.velkaro.studio"
+DASHBOARD_PORT = PRODUCT.dashboard_port  # the dashboard the demo/test build compiles in
+ORIGIN = PRODUCT.dashboard_origin
+IDENTIFIER = PRODUCT.identifier
 EXTERNAL_SCHEMES = ["http", "https", "mailto", "tel", "whatsapp", "sms", "ftp"]
-
-
-def wait_for(predicate, timeout=20.0, interval=0.05, what="condition"):
-    deadline = time.monotonic() + timeout
-    while time.monotonic() < deadline:
-        value = predicate()
-        if value:
-            return value
-        time.sleep(interval)
-    raise TimeoutError(f"timed out after {timeout:.0f} s waiting for {what}")
 
 
 def window_id(display, pattern):
@@ -81,7 +72,7 @@ def main_window_id(display):
     since the tray's fallback icon (used where no StatusNotifierWatcher runs) is a window with
     the same title."""
     identifier = re.escape(IDENTIFIER)
-    return window_id(display, rf'"Orvanta Studio": \("{identifier}" "{identifier}"\)')
+    return window_id(display, rf'"{re.escape(PRODUCT.product_name)}": \("{identifier}" "{identifier}"\)')
 
 
 class Display:
@@ -109,7 +100,7 @@ class Display:
         self.proc.wait(timeout=10)
 
 
-class WindowManager:
+class Openbox:
     """openbox on `display`: placing, sizing and decorating windows as a desktop does."""
 
     def __init__(self, display):
@@ -206,6 +197,11 @@ class Dashboard:
             return None
         return {r["cmd"]: r["result"] for r in reports}
 
+    def painted(self):
+        """How many dashboard pages have reported their first paint (/__painted, sent two
+        animation frames after load)."""
+        return sum(1 for path in self.requests() if path.startswith("/__painted"))
+
     def bench_report(self):
         """The figures a benchmark page sent to /__bench, as a dict, or None before it did."""
         for path in self.requests():
@@ -291,6 +287,25 @@ class App:
                                     stdout=out, stderr=subprocess.STDOUT)
         self.procs.append(proc)
         return proc
+
+    def start_on_layout(self, dashboard):
+        """Starts the app on the dashboard's home page with ?layout and waits until the page has
+        located its controls and painted; answers the controls' centres ({"rect:<id>": "x,y",
+        ...}) and a function that clicks one of them, by its id, for real."""
+        self.profile.data_dir.mkdir(parents=True, exist_ok=True)
+        self.last_page_file.write_text(ORIGIN + "/?layout")
+        self.start()
+        found = wait_for(dashboard.layout, timeout=60, what="the dashboard to lay out")
+        wait_for(lambda: self.window_state() == "viewable", timeout=10, what="the window")
+        # A click before the page's first paint can reach the window before the page takes it.
+        wait_for(dashboard.painted, timeout=20, what="the page's first paint")
+        wx, wy = self.window_origin()
+
+        def click(element_id):
+            x, y = map(int, found["rect:" + element_id].split(","))
+            self.click(wx + x, wy + y)
+
+        return found, click
 
     def log_tail(self, size=2000):
         return self.log_path.read_text(errors="replace")[-size:] if self.log_path.exists() else ""
@@ -417,21 +432,7 @@ def start_on_home(app, dashboard):
     """Starts `app` on the dashboard's home page and locates the page's controls on screen:
     app.click_element(id) then clicks one for real."""
     dashboard.reset()
-    app.profile.data_dir.mkdir(parents=True, exist_ok=True)
-    app.last_page_file.write_text(ORIGIN + "/?layout")
-    app.start()
-
-    found = wait_for(dashboard.layout, timeout=60, what="the dashboard to lay out")
-    wait_for(lambda: app.window_state() == "viewable", timeout=10, what="the window")
-    time.sleep(0.3)
-    wx, wy = app.window_origin()
-
-    def click(element_id):
-        x, y = map(int, found["rect:" + element_id].split(","))
-        app.click(wx + x, wy + y)
-
-    app.click_element = click
-    app.layout = found
+    app.layout, app.click_element = app.start_on_layout(dashboard)
     return app
 
 
@@ -453,6 +454,12 @@ class Session:
         return App(Profile(root or tempfile.mkdtemp(prefix="orvanta-e2e-")),
                    display or self.display.name, self.bus.address)
 
+    def logs(self):
+        return {"session bus": self.bus.log_path}
+
+    def complaints(self, apps):
+        return []
+
     def close(self):
         self.dashboard.close()
         self.bus.close()
@@ -468,28 +475,12 @@ def smoke(out_png):
         proc = app.start()
         wait_for(lambda: app.last_page() or proc.poll() is not None, timeout=60,
                  what="the dashboard page to remember itself")
+        wait_for(lambda: session.dashboard.painted() or proc.poll() is not None, timeout=30,
+                 what="the dashboard page's first paint")
         if proc.poll() is not None:
             raise RuntimeError(f"the app exited with status {proc.returncode}: {app.log_tail()}")
-        time.sleep(0.8)  # the dashboard's first paint after its script ran
         app.snapshot(out_png)
         return out_png
     finally:
         app.stop()
         session.close()
-
-
-def _exit_on_term(*_):
-    raise SystemExit(1)
-
-
-if __name__ == "__main__":
-    signal.signal(signal.SIGTERM, _exit_on_term)  # so the finally blocks stop what we started
-    if len(sys.argv) == 3 and sys.argv[1] == "smoke":
-        try:
-            print(smoke(sys.argv[2]))
-        except Exception as e:  # the reason, in one line, for whoever ran it
-            print(f"smoke run failed: {e}", file=sys.stderr)
-            sys.exit(1)
-    else:
-        print("usage: harness.py smoke OUT.png", file=sys.stderr)
-        sys.exit(2)

@@ -1,5 +1,5 @@
 """The desktop around the app, for the tray and attention tests: a notification server
-(python3-dbusmock's notification_daemon template), a panel's tray (fake_sni_watcher), a dock
+(python3-dbusmock's notification_daemon template), a panel's tray (harness.sni_watcher), a dock
 listening for launcher counts, and the two things a window manager does to a window here:
 ask it to close, and give or take the keyboard focus (plain Xlib through ctypes; Xvfb runs
 without a window manager)."""
@@ -16,8 +16,9 @@ gi.require_version("Gio", "2.0")
 gi.require_version("GdkPixbuf", "2.0")
 from gi.repository import Gio, GLib, GdkPixbuf  # noqa: E402
 
-from fake_sni_watcher import SniClient, WatcherProcess  # noqa: E402
-from harness import IDENTIFIER, main_window_id, wait_for, window_id  # noqa: E402
+from harness import wait_for  # noqa: E402
+from harness.linux import IDENTIFIER, main_window_id, window_id  # noqa: E402
+from harness.sni_watcher import SniClient, WatcherProcess  # noqa: E402
 
 NOTIFICATIONS = "org.freedesktop.Notifications"
 NOTIFICATIONS_PATH = "/org/freedesktop/Notifications"

@@ -1,7 +1,7 @@
 """A Wayland desktop for the app's tests: sway on its headless backend, run as an ordinary user
 (sway refuses to run as root), a session bus that user and the test can both reach, and the app
 started as that user in a fresh profile. The X11 harness's dashboard, profile and recording
-opener are used as they are."""
+opener are used as they are (harness.linux)."""
 
 import json
 import os
@@ -11,10 +11,9 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-import harness
-from harness import wait_for
+from harness import linux, wait_for
 
-IDENTIFIER = harness.IDENTIFIER
+IDENTIFIER = linux.IDENTIFIER
 TEST_USER = "orvanta-wayland"
 SCREEN = (1920, 1080)
 
@@ -97,7 +96,7 @@ def shared_bus(folder):
     """A session bus the test and the app's user both reach."""
     config = Path(folder) / "bus.conf"
     config.write_text(BUS_CONFIG)
-    return harness.SessionBus(config)
+    return linux.SessionBus(config)
 
 
 class Sway:
@@ -177,7 +176,7 @@ class Sway:
         shutil.rmtree(self.runtime, ignore_errors=True)
 
 
-class WaylandApp(harness.App):
+class WaylandApp(linux.App):
     """The app as the compositor's user, on the Wayland display; what the compositor says of its
     window replaces what X said."""
 
@@ -214,7 +213,7 @@ class WaylandApp(harness.App):
         """The compositor's node for the main window, or None while none is mapped."""
         pids = {p.pid for p in self.procs}
         return next((v for v in self.sway.views()
-                     if v.get("pid") in pids and v.get("name") == "Orvanta Studio"), None)
+                     if v.get("pid") in pids and v.get("name") == linux.PRODUCT.product_name), None)
 
     def window_state(self):
         return "viewable" if self.view() else "unmapped"
@@ -234,16 +233,16 @@ class WaylandSession:
         self.folder.chmod(0o755)
         self.programs = self.folder / "bin"
         self.programs.mkdir(mode=0o755)
-        shutil.copy2(harness.APP, self.programs)
-        shutil.copytree(harness.APP.parent / "web-extensions", self.programs / "web-extensions")
-        shutil.copytree(harness.APP.parent / "modules", self.programs / "modules")
-        shutil.copy2(Path(__file__).with_name("focus_holder.py"), self.programs)
+        shutil.copy2(linux.APP, self.programs)
+        shutil.copytree(linux.APP.parent / "web-extensions", self.programs / "web-extensions")
+        shutil.copytree(linux.APP.parent / "modules", self.programs / "modules")
+        shutil.copy2(Path(__file__).with_name("focus_holder.py"), self.programs)  # run by the tests
         self.profiles = self.folder / "profiles"
         self.profiles.mkdir(mode=0o711)
         self.sway = Sway(self.user)
         self.bus = shared_bus(self.folder)
         try:
-            self.dashboard = harness.Dashboard(dashboard_log)
+            self.dashboard = linux.Dashboard(dashboard_log)
         except Exception:
             self.bus.close()
             self.sway.close()
@@ -251,13 +250,24 @@ class WaylandSession:
 
     @property
     def app_program(self):
-        return self.programs / harness.APP.name
+        return self.programs / linux.APP.name
 
-    def new_app(self):
-        root = Path(tempfile.mkdtemp(prefix="profile-", dir=self.profiles))
-        profile = harness.Profile(root)
+    def new_app(self, name=None):
+        """An app in a fresh profile; the profile lives where the compositor's user can reach
+        it, `name` (a path, whose last part counts) only names it."""
+        prefix = f"{Path(name).name}-" if name else "profile-"
+        root = Path(tempfile.mkdtemp(prefix=prefix, dir=self.profiles))
+        profile = linux.Profile(root)
         self.user.own(root)
         return WaylandApp(profile, self)
+
+    def logs(self):
+        return {"sway": self.sway.log_path, "session bus": self.bus.log_path}
+
+    def complaints(self, apps):
+        """GTK's and GLib's complaints mean something of ours is wrong on this display server."""
+        return [line for app in apps for line in app.log_tail(10**6).splitlines()
+                if "-CRITICAL **" in line or "-WARNING **" in line]
 
     def close(self):
         self.dashboard.close()

@@ -1,6 +1,6 @@
 """A stand-in for a desktop's tray, for tests.
 
-Run as a program (`/usr/bin/python3 fake_sni_watcher.py`, with DBUS_SESSION_BUS_ADDRESS set), it
+Run as a program (`/usr/bin/python3 sni_watcher.py`, with DBUS_SESSION_BUS_ADDRESS set), it
 owns org.kde.StatusNotifierWatcher on the session bus, as a panel's tray does, and keeps the
 list of registered items (dropping an item when its owner leaves the bus). It prints "ready"
 once the name is owned.

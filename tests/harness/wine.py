@@ -12,20 +12,21 @@ import subprocess
 import tempfile
 from pathlib import Path
 
-from harness import wait_for  # noqa: F401 (the scenarios wait through it too)
+from harness import product, wait_for
+from harness.product import ROOT
 
-ROOT = Path(__file__).resolve().parents[2]
 BUILD = Path(os.environ.get("ORVANTA_WINDOWS_BUILD_DIR", ROOT / "build-windows"))
+PRODUCT = product.read(BUILD)
 PROGRAM_DIR = BUILD / "standin-program"  # the program beside the stand-in runtime
-PROGRAM = PROGRAM_DIR / "orvanta-studio.exe"
+PROGRAM = PROGRAM_DIR / f"{PRODUCT.program}.exe"
 RECORDER = BUILD / "bin" / "record_command_line.exe"
 DESKTOP_HOLDER = BUILD / "bin" / "desktop_holder.exe"
 WINE_RUN = BUILD / "wine-run"
 SESSION_DIR = BUILD / "wine-session"
 PREFIX = BUILD / "wine-prefix"
 SESSION_SCRIPT = ROOT / "tests" / "windows" / "session.sh"
-IDENTIFIER = "art.velkaro.studio"
-ORIGIN = "https://127.0.0.1:8443"        # the dashboard the windows preset compiles in
+IDENTIFIER = PRODUCT.identifier
+ORIGIN = PRODUCT.dashboard_origin         # the dashboard the windows preset compiles in
 APP_ORIGIN = "https://orvanta.localhost"  # the program's own origin under WebView2
 LOADER = APP_ORIGIN + "/index.html"
 # The schemes whose opening the profile records instead of handing them to the host.
