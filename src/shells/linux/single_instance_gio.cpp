@@ -19,7 +19,7 @@
 #include "instance/handover.h"
 #include "instance/handover_frame.h"
 #include "instance/instance_names.h"
-#include "shells/linux/edge.h"
+#include "base/edge.h"
 #include "shells/linux/handover_journal.h"
 #include "shells/linux/window_activation.h"
 

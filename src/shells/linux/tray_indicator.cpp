@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "base/text.h"
-#include "shells/linux/edge.h"
+#include "base/edge.h"
 #include "shells/linux/icon.h"
 #include "shells/linux/tray_icon_files.h"
 

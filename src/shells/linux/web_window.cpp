@@ -6,7 +6,7 @@
 #include "base/names.h"
 #include "base/text.h"
 #include "bridge/command_bridge.h"
-#include "shells/linux/edge.h"
+#include "base/edge.h"
 #include "shells/linux/icon.h"
 #include "shells/linux/navigation_gate.h"
 #include "shells/linux/navigation_messages.h"

@@ -2,7 +2,7 @@
 
 #include "base/app_origin.h"
 #include "base/names.h"
-#include "shells/linux/edge.h"
+#include "base/edge.h"
 #include "shells/linux/icon.h"
 #include "shells/linux/web_context.h"
 #include "shells/linux/window_activation.h"

@@ -11,7 +11,7 @@
 #include <functional>
 #include <utility>
 
-#include "shells/windows/edge.h"
+#include "base/edge.h"
 #include "shells/windows/win32_handles.h"
 
 namespace orvanta::windows_shell {

@@ -6,7 +6,7 @@
 #include <system_error>
 #include <vector>
 
-#include "shells/windows/edge.h"
+#include "base/edge.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
 

@@ -2,7 +2,7 @@
 
 #include "base/log.h"
 #include "base/names.h"
-#include "shells/windows/edge.h"
+#include "base/edge.h"
 #include "shells/windows/web_window_parts.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"

@@ -3,7 +3,7 @@
 #include "base/app_origin.h"
 #include "base/log.h"
 #include "base/names.h"
-#include "shells/windows/edge.h"
+#include "base/edge.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/window_class.h"
 #include "shells/windows/window_resources.h"
