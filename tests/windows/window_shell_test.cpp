@@ -34,6 +34,7 @@ class QuietEvents final : public AppEvents {
   void on_download_finished(const std::string&, const DownloadEnd&) override {}
   std::optional<std::string> on_web_process_ended(std::string_view) override { return std::nullopt; }
   void on_web_view_failed(std::string_view, const Error&) override {}
+  void on_last_window_closed() override {}
   void on_exit() override {}
 };
 
