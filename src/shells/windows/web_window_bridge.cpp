@@ -7,6 +7,7 @@
 #include "base/log.h"
 #include "base/names.h"
 #include "base/text.h"
+#include "bridge/command_bridge.h"
 #include "shells/windows/page_message.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
@@ -21,10 +22,7 @@ namespace orvanta::windows_shell {
 const std::wstring& bridge_shim_source() {
   static const std::wstring source = [] {
     const auto bytes = embedded::bridge_shim_js();
-    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    replace_all(text, "@REFUSAL_PREFIX@", names::refusal_prefix);
-    replace_all(text, "@REFUSAL_SUFFIX@", names::refusal_suffix);
-    return to_wide(text);
+    return to_wide(with_bridge_texts(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   }();
   return source;
 }

@@ -24,10 +24,8 @@ Status WebView2Window::attach_handlers() {
   settings->put_AreDevToolsEnabled(build::test_hooks ? TRUE : FALSE);
 
   if (auto controller2 = controller_.as<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
-    const std::uint32_t rgba = spec_.background_rgba;
-    controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{
-        static_cast<BYTE>(rgba & 0xFF), static_cast<BYTE>((rgba >> 24) & 0xFF),
-        static_cast<BYTE>((rgba >> 16) & 0xFF), static_cast<BYTE>((rgba >> 8) & 0xFF)});
+    const RgbaChannels c = rgba_channels(spec_.background_rgba);
+    controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{c.alpha, c.red, c.green, c.blue});
   }
 
   if (const HRESULT added = web_view_->AddScriptToExecuteOnDocumentCreated(bridge_shim_source().c_str(), nullptr);
