@@ -27,10 +27,10 @@ void UploadPoolReserve::fit(GtkWidget* view, int width, int height) {
   std::size_t block = std::size_t{1} << 16;
   while (block <= frame) block <<= 1;
   const int sizing_rows = static_cast<int>(block / 2 / row) + 1;
-  SurfacePtr sizing(gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32,
-                                                           width * scale, sizing_rows, 1));
+  CairoSurfacePtr sizing(gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32,
+                                                                width * scale, sizing_rows, 1));
   // Made while the sizing buffer still holds the new pool's last block, so it splits another.
-  SurfacePtr parked(gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, 16, 16, 1));
+  CairoSurfacePtr parked(gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, 16, 16, 1));
   block_ = block;  // tried once, whatever the outcome
   if (parked && cairo_surface_status(parked.get()) == CAIRO_STATUS_SUCCESS) parked_ = std::move(parked);
 }
