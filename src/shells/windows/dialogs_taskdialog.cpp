@@ -13,7 +13,6 @@
 namespace orvanta::windows_shell {
 namespace {
 
-using windows_shell::at_edge;
 using windows_shell::to_wide;
 
 // Our own button ids, clear of IDOK, IDCANCEL and the other common ones.
