@@ -30,33 +30,34 @@ std::string_view web_process_end_code(WebProcessEnd why) {
 
 }  // namespace
 
-App::App(const AppSettings& settings, Services services, bool start_hidden,
+App::App(const AppSettings& settings, Services services, const std::vector<std::string>& args,
          OpenLimiter::Clock clock)
     : settings_(settings),
       services_(services),
-      start_hidden_(start_hidden),
+      start_hidden_(is_hidden_start(args)),
       links_(LinkPolicy::for_settings(settings)),
       quitting_(services_.window_shell),
+      geometry_(services_.folders),
+      last_page_(settings_.production_url, load_last_page(services_.folders), services_.folders),
+      bridge_(settings_.main_scope, static_cast<PageCommands&>(*this)),
+      sign_in_(settings_.production_url, services_.window_shell, services_.opener, services_.random),
+      close_to_tray_(quitting_, services_.window_shell, services_.notifier, services_.folders),
+      badge_(services_.window_shell),
+      notices_(services_.window_shell, services_.notifier),
+      downloads_(services_.folders),
       opens_(clock),
-      recovery_(std::move(clock)) {}
+      recovery_(std::move(clock)),
+      update_(quitting_, services_.window_shell, update::update_settings(settings_),
+              update::UpdateServices{
+                  services_.http, services_.dialogs, services_.installer, services_.clock,
+                  // Without the program path.
+                  std::vector<std::string>(args.begin() + (args.empty() ? 0 : 1), args.end())}) {
+  geometry_.load();
+}
 
 App::~App() = default;
 
-void App::examine_start_arguments(const std::vector<std::string>& args) {
-  // An installed update starts the application again with the same arguments.
-  restart_args_.assign(args.begin() + (args.empty() ? 0 : 1), args.end());
-}
-
 Status App::setup() {
-  geometry_ = std::make_unique<GeometryStore>(services_.folders);
-  geometry_->load();
-  last_page_ = std::make_unique<LastPageStore>(
-      settings_.production_url, load_last_page(services_.folders), services_.folders);
-  bridge_ = std::make_unique<CommandBridge>(settings_.main_scope, static_cast<PageCommands&>(*this));
-
-  sign_in_ = std::make_unique<DesktopSignIn>(settings_.production_url, services_.window_shell,
-                                             services_.opener, services_.random);
-
   // Registering at every start points the scheme at the executable that runs now.
   logged("sign-in", "registering the URL scheme",
          services_.schemes.register_scheme(settings_.deep_link_scheme));
@@ -69,22 +70,13 @@ Status App::setup() {
   spec.visible = false;
   auto window = services_.window_shell.create_main_window(spec);
   if (!window) return std::unexpected(window.error());
-  geometry_->on_window_created(**window);
+  geometry_.on_window_created(**window);
   if (show) logged("window", "showing the main window", (*window)->show());
-  downloads_ = std::make_unique<DownloadRouter>(services_.folders);
-  close_to_tray_ = std::make_unique<CloseToTray>(quitting_, services_.window_shell,
-                                                 services_.notifier, services_.folders);
-  badge_ = std::make_unique<Badge>(services_.window_shell);
-  notices_ = std::make_unique<Notices>(services_.window_shell, services_.notifier);
   auto tray = AppTray::create(quitting_, services_.window_shell, services_.autostart);
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
 
-  update_ = std::make_unique<update::UpdateTask>(
-      quitting_, services_.window_shell, update::update_settings(settings_),
-      update::UpdateServices{services_.http, services_.dialogs, services_.installer,
-                             services_.clock, restart_args_});
-  update_->start();
+  update_.start();
   return {};
 }
 
@@ -111,8 +103,8 @@ void App::carry_out_later(LinkDecision decision) {
       return;
     case Then::begin_sign_in:
       // It opens the browser, so it counts as an external open.
-      if (!sign_in_ || !opens_.take()) return;
-      services_.window_shell.post([this] { sign_in_->begin(); });
+      if (!opens_.take()) return;
+      services_.window_shell.post([this] { sign_in_.begin(); });
       return;
     case Then::open_externally: {
       if (!opens_.take()) return;
@@ -134,35 +126,28 @@ void App::carry_out_later(LinkDecision decision) {
 }
 
 PageAnswer App::on_page_message(const PageCaller& caller, std::string_view message) {
-  if (!bridge_) return {false, refusal("")};
-  return bridge_->handle(caller, message);
+  return bridge_.handle(caller, message);
 }
 
 void App::on_second_start(const std::vector<std::string>& args, const std::string&) {
   // A deep link is dealt with completely before the window comes forward.
   auto link = find_deep_link(args, {settings_.deep_link_scheme});
-  if (link && is_sign_in_callback(*link) && sign_in_) sign_in_->complete(*link);
+  if (link && is_sign_in_callback(*link)) sign_in_.complete(*link);
   if (!is_hidden_start(args)) show_main_window(services_.window_shell);
 }
 
 bool App::on_close_requested(std::string_view label) {
   // The geometry is taken first, while the window is still shown where the user left it.
-  if (Window* window = services_.window_shell.find_window(label); window && geometry_) {
-    geometry_->on_close_requested(*window);
-  }
-  return close_to_tray_ && close_to_tray_->on_close_requested(label);
+  if (Window* window = services_.window_shell.find_window(label)) geometry_.on_close_requested(*window);
+  return close_to_tray_.on_close_requested(label);
 }
 
 void App::on_window_moved(std::string_view label, ScreenPoint position) {
-  if (Window* window = services_.window_shell.find_window(label); window && geometry_) {
-    geometry_->on_moved(*window, position);
-  }
+  if (Window* window = services_.window_shell.find_window(label)) geometry_.on_moved(*window, position);
 }
 
 void App::on_window_resized(std::string_view label, PixelSize size) {
-  if (Window* window = services_.window_shell.find_window(label); window && geometry_) {
-    geometry_->on_resized(*window, size);
-  }
+  if (Window* window = services_.window_shell.find_window(label)) geometry_.on_resized(*window, size);
 }
 
 void App::on_end_requested() {
@@ -180,12 +165,11 @@ void App::on_tray_event(const TrayEvent& event) {
 
 std::optional<std::filesystem::path> App::on_download_started(
     const std::string& url, const std::filesystem::path& proposed) {
-  return downloads_ ? downloads_->on_started(url, proposed) : std::nullopt;
+  return downloads_.on_started(url, proposed);
 }
 
 void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
-  if (!downloads_) return;
-  auto file = downloads_->on_finished(url, end);
+  auto file = downloads_.on_finished(url, end);
   // A reveal starts the file manager like any other system open, and a page (or a frame in it)
   // can start downloads by the hundred without a click: reveals share the opens' pacing. The
   // file of a reveal left out is in the Downloads folder all the same.
@@ -243,13 +227,19 @@ void App::on_web_view_failed(std::string_view label, const Error& error) {
   services_.window_shell.exit(fatal_exit_status);
 }
 
+void App::on_last_window_closed() {
+  // With no window left the application ends, as any desktop program does. A start that has
+  // failed already ends with its own status.
+  if (!late_start_failure_) quitting_.quit();
+}
+
 void App::on_exit() {
-  if (downloads_) downloads_->abandon_running();
+  downloads_.abandon_running();
   if (late_start_failure_) return;
-  if (geometry_) logged("geometry", "saving the window's state", geometry_->save(services_.window_shell));
+  logged("geometry", "saving the window's state", geometry_.save(services_.window_shell));
   // The remembered page is on disk before the exit work returns, not only once the application
   // is destroyed: at the end of a Windows session the system may end the process right after.
-  if (last_page_) last_page_->flush();
+  last_page_.flush();
 }
 
 std::string App::start_url(bool by_person) {
@@ -259,7 +249,7 @@ std::string App::start_url(bool by_person) {
     recovery_.let_go();
     log_milestone("recovery", "a person retried after the engine's crashes: they are counted anew");
   }
-  return last_page_->start_url();
+  return last_page_.start_url();
 }
 
 void App::remember_page(const std::string& url) {
@@ -268,11 +258,11 @@ void App::remember_page(const std::string& url) {
     dashboard_reached_ = true;
     log_milestone("app", "the dashboard is reached at " + settings_.production_url.origin());
   }
-  const std::string before = last_page_->start_url();
-  last_page_->remember_page(url);
+  const std::string before = last_page_.start_url();
+  last_page_.remember_page(url);
   // Another page reached (a sign-in's callback took the window there, say) is not the page
   // that kept crashing: the offline state that page brought ends.
-  if (recovery_.holding() && last_page_->start_url() != before) {
+  if (recovery_.holding() && last_page_.start_url() != before) {
     recovery_.let_go();
     log_milestone("recovery", "another page is reached after the engine's crashes: they are counted anew");
   }
@@ -284,8 +274,8 @@ void App::open_external(const std::string& url) {
   }
 }
 
-void App::set_badge(std::uint32_t count) { badge_->set_badge(count); }
+void App::set_badge(std::uint32_t count) { badge_.set_badge(count); }
 
-void App::notify(const Notice& notice) { notices_->notify(notice); }
+void App::notify(const Notice& notice) { notices_.notify(notice); }
 
 }  // namespace orvanta

@@ -1,11 +1,12 @@
-// The application: the setup step and the routing of every shell event to the component that
-// owns it. It holds no product rule of its own beyond the order of things.
+// The application: its components, the setup step and the routing of every shell event to the
+// component that owns it. It holds no product rule of its own beyond the order of things.
 #pragma once
 
 #include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "app/web_process_recovery.h"
 #include "attention/badge.h"
@@ -28,23 +29,26 @@
 
 namespace orvanta {
 
-
 class App final : public AppEvents, private PageCommands {
  public:
-  App(const AppSettings& settings, Services services, bool start_hidden,
+  // Whole when it returns: every component exists and the remembered page and window places
+  // are read. `args` are the process's own arguments: "--hidden" among them starts without
+  // showing the window, and an installed update starts the application again with the same
+  // ones. A deep link among them acts on nothing: a cold start has no sign-in pending for a
+  // callback to complete.
+  App(const AppSettings& settings, Services services, const std::vector<std::string>& args,
       OpenLimiter::Clock clock = std::chrono::steady_clock::now);
   ~App() override;
+  App(const App&) = delete;
+  App& operator=(const App&) = delete;
 
-  // The process's own arguments, examined before setup. A deep link among them acts on nothing:
-  // a cold start has no sign-in pending for a callback to complete.
-  void examine_start_arguments(const std::vector<std::string>& args);
-
-  // Runs once on the loop thread after the shell's services exist.
+  // What can fail, once on the loop thread after the shell's services exist: the scheme's
+  // registration, the main window and the tray; then the update task starts.
   Status setup();
 
   // For tests to follow the state the components keep.
   const Quitting& quitting() const { return quitting_; }
-  const DesktopSignIn* sign_in() const { return sign_in_.get(); }
+  const DesktopSignIn& sign_in() const { return sign_in_; }
   // Why the start failed after the loop began (the main window's web view could not be made),
   // or nothing. The start sequence reports it once the loop has ended.
   const std::optional<Error>& late_start_failure() const { return late_start_failure_; }
@@ -66,6 +70,7 @@ class App final : public AppEvents, private PageCommands {
   std::optional<std::string> on_web_process_ended(std::string_view label,
                                                   WebProcessEnd why) override;
   void on_web_view_failed(std::string_view label, const Error& error) override;
+  void on_last_window_closed() override;
   void on_exit() override;
 
  private:
@@ -84,24 +89,25 @@ class App final : public AppEvents, private PageCommands {
   bool start_hidden_;
   LinkPolicy links_;
   Quitting quitting_;
-  std::unique_ptr<DesktopSignIn> sign_in_;
-  std::unique_ptr<LastPageStore> last_page_;
-  std::unique_ptr<CommandBridge> bridge_;
-  std::unique_ptr<CloseToTray> close_to_tray_;
-  std::unique_ptr<AppTray> tray_;
-  std::unique_ptr<Badge> badge_;
-  std::unique_ptr<Notices> notices_;
-  std::unique_ptr<DownloadRouter> downloads_;
-  std::unique_ptr<GeometryStore> geometry_;
+  GeometryStore geometry_;
+  LastPageStore last_page_;
+  CommandBridge bridge_;
+  DesktopSignIn sign_in_;
+  CloseToTray close_to_tray_;
+  Badge badge_;
+  Notices notices_;
+  DownloadRouter downloads_;
   OpenLimiter opens_;
   WebProcessRecovery recovery_;
+  // The tray icon is made in setup, where its failure fails the start; until then there is no
+  // icon to send its events.
+  std::unique_ptr<AppTray> tray_;
   bool first_start_ = false;        // this run switched starting with the session on
   bool web_process_ended_ = false;  // the main window's web view has been lost once this run
   std::optional<Error> late_start_failure_;
   bool dashboard_reached_ = false;  // logged once a run
-  // Last: its thread stops before anything it reaches is destroyed.
-  std::vector<std::string> restart_args_;
-  std::unique_ptr<update::UpdateTask> update_;
+  // Last: its thread (started by setup) stops before anything it reaches is destroyed.
+  update::UpdateTask update_;
 };
 
 }  // namespace orvanta

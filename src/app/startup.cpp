@@ -70,11 +70,10 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
   // The lock is ours, so any temporary left in the data folder is a killed run's.
   clear_crash_debris(services->folders);
 
-  App app(*settings, *services, start_hidden);
+  // A deep link among our own arguments completes nothing: the application holds them only to
+  // start again with them after an update.
+  App app(*settings, *services, args);
   DetachOnExit detach(desktop);
-  // A deep link among our own arguments is recognised before anyone listens, so a cold start
-  // with a sign-in callback completes nothing.
-  app.examine_start_arguments(args);
   desktop.attach(app);
   instance.listen([&app](Handover handover) {
     app.on_second_start(handover.args, handover.working_dir);

@@ -16,7 +16,7 @@ class Badge {
  public:
   explicit Badge(WindowShell& window_shell) : window_shell_(window_shell) {}
 
-  // Applies `count` unless it is the count already shown. Failures of the shell are ignored:
+  // Applies `count` unless it is the count already shown. Failures of the shell are logged;
   // the stored count keeps the new value, so repeating a count never retries.
   void set_badge(std::uint32_t count);
   // The count last applied; 0 before the first.

@@ -7,7 +7,7 @@
 namespace orvanta {
 
 // Un-minimises, shows and focuses the window labelled "main". Each step is tried even when an
-// earlier one failed; failures are ignored. Does nothing when there is no such window.
+// earlier one failed, and each failure is logged. Does nothing when there is no such window.
 void show_main_window(WindowShell& shell);
 
 }  // namespace orvanta

@@ -17,6 +17,9 @@ inline constexpr std::string_view main_window = "main";
 inline constexpr std::string_view main_tray = "main";
 // A pop-up the main window's page opened is labelled with this and its number ("popup-1").
 inline constexpr std::string_view popup_window_prefix = "popup-";
+// A pop-up whose page names no size gets a client area of this many logical pixels.
+inline constexpr std::uint32_t popup_width = 900;
+inline constexpr std::uint32_t popup_height = 700;
 
 // The argument a start at login carries.
 inline constexpr std::string_view hidden_flag = "--hidden";
@@ -44,5 +47,13 @@ inline constexpr std::uint32_t window_background_rgba = 0x161618FF;  // 0xRRGGBB
 // The page-command refusal, with the command's name between the two parts.
 inline constexpr std::string_view refusal_prefix = "Command ";
 inline constexpr std::string_view refusal_suffix = " not allowed by ACL";
+// The page side's answer to a call whose arguments it cannot encode (nested too deep, a cycle),
+// with the command's name between the two parts.
+inline constexpr std::string_view unencodable_prefix = "invalid args for command `";
+inline constexpr std::string_view unencodable_suffix = "`: cannot be encoded";
+
+// The private folder an installer makes for a verified update package, in the system's
+// temporary folder, has a name that begins with this, so whoever finds one knows what it is.
+inline constexpr std::string_view update_folder_prefix = "orvanta-update-";
 
 }  // namespace orvanta::names

@@ -1,6 +1,6 @@
 // Quitting: every end of a running application that the user or the system asks for goes
-// through here: the tray's quit, the end of the desktop session, a close with no tray to come
-// back from and an accepted update; so does a main window whose web view cannot be made again
+// through here: the tray's quit, the end of the desktop session, the last window gone (a close
+// with no tray to come back from) and an accepted update; so does a main window whose web view cannot be made again
 // after its engine went. The other ends are failures, reported as such by the start
 // sequence and the shells (a start that fails, a web view that cannot be made).
 #pragma once

@@ -8,6 +8,7 @@
 
 #include "base/app_origin.h"
 #include "base/names.h"
+#include "base/text.h"
 
 namespace orvanta {
 namespace {
@@ -233,6 +234,14 @@ constexpr std::array<Command, 5> commands{{
 }};
 
 }  // namespace
+
+std::string with_bridge_texts(std::string source) {
+  replace_all(source, "@REFUSAL_PREFIX@", names::refusal_prefix);
+  replace_all(source, "@REFUSAL_SUFFIX@", names::refusal_suffix);
+  replace_all(source, "@UNENCODABLE_PREFIX@", names::unencodable_prefix);
+  replace_all(source, "@UNENCODABLE_SUFFIX@", names::unencodable_suffix);
+  return source;
+}
 
 std::string refusal(std::string_view command) {
   std::string text(names::refusal_prefix);

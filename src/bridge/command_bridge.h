@@ -33,6 +33,11 @@ inline constexpr std::size_t max_message_bytes = 1 << 20;
 // The refusal a caller gets for a command it may not call (or that does not exist).
 std::string refusal(std::string_view command);
 
+// A shell's page side of the bridge (its script source) with the texts it answers on its own
+// filled in, so that both shells' pages get the same words: @REFUSAL_PREFIX@ and
+// @REFUSAL_SUFFIX@ (refusal()), @UNENCODABLE_PREFIX@ and @UNENCODABLE_SUFFIX@.
+std::string with_bridge_texts(std::string source);
+
 class CommandBridge {
  public:
   CommandBridge(url::UrlPattern main_scope, PageCommands& commands)

@@ -69,6 +69,13 @@ PixelSize fit_to_work_area(ScreenPoint top_left, PixelSize size, const std::vect
   return {std::min(size.width, area.width), std::min(size.height, area.height)};
 }
 
+ScreenPoint centred_in(const MonitorArea& area, PixelSize size) {
+  const auto offset = [](std::uint32_t room, std::uint32_t taken) {
+    return static_cast<std::int32_t>((std::int64_t{room} - std::int64_t{taken}) / 2);
+  };
+  return {area.x + offset(area.width, size.width), area.y + offset(area.height, size.height)};
+}
+
 void GeometryStore::load() {
   auto dir = folders_.data_dir();
   if (!dir) return;

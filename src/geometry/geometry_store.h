@@ -29,6 +29,11 @@ bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size, const std::vector
 // it has not been told where to put). Where no monitor is known, `size` as it is.
 PixelSize fit_to_work_area(ScreenPoint top_left, PixelSize size, const std::vector<Monitor>& monitors);
 
+// Where a rectangle of `size` goes to sit in the middle of `area` (a monitor's work area, an
+// opener's frame): the room left over is shared by the two sides, an odd pixel going to the
+// right or bottom; a rectangle larger than `area` overhangs it the same way.
+ScreenPoint centred_in(const MonitorArea& area, PixelSize size);
+
 class GeometryStore {
  public:
   explicit GeometryStore(Folders& folders) : folders_(folders) {}

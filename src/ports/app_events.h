@@ -95,6 +95,8 @@ class AppEvents {
   // A window's web view could not be made after the window itself was (a system that makes it
   // asynchronously learns of the failure only once the loop runs).
   virtual void on_web_view_failed(std::string_view label, const Error& error) = 0;
+  // The application's last window is gone (destroyed, whatever closed it).
+  virtual void on_last_window_closed() = 0;
   // The loop is about to end.
   virtual void on_exit() = 0;
 };

@@ -13,6 +13,15 @@
 
 namespace orvanta {
 
+// The channels of a 0xRRGGBBAA colour.
+struct RgbaChannels {
+  std::uint8_t red = 0, green = 0, blue = 0, alpha = 0;
+};
+constexpr RgbaChannels rgba_channels(std::uint32_t rgba) {
+  return {static_cast<std::uint8_t>(rgba >> 24), static_cast<std::uint8_t>(rgba >> 16),
+          static_cast<std::uint8_t>(rgba >> 8), static_cast<std::uint8_t>(rgba)};
+}
+
 struct MainWindowSpec {
   std::string label;
   std::string title;

@@ -28,24 +28,6 @@ XdgAutostart entry_for(std::filesystem::path program) {
   return XdgAutostart("art.velkaro.studio", "Orvanta Studio", std::move(program), {"--hidden"});
 }
 
-TEST(XdgAutostartTest, ExecLineQuotesTheProgramByTheDesktopEntryRules) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"/usr/bin/orvanta-studio", R"(Exec="/usr/bin/orvanta-studio" --hidden)"},
-      {"/opt/Orvanta Studio/orvanta-studio", R"(Exec="/opt/Orvanta Studio/orvanta-studio" --hidden)"},
-      // Inside quotes ", `, $ and \ take a backslash; the file's string escaping then doubles
-      // every backslash, and a literal % becomes %%.
-      {R"(/tmp/a"b$c`d\e)", R"(Exec="/tmp/a\\"b\\$c\\`d\\\\e" --hidden)"},
-      {"/tmp/100%/app", R"(Exec="/tmp/100%%/app" --hidden)"},
-      // Line breaks take the file's escapes, so the path cannot end the line early.
-      {"/tmp/a\nb\tc\rd", R"(Exec="/tmp/a\nb\tc\rd" --hidden)"},
-  };
-  for (const auto& [program, exec] : cases) {
-    const std::string text = entry_for(program).entry_text();
-    EXPECT_NE(text.find(std::string("\n") + exec + "\n"), std::string::npos)
-        << program << "\n" << text;
-  }
-}
-
 TEST(XdgAutostartTest, WritesReadsAndRemovesTheEntry) {
   testing::FakeFolders dir;
   ScopedEnv config("XDG_CONFIG_HOME", (dir.root / "config").string());
@@ -73,26 +55,16 @@ TEST(XdgAutostartTest, WritesReadsAndRemovesTheEntry) {
   EXPECT_EQ(autostart.is_enabled(), false);
 }
 
+// The entry's text is read by the core's rule (xdg_autostart_entry_test.cpp): a switched-off
+// entry on disk reads as off.
 TEST(XdgAutostartTest, HiddenEntriesCountAsOff) {
-  const std::pair<const char*, bool> cases[] = {
-      {"[Desktop Entry]\nExec=x\n", true},
-      {"[Desktop Entry]\nHidden=true\n", false},
-      {"[Desktop Entry]\n  Hidden = true  \n", false},
-      {"[Desktop Entry]\nHidden=false\n", true},
-      {"# Hidden=true\n[Desktop Entry]\nExec=x\n", true},
-      {"[Desktop Entry]\nExec=x\n[Desktop Action quit]\nHidden=true\n", true},
-      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n", false},
-      {"[Desktop Entry]\nX-GNOME-Autostart-enabled = false\n", false},
-      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=true\n", true},
-      {"[Desktop Entry]\nX-GNOME-Autostart-enabled=False\n", true},  // booleans are lower case
-  };
-  for (const auto& [content, enabled] : cases) {
+  for (const char* content : {"[Desktop Entry]\nHidden=true\n", "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n"}) {
     testing::FakeFolders dir;
     ScopedEnv config("XDG_CONFIG_HOME", dir.root.string());
     auto autostart = entry_for("/usr/bin/orvanta-studio");
     std::filesystem::create_directories(dir.root / "autostart");
     std::ofstream(*autostart.entry_path()) << content;
-    EXPECT_EQ(autostart.is_enabled(), enabled) << content;
+    EXPECT_EQ(autostart.is_enabled(), false) << content;
   }
 }
 

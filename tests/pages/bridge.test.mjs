@@ -9,10 +9,12 @@ import path from 'node:path';
 import { after, before, describe, test } from 'node:test';
 import { ROOT, launchChromium, serve } from './browser.mjs';
 
-const source = (file) => fs.readFileSync(path.join(ROOT, file), 'utf8');
+// Each shim with the texts the core fills in (with_bridge_texts).
+const source = (file) => fs.readFileSync(path.join(ROOT, file), 'utf8')
+  .replaceAll('@REFUSAL_PREFIX@', 'Command ').replaceAll('@REFUSAL_SUFFIX@', ' not allowed by ACL')
+  .replaceAll('@UNENCODABLE_PREFIX@', 'invalid args for command `').replaceAll('@UNENCODABLE_SUFFIX@', '`: cannot be encoded');
 const LINUX_SHIM = source('src/shells/linux/bridge_shim.js');
-const WINDOWS_SHIM = source('src/shells/windows/bridge_shim.js')
-  .replaceAll('@REFUSAL_PREFIX@', 'Command ').replaceAll('@REFUSAL_SUFFIX@', ' not allowed by ACL');
+const WINDOWS_SHIM = source('src/shells/windows/bridge_shim.js');
 
 // The application, as both stand-ins answer: `echo` resolves with its arguments, every other
 // command is refused.
@@ -228,6 +230,25 @@ function scenario(tamper, rewrite) {
   });
 }
 
+// Calls whose arguments JSON cannot encode: a cycle, and nesting deeper than the engine's stack.
+function unencodable() {
+  window.addEventListener('load', async () => {
+    const cyclic = {};
+    cyclic.self = cyclic;
+    let deep = [];
+    for (let i = 0; i < 100000; i += 1) deep = [deep];
+    const outcomes = [];
+    for (const args of [cyclic, { deep }]) {
+      try {
+        outcomes.push(['resolved', await window.__orvantaIpc.invoke('echo', args)]);
+      } catch (error) {
+        outcomes.push(['rejected', error.message]);
+      }
+    }
+    console.log(`outcomes ${JSON.stringify(outcomes)}`);
+  });
+}
+
 const EXPECTED = [
   ['resolved', { text: 'نص', n: 12 }],
   ['rejected', refusal('notify')],
@@ -247,6 +268,7 @@ before(async () => {
       };
     }
   });
+  routes['/unencodable'] = { body: `<!doctype html><p>page</p><script>(${unencodable})();</script>` };
   site = await serve(routes);
 });
 after(async () => {
@@ -280,3 +302,12 @@ for (const shell of Object.keys(SHELLS)) {
     });
   });
 }
+
+describe('arguments that cannot be encoded', () => {
+  const refused = ['rejected', 'invalid args for command `echo`: cannot be encoded'];
+  for (const shell of Object.keys(SHELLS)) {
+    test(`${shell} page side: refused in the same words as the other shell's`, async () => {
+      assert.deepEqual(await outcomesOf(shell, '/unencodable'), [refused, refused]);
+    });
+  }
+});

@@ -3,6 +3,8 @@
 #pragma once
 
 #include <chrono>
+#include <string>
+#include <vector>
 
 #include "app/app.h"
 #include "support/fake_services.h"
@@ -16,7 +18,12 @@ struct AppFixture : FakeServices {
     settings.deep_link_scheme = "orvantastudio";
   }
   App make(bool hidden = false) {
-    return App(settings, services(), hidden, [this] { return now; });
+    return make_started_with(hidden ? std::vector<std::string>{"/exe", "--hidden"}
+                                    : std::vector<std::string>{"/exe"});
+  }
+  // An App whose process was started with `args` (the program path first).
+  App make_started_with(const std::vector<std::string>& args) {
+    return App(settings, services(), args, [this] { return now; });
   }
   // The dashboard's Google button in the main window.
   void on_navigation_begins_sign_in(App& app) {

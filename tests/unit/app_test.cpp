@@ -141,7 +141,7 @@ TEST(App, SignInThroughTheBrowserCompletesOnce) {
   EXPECT_EQ(app.on_navigation(google), NavigationAction::cancel);
   EXPECT_TRUE(f.opener.opened.empty());  // never while the web view is still asking
   f.run_posted();
-  const auto verifier = app.sign_in()->pending_verifier();
+  const auto verifier = app.sign_in().pending_verifier();
   ASSERT_TRUE(verifier);
   EXPECT_EQ(f.opener.opened,
             std::vector<std::string>{"https://dash.example/desktop/signin?challenge=" +
@@ -168,7 +168,7 @@ TEST(App, SecondStartsThatCompleteNothing) {
   ASSERT_TRUE(app.setup());
   f.run_posted();
   f.on_navigation_begins_sign_in(app);
-  const auto pending = app.sign_in()->pending_verifier();
+  const auto pending = app.sign_in().pending_verifier();
   ASSERT_TRUE(pending);
   const std::vector<std::vector<std::string>> cases = {
       {"/exe", "orvantastudio://Auth?code=1"},             // host compared exactly
@@ -181,7 +181,7 @@ TEST(App, SecondStartsThatCompleteNothing) {
     f.journal.clear();
     app.on_second_start(args, "/cwd");
     EXPECT_EQ(f.journal, shown) << args[1];
-    EXPECT_EQ(app.sign_in()->pending_verifier(), pending) << args[1];
+    EXPECT_EQ(app.sign_in().pending_verifier(), pending) << args[1];
   }
   // With --hidden as the only extra argument nothing comes forward either.
   f.journal.clear();
@@ -191,8 +191,7 @@ TEST(App, SecondStartsThatCompleteNothing) {
 
 TEST(App, ColdStartWithACallbackSignsNobodyIn) {
   AppFixture f;
-  App app = f.make();
-  app.examine_start_arguments({"/exe", "orvantastudio://auth?code=1"});
+  App app = f.make_started_with({"/exe", "orvantastudio://auth?code=1"});
   ASSERT_TRUE(app.setup());
   f.run_posted();
   EXPECT_EQ(std::ranges::count_if(f.journal, [](const std::string& line) {
@@ -285,6 +284,31 @@ TEST(App, TheEndOfTheSessionQuitsAsTheTrayDoes) {
   EXPECT_TRUE(quitting_at_exit);
   // The window may now close for real.
   EXPECT_FALSE(app.on_close_requested("main"));
+}
+
+TEST(App, TheLastWindowGoneEndsTheApplication) {
+  struct Case {
+    const char* name;
+    bool start_failed_before;  // the main window's web view could not be made
+    Journal exits;
+  };
+  const Case cases[] = {
+      {"as the tray's quit does", false, {"shell.exit 0"}},
+      {"a failed start keeps its own status", true, {"shell.exit 101"}},
+  };
+  for (const auto& c : cases) {
+    AppFixture f;
+    App app = f.make();
+    ASSERT_TRUE(app.setup()) << c.name;
+    if (c.start_failed_before) app.on_web_view_failed("main", Error{"web-view", "no controller"});
+    app.on_last_window_closed();
+    Journal exits;
+    std::ranges::copy_if(f.journal, std::back_inserter(exits), [](const std::string& line) {
+      return line.starts_with("shell.exit");
+    });
+    EXPECT_EQ(exits, c.exits) << c.name;
+    EXPECT_EQ(app.quitting().begun(), !c.start_failed_before) << c.name;
+  }
 }
 
 // The engine's account of a download that ended well, for the file it was given.

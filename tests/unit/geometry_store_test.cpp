@@ -60,6 +60,23 @@ struct RestoreCase {
   std::vector<std::string> calls;
 };
 
+TEST(GeometryStore, CentredInAnArea) {
+  struct Case {
+    const char* name;
+    MonitorArea area;
+    PixelSize size;
+    ScreenPoint expected;
+  };
+  const Case cases[] = {
+      {"a work area below a top task bar", {0, 40, 1920, 1040}, {1320, 840}, {300, 140}},
+      {"an odd pixel goes right and down", {0, 0, 1001, 701}, {900, 700}, {50, 0}},
+      {"a monitor left of the primary", {-1280, 0, 1280, 1024}, {900, 700}, {-1090, 162}},
+      {"larger than the area: overhangs both sides", {0, 0, 800, 600}, {1001, 700}, {-100, -50}},
+      {"a frame of the same size", {10, 20, 900, 700}, {900, 700}, {10, 20}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(centred_in(c.area, c.size), c.expected) << c.name;
+}
+
 TEST(GeometryStore, RestoresOntoTheMonitors) {
   // Work areas less a panel: along the top of the first monitor, along the left of the second.
   const std::vector<Monitor> one{{{0, 0, 1920, 1080}, {0, 32, 1920, 1048}}};

@@ -36,6 +36,7 @@ class QuietEvents final : public AppEvents {
     return std::nullopt;
   }
   void on_web_view_failed(std::string_view, const Error&) override {}
+  void on_last_window_closed() override {}
   void on_exit() override {}
 };
 

@@ -11,7 +11,9 @@
 // taken here, at document start before any page script runs, and called through those
 // references only; objects it makes have no prototype, so nothing a page adds to
 // Object.prototype (a toJSON, a getter) reaches them. document.open() keeps the window and so
-// this script's state: calls go on being answered in the rewritten document.
+// this script's state: calls go on being answered in the rewritten document. The texts it
+// answers with on its own are filled in from the core's (with_bridge_texts), so both shells'
+// pages read the same words.
 (function () {
   'use strict';
   if (window.__orvantaIpc) return;
@@ -42,12 +44,13 @@
         reject(new Fault(UNAVAILABLE));
         return;
       }
+      var name = Text(command);
       var request;
       try {
-        request = stringify(record({ cmd: Text(command), args: args === undefined ? create(null) : args }));
+        request = stringify(record({ cmd: name, args: args === undefined ? create(null) : args }));
       } catch (e) {
         // Arguments impossible to encode (too deep, a cycle): still one answer per call.
-        reject(e);
+        reject(new Fault('@UNENCODABLE_PREFIX@' + name + '@UNENCODABLE_SUFFIX@'));
         return;
       }
       send(addressOf(place), request, function (text) {

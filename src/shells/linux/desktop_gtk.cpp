@@ -7,7 +7,7 @@
 #include "build_config.h"
 #include "update/steady_clock.h"
 #include "shells/linux/autostart_xdg.h"
-#include "shells/linux/desktop_entry.h"
+#include "shells/linux/program_path.h"
 #include "shells/linux/dialogs_gtk.h"
 #include "shells/linux/downloads_webkit.h"
 #include "shells/linux/http_client_process.h"

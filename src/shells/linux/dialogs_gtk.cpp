@@ -1,6 +1,6 @@
 #include "shells/linux/dialogs_gtk.h"
 
-#include "shells/linux/edge.h"
+#include "base/edge.h"
 
 namespace orvanta::linux_shell {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <optional>
 
-#include "shells/linux/edge.h"
+#include "base/edge.h"
 
 namespace orvanta::linux_shell {
 namespace {

@@ -1,12 +1,15 @@
-// Owning types for GLib/GObject handles and file descriptors: every reference the shell holds
-// is one of these, so no path (an early return, an error) can leak or double-free one.
+// Owning types for GLib/GObject handles, cairo surfaces and file descriptors: every reference
+// the shell holds is one of these, so no path (an early return, an error) can leak or
+// double-free one.
 #pragma once
 
+#include <cairo.h>
 #include <glib-object.h>
-#include <unistd.h>
 
 #include <memory>
 #include <utility>
+
+#include "shells/linux/unique_fd.h"
 
 namespace orvanta::linux_shell {
 
@@ -44,6 +47,11 @@ using GErrorPtr = std::unique_ptr<GError, GDeleter<GError, g_error_free>>;
 using GUriPtr = std::unique_ptr<GUri, GDeleter<GUri, g_uri_unref>>;
 using GMainLoopPtr = std::unique_ptr<GMainLoop, GDeleter<GMainLoop, g_main_loop_unref>>;
 using GDirPtr = std::unique_ptr<GDir, GDeleter<GDir, g_dir_close>>;
+using GBytesPtr = std::unique_ptr<GBytes, GDeleter<GBytes, g_bytes_unref>>;
+using GVariantIterPtr = std::unique_ptr<GVariantIter, GDeleter<GVariantIter, g_variant_iter_free>>;
+// A reference to a type's class structure (g_type_class_ref).
+using GTypeClassRef = std::unique_ptr<void, GDeleter<void, g_type_class_unref>>;
+using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, GDeleter<cairo_surface_t, cairo_surface_destroy>>;
 
 class GVariantPtr {
  public:
@@ -79,30 +87,6 @@ class GSourceId {
 
  private:
   guint id_ = 0;
-};
-
-// A file descriptor, closed when its owner goes.
-class UniqueFd {
- public:
-  UniqueFd() = default;
-  explicit UniqueFd(int fd) : fd_(fd) {}
-  UniqueFd(UniqueFd&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
-  UniqueFd& operator=(UniqueFd&& other) noexcept {
-    if (this != &other) {
-      reset();
-      fd_ = std::exchange(other.fd_, -1);
-    }
-    return *this;
-  }
-  ~UniqueFd() { reset(); }
-  int get() const { return fd_; }
-  explicit operator bool() const { return fd_ >= 0; }
-  void reset() {
-    if (fd_ >= 0) ::close(std::exchange(fd_, -1));
-  }
-
- private:
-  int fd_ = -1;
 };
 
 }  // namespace orvanta::linux_shell

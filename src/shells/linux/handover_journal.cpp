@@ -5,16 +5,17 @@
 
 #include <nlohmann/json.hpp>
 
+#include "shells/linux/unique_fd.h"
+
 namespace orvanta::linux_shell {
 
 void record_handover(const std::filesystem::path& data_dir, const Handover& handover) {
   // The arguments arrive repaired to valid UTF-8, which the JSON writer requires.
   const std::string line = nlohmann::json{{"args", handover.args}}.dump() + "\n";
-  const int fd = ::open((data_dir / "handovers.jsonl").c_str(),
-                        O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600);
-  if (fd < 0) return;
-  (void)!::write(fd, line.data(), line.size());  // one write: a line is never split
-  ::close(fd);
+  const UniqueFd fd(::open((data_dir / "handovers.jsonl").c_str(),
+                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+  if (!fd) return;
+  (void)!::write(fd.get(), line.data(), line.size());  // one write: a line is never split
 }
 
 }  // namespace orvanta::linux_shell

@@ -33,12 +33,11 @@ GObjectPtr<GdkPixbuf> pixbuf_from_rgba(const RgbaImage& image) {
       image.pixels.size() < std::size_t{image.width} * image.height * 4) {
     return {};
   }
-  GBytes* bytes = g_bytes_new(image.pixels.data(), std::size_t{image.width} * image.height * 4);
-  GObjectPtr<GdkPixbuf> pixbuf(gdk_pixbuf_new_from_bytes(
-      bytes, GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
+  // The pixbuf takes its own reference to the bytes.
+  GBytesPtr bytes(g_bytes_new(image.pixels.data(), std::size_t{image.width} * image.height * 4));
+  return GObjectPtr<GdkPixbuf>(gdk_pixbuf_new_from_bytes(
+      bytes.get(), GDK_COLORSPACE_RGB, TRUE, 8, static_cast<int>(image.width),
       static_cast<int>(image.height), static_cast<int>(image.width * 4)));
-  g_bytes_unref(bytes);
-  return pixbuf;
 }
 
 }  // namespace orvanta::linux_shell

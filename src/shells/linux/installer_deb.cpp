@@ -9,7 +9,8 @@
 #include <cstring>
 #include <memory>
 
-#include "shells/linux/desktop_entry.h"
+#include "base/names.h"
+#include "shells/linux/program_path.h"
 #include "shells/linux/spawn.h"
 #include "update/deb_install.h"
 
@@ -37,19 +38,19 @@ void remove_private_file(const std::filesystem::path& file) {
 Result<std::filesystem::path> write_private_file(const std::filesystem::path& root,
                                                  std::string_view stem, std::string_view suffix,
                                                  std::span<const std::uint8_t> bytes) {
-  std::string folder = (root / "orvanta-update-XXXXXX").string();
+  std::string folder = (root / (std::string(names::update_folder_prefix) + "XXXXXX")).string();
   if (!::mkdtemp(folder.data())) {
     return fail("installer", "cannot make a private folder in " + root.string() + ": " + std::strerror(errno));
   }
   std::string file = folder + "/" + std::string(stem) + "XXXXXX" + std::string(suffix);
-  const int fd = ::mkstemps(file.data(), static_cast<int>(suffix.size()));
-  if (fd < 0) {
+  UniqueFd fd(::mkstemps(file.data(), static_cast<int>(suffix.size())));
+  if (!fd) {
     const std::string reason = std::strerror(errno);
     ::rmdir(folder.c_str());
     return fail("installer", "cannot create the package file: " + reason);
   }
-  Status written = write_all(fd, bytes);
-  if (::close(fd) != 0 && written) written = fail("installer", std::string("cannot write the package: ") + std::strerror(errno));
+  Status written = write_all(fd.get(), bytes);
+  if (fd.close() != 0 && written) written = fail("installer", std::string("cannot write the package: ") + std::strerror(errno));
   if (!written) {
     remove_private_file(file);
     return std::unexpected(written.error());
@@ -79,9 +80,7 @@ Result<std::filesystem::path> find_program(std::string_view name) {
 DebInstaller::DebInstaller(std::filesystem::path temp_root, std::filesystem::path program)
     : temp_root_(std::move(temp_root)), program_(std::move(program)) {}
 
-DebInstaller::~DebInstaller() {
-  if (release_fd_ >= 0) ::close(release_fd_);
-}
+DebInstaller::~DebInstaller() = default;
 
 Result<std::unique_ptr<DebInstaller>> DebInstaller::for_running_program() {
   auto program = running_executable();
@@ -94,7 +93,7 @@ Result<std::unique_ptr<DebInstaller>> DebInstaller::for_running_program() {
 
 Status DebInstaller::install(std::span<const std::uint8_t> package,
                              const std::vector<std::string>& restart_args) {
-  if (release_fd_ >= 0) return fail("installer", "an installation has already been started");
+  if (release_fd_) return fail("installer", "an installation has already been started");
   auto pkexec = find_program("pkexec");
   if (!pkexec) return std::unexpected(pkexec.error());
   auto file = write_private_file(temp_root_, "orvanta-studio-", update::deb_suffix, package);
@@ -105,16 +104,17 @@ Status DebInstaller::install(std::span<const std::uint8_t> package,
     remove_private_file(*file);
     return fail("installer", std::string("cannot make a pipe: ") + std::strerror(errno));
   }
+  UniqueFd read_end(pipe_fds[0]);
+  UniqueFd write_end(pipe_fds[1]);
   // Detached: the helper outlives this process, which it waits for.
   auto helper = spawn_program(update::deb_install_command(*pkexec, *file, program_, restart_args),
-                              {.input = pipe_fds[0], .new_session = true});
-  ::close(pipe_fds[0]);
+                              {.input = read_end.get(), .new_session = true});
+  read_end.reset();
   if (!helper) {
-    ::close(pipe_fds[1]);
     remove_private_file(*file);
     return fail("installer", std::string("cannot start the installer: ") + std::strerror(helper.error()));
   }
-  release_fd_ = pipe_fds[1];
+  release_fd_ = std::move(write_end);
   return {};
 }
 

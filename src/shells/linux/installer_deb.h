@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ports/installer.h"
+#include "shells/linux/unique_fd.h"
 
 namespace orvanta::linux_shell {
 
@@ -45,7 +46,7 @@ class DebInstaller final : public Installer {
  private:
   std::filesystem::path temp_root_;
   std::filesystem::path program_;
-  int release_fd_ = -1;  // the pipe end whose closing lets the helper start
+  UniqueFd release_fd_;  // the pipe end whose closing lets the helper start
 };
 
 }  // namespace orvanta::linux_shell

@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-#include "shells/linux/edge.h"
+#include "base/edge.h"
 #include "shells/linux/navigation_messages.h"
 
 namespace orvanta::linux_shell {

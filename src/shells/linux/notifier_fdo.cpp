@@ -42,12 +42,12 @@ void FdoNotifier::on_capabilities(GObject* bus, GAsyncResult* result, gpointer s
   GErrorPtr error(raw);
   // Cancelled means the notifier is gone: `self` must not be touched.
   if (!reply) return;
-  GVariantIter* caps = nullptr;
-  g_variant_get(reply.get(), "(as)", &caps);
+  GVariantIter* raw_caps = nullptr;
+  g_variant_get(reply.get(), "(as)", &raw_caps);
+  const GVariantIterPtr caps(raw_caps);
   bool markup = false;
   const gchar* cap = nullptr;
-  while (g_variant_iter_loop(caps, "&s", &cap)) markup = markup || std::strcmp(cap, "body-markup") == 0;
-  g_variant_iter_free(caps);
+  while (g_variant_iter_loop(caps.get(), "&s", &cap)) markup = markup || std::strcmp(cap, "body-markup") == 0;
   static_cast<FdoNotifier*>(self)->body_markup_ = markup;
 }
 

@@ -1,10 +1,11 @@
 #include "shells/linux/scheme_registry_xdg.h"
 
 #include "base/atomic_file.h"
+#include "base/desktop_entry.h"
 #include "base/small_file.h"
-#include "shells/linux/desktop_entry.h"
 #include "shells/linux/folders_xdg.h"
-#include "shells/linux/scheme_entry.h"
+#include "shells/linux/program_path.h"
+#include "signin/xdg_schemes.h"
 
 namespace orvanta::linux_shell {
 namespace {

@@ -4,7 +4,7 @@
 
 #include <csignal>
 
-#include "shells/linux/edge.h"
+#include "base/edge.h"
 
 namespace orvanta::linux_shell {
 

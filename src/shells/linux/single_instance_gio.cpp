@@ -14,12 +14,12 @@
 #include <sys/stat.h>
 #include <sys/un.h>
 
+#include "base/edge.h"
 #include "base/private_folder.h"
 #include "build_config.h"
 #include "instance/handover.h"
 #include "instance/handover_frame.h"
 #include "instance/instance_names.h"
-#include "shells/linux/edge.h"
 #include "shells/linux/handover_journal.h"
 #include "shells/linux/window_activation.h"
 

@@ -1,6 +1,6 @@
 #include "shells/linux/sni_activation.h"
 
-#include "shells/linux/edge.h"
+#include "base/edge.h"
 
 namespace orvanta::linux_shell {
 

@@ -9,8 +9,8 @@
 #include <system_error>
 #include <utility>
 
+#include "base/edge.h"
 #include "base/text.h"
-#include "shells/linux/edge.h"
 #include "shells/linux/icon.h"
 #include "shells/linux/tray_icon_files.h"
 
@@ -104,7 +104,8 @@ Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spe
   // that exists only on X11: elsewhere it hands GTK a status icon where a widget belongs, and
   // GTK complains on every try. There is no such tray to fall back to, so none is tried. On X11
   // the fallback goes through on_fallback, which builds the icon only for a tray that runs.
-  auto* klass = static_cast<AppIndicatorClass*>(g_type_class_ref(APP_INDICATOR_TYPE));
+  const GTypeClassRef class_ref(g_type_class_ref(APP_INDICATOR_TYPE));
+  auto* klass = static_cast<AppIndicatorClass*>(class_ref.get());
   if (!x11_display()) {
     klass->fallback = nullptr;
     klass->unfallback = nullptr;
@@ -113,7 +114,6 @@ Result<std::unique_ptr<IndicatorTray>> IndicatorTray::create(const TraySpec& spe
     library_unfallback = klass->unfallback;
     klass->fallback = &fallback_hook;
   }
-  g_type_class_unref(klass);
 
   const std::string indicator_id = std::string(app_id) + "-" + spec.id;
   tray->indicator_.reset(app_indicator_new_with_path(

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <memory>
 
+#include "shells/linux/gobject_ptr.h"
+
 namespace orvanta::linux_shell {
 
 // On X11 without GPU buffers, every frame the web view shows is uploaded to the X server
@@ -37,11 +39,7 @@ class UploadPoolReserve {
   // Lets go of the parked buffer; true when its pool went with it.
   bool let_go(GdkWindow* window);
 
-  struct SurfaceDestroy {
-    void operator()(cairo_surface_t* surface) const { cairo_surface_destroy(surface); }
-  };
-  using SurfacePtr = std::unique_ptr<cairo_surface_t, SurfaceDestroy>;
-  SurfacePtr parked_;
+  CairoSurfacePtr parked_;
   std::size_t block_ = 0;  // the block size of the frames' class in bytes, 0 before the reserve
 };
 

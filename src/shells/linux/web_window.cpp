@@ -3,10 +3,10 @@
 #include <cstdio>
 #include <span>
 
+#include "base/edge.h"
 #include "base/names.h"
 #include "base/text.h"
 #include "bridge/command_bridge.h"
-#include "shells/linux/edge.h"
 #include "shells/linux/icon.h"
 #include "shells/linux/navigation_gate.h"
 #include "shells/linux/navigation_messages.h"
@@ -27,14 +27,15 @@ const std::string navigation_handler(names::navigation_handler);
 const std::string navigation_signal = "script-message-received::" + navigation_handler;
 
 GdkRGBA to_gdk(std::uint32_t rgba) {
-  return GdkRGBA{((rgba >> 24) & 0xFF) / 255.0, ((rgba >> 16) & 0xFF) / 255.0,
-                 ((rgba >> 8) & 0xFF) / 255.0, (rgba & 0xFF) / 255.0};
+  const RgbaChannels c = rgba_channels(rgba);
+  return GdkRGBA{c.red / 255.0, c.green / 255.0, c.blue / 255.0, c.alpha / 255.0};
 }
 
 std::string css_background(std::uint32_t rgba) {
+  const RgbaChannels c = rgba_channels(rgba);
   char css[64];
-  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.3f); }",
-                (rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF, (rgba & 0xFF) / 255.0);
+  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.3f); }", unsigned{c.red},
+                unsigned{c.green}, unsigned{c.blue}, c.alpha / 255.0);
   return css;
 }
 
@@ -96,7 +97,7 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   // refusal); only the main window gets the page script and the link reports, and only for
   // top-level documents.
   content_.reset(webkit_user_content_manager_new());
-  add_script(content_.get(), text_of(embedded::bridge_shim_js()),
+  add_script(content_.get(), with_bridge_texts(text_of(embedded::bridge_shim_js())),
              WEBKIT_USER_CONTENT_INJECT_ALL_FRAMES, nullptr);
   if (spec && !spec->page_script.empty()) {
     add_script(content_.get(), spec->page_script, WEBKIT_USER_CONTENT_INJECT_TOP_FRAME, nullptr);
@@ -132,7 +133,7 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   } else {
-    gtk_window_set_default_size(window_, 900, 700);
+    gtk_window_set_default_size(window_, static_cast<int>(names::popup_width), static_cast<int>(names::popup_height));
   }
   // The window paints the loader's colour before the web view's first frame.
   GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
@@ -242,11 +243,9 @@ void WebWindow::snapshot(std::string path, std::function<void(bool)> done) {
       web_view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Request> request(static_cast<Request*>(data));
-        cairo_surface_t* surface =
-            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr);
-        bool ok = surface &&
-                  cairo_surface_write_to_png(surface, request->path.c_str()) == CAIRO_STATUS_SUCCESS;
-        if (surface) cairo_surface_destroy(surface);
+        CairoSurfacePtr surface(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+        const bool ok = surface && cairo_surface_write_to_png(surface.get(), request->path.c_str()) ==
+                                       CAIRO_STATUS_SUCCESS;
         request->done(ok);
       },
       request);

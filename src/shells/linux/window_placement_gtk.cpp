@@ -6,7 +6,7 @@
 #include <gdk/gdkwayland.h>
 #endif
 
-#include "shells/linux/edge.h"
+#include "base/edge.h"
 
 namespace orvanta::linux_shell {
 namespace {

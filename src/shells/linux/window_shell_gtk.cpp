@@ -1,8 +1,8 @@
 #include "shells/linux/window_shell_gtk.h"
 
 #include "base/app_origin.h"
+#include "base/edge.h"
 #include "base/names.h"
-#include "shells/linux/edge.h"
 #include "shells/linux/icon.h"
 #include "shells/linux/web_context.h"
 #include "shells/linux/window_activation.h"
@@ -96,8 +96,7 @@ void GtkWindowShell::on_window_destroyed(WebWindow* window) {
       break;
     }
   }
-  // When no window is left the application ends, as any desktop program does.
-  if (windows_.empty() && events_) g_main_loop_quit(loop_.get());
+  if (windows_.empty() && events_) at_edge("last window", [this] { events_->on_last_window_closed(); });
 }
 
 Status GtkWindowShell::set_launcher_count(std::uint32_t count) { return launcher_.update(count); }

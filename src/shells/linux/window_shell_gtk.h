@@ -57,7 +57,8 @@ class GtkWindowShell final : public WindowShell, public WindowHost, public Activ
   void begin_activation(std::string token) override { activation_token_ = std::move(token); }
   void end_activation() override;
 
-  // Runs the loop until exit() or until the last window is gone; answers the exit status.
+  // Runs the loop until exit() (which the core also calls once the last window is gone);
+  // answers the exit status.
   int run();
 
   WebWindow* main_window();

@@ -1,7 +1,8 @@
 // Page side of the command bridge in WebView2, in every frame. The window answers only the
 // top-level document's messages, and takes the caller's address from WebView2 itself, never
 // from the message; a frame's calls are refused right here, so every call still gets exactly
-// one answer. The refusal's two parts are filled in by the shell from the core's names.
+// one answer. The texts it answers with on its own are filled in from the core's
+// (with_bridge_texts), so both shells' pages read the same words.
 //
 // It shares its world with the page, whose scripts may replace any built-in later (old
 // libraries replace JSON.stringify, array and string methods, even the web view's own
@@ -71,7 +72,7 @@
         text = stringify(record({ cmd: name, args: args === undefined ? create(null) : args }));
       } catch (e) {
         // Arguments too deep (or otherwise impossible) to encode: still one answer per call.
-        reject(new Fault('invalid args for command `' + name + '`: cannot be encoded'));
+        reject(new Fault('@UNENCODABLE_PREFIX@' + name + '@UNENCODABLE_SUFFIX@'));
         return;
       }
       var id = next++;

@@ -19,8 +19,8 @@
 #include <type_traits>
 #include <utility>
 
+#include "base/edge.h"
 #include "ports/error.h"
-#include "shells/windows/edge.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/win32_handles.h"
 

@@ -6,14 +6,13 @@
 #include <system_error>
 #include <vector>
 
-#include "shells/windows/edge.h"
+#include "base/edge.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
 
 namespace orvanta::windows_shell {
 namespace {
 
-using windows_shell::at_edge;
 using windows_shell::to_wide;
 
 // Our own button ids, clear of IDOK, IDCANCEL and the other common ones.

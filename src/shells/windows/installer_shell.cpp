@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <string>
 
+#include "base/names.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/win32_handles.h"
@@ -60,7 +61,7 @@ class PackageFile {
     if (const HRESULT made = CoCreateGuid(&guid); FAILED(made)) return fail_hresult("installer", "CoCreateGuid", made);
     wchar_t guid_text[40];
     StringFromGUID2(guid, guid_text, 40);
-    const std::filesystem::path folder = root / (std::wstring(L"orvanta-update-") + guid_text);
+    const std::filesystem::path folder = root / (to_wide(names::update_folder_prefix) + guid_text);
     // Fails when the folder exists: it is ours only if we made it.
     if (!CreateDirectoryW(folder.c_str(), nullptr)) return fail_last_error("installer", "CreateDirectoryW");
     folder_ = folder;

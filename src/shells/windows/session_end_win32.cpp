@@ -1,6 +1,6 @@
 #include "shells/windows/session_end_win32.h"
 
-#include "shells/windows/edge.h"
+#include "base/edge.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/window_class.h"
 

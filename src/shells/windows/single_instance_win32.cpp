@@ -2,9 +2,9 @@
 
 #include <limits>
 
+#include "base/edge.h"
 #include "instance/handover.h"
 #include "instance/instance_names.h"
-#include "shells/windows/edge.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
 

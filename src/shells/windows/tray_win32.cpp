@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "shells/windows/edge.h"
+#include "base/edge.h"
 #include "shells/windows/icon.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"

@@ -8,6 +8,7 @@
 #include "base/log.h"
 #include "base/names.h"
 #include "base/text.h"
+#include "bridge/command_bridge.h"
 #include "build_config.h"
 #include "shells/windows/app_assets.h"
 #include "shells/windows/page_message.h"
@@ -26,10 +27,7 @@ namespace {
 const std::wstring& bridge_shim_source() {
   static const std::wstring source = [] {
     const auto bytes = embedded::bridge_shim_js();
-    std::string text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
-    replace_all(text, "@REFUSAL_PREFIX@", names::refusal_prefix);
-    replace_all(text, "@REFUSAL_SUFFIX@", names::refusal_suffix);
-    return to_wide(text);
+    return to_wide(with_bridge_texts(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   }();
   return source;
 }
@@ -186,10 +184,8 @@ Status WebViewSession::configure() {
   settings->put_AreDevToolsEnabled(build::test_hooks ? TRUE : FALSE);
 
   if (auto controller2 = controller_.as<ICoreWebView2Controller2>(IID_ICoreWebView2Controller2)) {
-    const std::uint32_t rgba = spec_.background_rgba;
-    controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{
-        static_cast<BYTE>(rgba & 0xFF), static_cast<BYTE>((rgba >> 24) & 0xFF),
-        static_cast<BYTE>((rgba >> 16) & 0xFF), static_cast<BYTE>((rgba >> 8) & 0xFF)});
+    const RgbaChannels c = rgba_channels(spec_.background_rgba);
+    controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{c.alpha, c.red, c.green, c.blue});
   }
 
   if (const HRESULT added = web_view_->AddScriptToExecuteOnDocumentCreated(bridge_shim_source().c_str(), nullptr);

@@ -1,8 +1,9 @@
 #include "shells/windows/web_window.h"
 
+#include "base/edge.h"
 #include "base/log.h"
 #include "base/names.h"
-#include "shells/windows/edge.h"
+#include "geometry/geometry_store.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/window_resources.h"
@@ -29,9 +30,8 @@ SIZE frame_size(std::uint32_t width, std::uint32_t height, DWORD style, UINT dpi
 }
 
 constexpr DWORD window_style = WS_OVERLAPPEDWINDOW;
-// A pop-up whose page names no size gets a client area of this many logical pixels.
-constexpr std::uint32_t popup_width = 900;
-constexpr std::uint32_t popup_height = 700;
+using names::popup_height;
+using names::popup_width;
 
 // Where a pop-up goes: the size and place its page asked for through window.open's features
 // (in logical pixels, scaled at the opener's monitor), else the default size centred on the
@@ -65,8 +65,8 @@ RECT popup_frame(ICoreWebView2NewWindowRequestedEventArgs& args, HWND opener) {
       GetMonitorInfoW(primary, &monitor);
       opener_frame = monitor.rcWork;
     }
-    corner = POINT{opener_frame.left + ((opener_frame.right - opener_frame.left) - outer.cx) / 2,
-                   opener_frame.top + ((opener_frame.bottom - opener_frame.top) - outer.cy) / 2};
+    const ScreenPoint centred = centred_in(monitor_area(opener_frame), pixel_size(outer));
+    corner = POINT{centred.x, centred.y};
   }
   return RECT{corner.x, corner.y, corner.x + outer.cx, corner.y + outer.cy};
 }
@@ -101,10 +101,8 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& ho
   monitor.cbSize = sizeof monitor;
   GetMonitorInfoW(primary, &monitor);
   const SIZE outer = frame_size(spec.width, spec.height, window_style, GetDpiForSystem());
-  const RECT& work = monitor.rcWork;
-  const int x = work.left + ((work.right - work.left) - outer.cx) / 2;
-  const int y = work.top + ((work.bottom - work.top) - outer.cy) / 2;
-  if (auto made = self->create_window(RECT{x, y, x + outer.cx, y + outer.cy}); !made) {
+  const ScreenPoint corner = centred_in(monitor_area(monitor.rcWork), pixel_size(outer));
+  if (auto made = self->create_window(RECT{corner.x, corner.y, corner.x + outer.cx, corner.y + outer.cy}); !made) {
     return std::unexpected(made.error());
   }
   (void)self->session_->navigate(start_url);  // only remembered: the web view does not exist yet
@@ -136,8 +134,8 @@ Status WebView2Window::create_window(const RECT& frame) {
   if (const HRESULT registered = register_window_class(); FAILED(registered)) {
     return fail_hresult("window", "RegisterClassExW", registered);
   }
-  const std::uint32_t rgba = spec_.background_rgba;
-  background_.reset(CreateSolidBrush(RGB((rgba >> 24) & 0xFF, (rgba >> 16) & 0xFF, (rgba >> 8) & 0xFF)));
+  const RgbaChannels c = rgba_channels(spec_.background_rgba);
+  background_.reset(CreateSolidBrush(RGB(c.red, c.green, c.blue)));
   const std::wstring title = to_wide(spec_.title);
   window_.reset(CreateWindowExW(0, window_class_name(), title.c_str(), window_style, frame.left, frame.top,
                                 frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,

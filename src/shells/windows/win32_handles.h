@@ -1,7 +1,9 @@
 // One owner type per Win32 handle kind: move-only, closing with the kind's own function, and
 // knowing the kind's own invalid value (null for most, INVALID_HANDLE_VALUE for files). Beside
 // them the owners that are more than a handle: COM pointers, the COM apartment, a window's
-// device context and an event registration.
+// device context and an event registration. What the shell must release it holds in one of
+// these, so no path (an early return, an error) can leak it or release it twice; the reference
+// count of the COM objects the shell itself implements lives in com_handler.h.
 #pragma once
 
 #include <windows.h>

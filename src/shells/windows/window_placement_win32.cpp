@@ -15,17 +15,22 @@ BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
   MONITORINFO info{};
   info.cbSize = sizeof info;
   if (GetMonitorInfoW(monitor, &info)) {
-    const auto area = [](const RECT& r) {
-      return MonitorArea{r.left, r.top, static_cast<std::uint32_t>(r.right - r.left),
-                         static_cast<std::uint32_t>(r.bottom - r.top)};
-    };
     // rcWork leaves out the task bar and docked application bars.
-    list->push_back(Monitor{area(info.rcMonitor), area(info.rcWork)});
+    list->push_back(Monitor{monitor_area(info.rcMonitor), monitor_area(info.rcWork)});
   }
   return TRUE;
 }
 
 }  // namespace
+
+MonitorArea monitor_area(const RECT& rect) {
+  return MonitorArea{rect.left, rect.top, static_cast<std::uint32_t>(rect.right - rect.left),
+                     static_cast<std::uint32_t>(rect.bottom - rect.top)};
+}
+
+PixelSize pixel_size(const SIZE& size) {
+  return PixelSize{static_cast<std::uint32_t>(size.cx), static_cast<std::uint32_t>(size.cy)};
+}
 
 Result<std::vector<Monitor>> list_monitors() {
   std::vector<Monitor> list;

@@ -51,4 +51,8 @@ class Win32Placement final : public WindowPlacement {
 // The monitors in the order the system lists them.
 Result<std::vector<Monitor>> list_monitors();
 
+// A system rectangle and size as the core's values.
+MonitorArea monitor_area(const RECT& rect);
+PixelSize pixel_size(const SIZE& size);
+
 }  // namespace orvanta::windows_shell

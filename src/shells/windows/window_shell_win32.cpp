@@ -1,9 +1,9 @@
 #include "shells/windows/window_shell_win32.h"
 
 #include "base/app_origin.h"
+#include "base/edge.h"
 #include "base/log.h"
 #include "base/names.h"
-#include "shells/windows/edge.h"
 #include "shells/windows/win32_error.h"
 #include "shells/windows/window_class.h"
 #include "shells/windows/window_resources.h"
@@ -178,8 +178,7 @@ void Win32WindowShell::on_window_destroyed(WebView2Window* window) {
       break;
     }
   }
-  // When no window is left the application ends, as any desktop program does.
-  if (windows_.empty() && events_) end_loop(exit_code_);
+  if (windows_.empty() && events_) at_edge("last window", [this] { events_->on_last_window_closed(); });
 }
 
 int Win32WindowShell::run() {

@@ -37,7 +37,8 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
   // Closes the windows and the tray and drops posted tasks that have not run: after it nothing
   // reaches the application object.
   void detach();
-  // Runs the loop until exit() or until the last window is gone; answers the exit status.
+  // Runs the loop until exit() (which the core also calls once the last window is gone);
+  // answers the exit status.
   int run();
 
   Win32TrayIcon* tray() { return tray_.get(); }

@@ -1,8 +1,8 @@
-#include "shells/linux/user_dirs.h"
+#include "base/xdg_user_dirs.h"
 
 #include <string>
 
-namespace orvanta::linux_shell {
+namespace orvanta {
 namespace {
 
 void skip_blanks(std::string_view& s) {
@@ -26,8 +26,13 @@ std::optional<std::string> unquote(std::string_view s) {
   return std::nullopt;
 }
 
-std::optional<std::filesystem::path> value_of(std::string_view line, std::string_view key,
-                                              const std::filesystem::path& home) {
+// "…/Downloads/" and "…/Downloads" are the same folder.
+std::string without_final_slashes(std::string folder) {
+  while (folder.size() > 1 && folder.back() == '/') folder.pop_back();
+  return folder;
+}
+
+std::optional<std::string> value_of(std::string_view line, std::string_view key, std::string_view home) {
   skip_blanks(line);
   if (!line.starts_with(key)) return std::nullopt;
   line.remove_prefix(key.size());
@@ -38,28 +43,24 @@ std::optional<std::filesystem::path> value_of(std::string_view line, std::string
   auto value = unquote(line);
   if (!value) return std::nullopt;
   std::string_view rest = *value;
-  std::filesystem::path folder;
   if (rest.starts_with("$HOME") && (rest.size() == 5 || rest[5] == '/')) {
     rest.remove_prefix(5);
     while (rest.starts_with('/')) rest.remove_prefix(1);
-    folder = rest.empty() ? home : home / rest;
-  } else if (rest.starts_with('/')) {
-    folder = rest;
-  } else {
-    return std::nullopt;
+    std::string folder = without_final_slashes(std::string(home));
+    if (!rest.empty()) {
+      if (!folder.ends_with('/')) folder += '/';
+      folder += rest;
+    }
+    return without_final_slashes(std::move(folder));
   }
-  // "…/Downloads/" and "…/Downloads" are the same folder.
-  if (!folder.has_filename() && folder.has_parent_path() && folder != folder.root_path()) {
-    folder = folder.parent_path();
-  }
-  return folder;
+  if (rest.starts_with('/')) return without_final_slashes(std::string(rest));
+  return std::nullopt;
 }
 
 }  // namespace
 
-std::optional<std::filesystem::path> user_dir_from(std::string_view text, std::string_view key,
-                                                   const std::filesystem::path& home) {
-  std::optional<std::filesystem::path> found;
+std::optional<std::string> user_dir_from(std::string_view text, std::string_view key, std::string_view home) {
+  std::optional<std::string> found;
   while (!text.empty()) {
     const auto end = text.find('\n');
     const std::string_view line = text.substr(0, end);
@@ -69,4 +70,4 @@ std::optional<std::filesystem::path> user_dir_from(std::string_view text, std::s
   return found;
 }
 
-}  // namespace orvanta::linux_shell
+}  // namespace orvanta

@@ -1,13 +1,12 @@
-// Writing freedesktop .desktop files: Exec-line quoting and the atomic write.
+// Text for freedesktop desktop entries (.desktop files): an Exec line's arguments and what the
+// file can hold at all. Used for the autostart entry and the URL scheme's handler entry; the
+// Windows counterpart is windows_command_line.h.
 #pragma once
 
-#include <filesystem>
 #include <string>
 #include <string_view>
 
-#include "ports/error.h"
-
-namespace orvanta::linux_shell {
+namespace orvanta {
 
 // One Exec argument, quoted by the Desktop Entry rules when it needs it, then escaped for the
 // file's string type.
@@ -17,7 +16,4 @@ std::string exec_argument(std::string_view argument);
 // characters other than the escapable tab and line breaks.
 bool fits_desktop_entry(std::string_view text);
 
-// The full path of the running program.
-Result<std::filesystem::path> running_executable();
-
-}  // namespace orvanta::linux_shell
+}  // namespace orvanta

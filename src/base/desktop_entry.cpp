@@ -1,12 +1,10 @@
-#include "shells/linux/desktop_entry.h"
+#include "base/desktop_entry.h"
 
 #include <algorithm>
-#include <array>
-#include <unistd.h>
 
 #include "base/text.h"
 
-namespace orvanta::linux_shell {
+namespace orvanta {
 
 std::string exec_argument(std::string_view argument) {
   constexpr std::string_view reserved = " \t\n\r\"'\\><~|&;$*?#()`=%";
@@ -45,11 +43,4 @@ bool fits_desktop_entry(std::string_view text) {
   });
 }
 
-Result<std::filesystem::path> running_executable() {
-  std::array<char, 4096> buffer{};
-  const ssize_t n = ::readlink("/proc/self/exe", buffer.data(), buffer.size() - 1);
-  if (n <= 0) return fail("executable", "cannot determine the program path");
-  return std::filesystem::path(std::string(buffer.data(), static_cast<std::size_t>(n)));
-}
-
-}  // namespace orvanta::linux_shell
+}  // namespace orvanta

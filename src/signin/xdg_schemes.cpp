@@ -1,10 +1,10 @@
-#include "shells/linux/scheme_entry.h"
+#include "signin/xdg_schemes.h"
 
 #include <vector>
 
-#include "shells/linux/desktop_entry.h"
+#include "base/desktop_entry.h"
 
-namespace orvanta::linux_shell {
+namespace orvanta {
 namespace {
 
 constexpr std::string_view defaults_group = "[Default Applications]";
@@ -107,4 +107,4 @@ std::string with_default_handler(std::string_view mimeapps, std::string_view mim
   return out;
 }
 
-}  // namespace orvanta::linux_shell
+}  // namespace orvanta

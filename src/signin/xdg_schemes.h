@@ -1,13 +1,13 @@
 // The texts behind our URL-scheme registration on a freedesktop desktop: the desktop entry
 // that names the running program as the scheme's handler, and the user's mimeapps.list with
-// that entry made the scheme's default. Pure text work, so the rules are tested without a
-// desktop.
+// that entry made the scheme's default. Pure text, beside the Windows registration's values
+// (registry_schemes.h); the Linux shell reads and writes the files.
 #pragma once
 
 #include <string>
 #include <string_view>
 
-namespace orvanta::linux_shell {
+namespace orvanta {
 
 struct SchemeHandler {
   std::string name;        // the product name
@@ -36,4 +36,4 @@ bool is_scheme_handler_entry(std::string_view text, const SchemeHandler& handler
 std::string with_default_handler(std::string_view mimeapps, std::string_view mime_type,
                                  std::string_view desktop_id);
 
-}  // namespace orvanta::linux_shell
+}  // namespace orvanta
