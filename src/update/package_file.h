@@ -52,8 +52,9 @@ class PackageFile final : public BodySink {
 };
 
 // Removes the folders earlier runs left below `root` ("update-*": a run that ended while a
-// download waited for its answer, or crashed). Called before the first download of a run, when
-// none of them can be in use by this one.
+// download waited for its answer or crashed, an installer done with its file). Called at the
+// first check of a run, when none of them is this run's; one an installer still runs from
+// cannot be removed on Windows and stays for a later run.
 void remove_package_leftovers(const std::filesystem::path& root);
 
 }  // namespace orvanta::update

@@ -49,16 +49,17 @@ void UpdateTask::run(std::stop_token stop) {
 }
 
 void UpdateTask::cycle(std::stop_token stop) {
+  // Nothing of this run is in the package folder yet: whatever is, an earlier run left behind
+  // (a declined update at its end, a crash, an installer that has finished with its file).
+  if (!leftovers_removed_) {
+    if (auto folder = services_.installer.package_folder()) remove_package_leftovers(*folder);
+    leftovers_removed_ = true;
+  }
   auto found = check(settings_, services_.http, stop);
   if (!logged("update", "checking for an update", found) || !*found) return;
   log_milestone("update", "version " + (*found)->version + " found");
   auto folder = services_.installer.package_folder();
   if (!logged("update", "finding the package folder", folder)) return;
-  // Nothing of this run is there yet: whatever is, an earlier run left behind.
-  if (!leftovers_removed_) {
-    remove_package_leftovers(*folder);
-    leftovers_removed_ = true;
-  }
   auto package = download(settings_, **found, services_.http, *folder, stop);
   if (!logged("update", "downloading version " + (*found)->version, package)) return;
   std::string version = (*found)->version;
