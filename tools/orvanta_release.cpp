@@ -5,13 +5,14 @@
 //
 //   orvanta-release check --manifest FILE|URL [--manifest URL ...] --current VERSION
 //                         [--target windows|linux] [--package FILE] [--download]
-//                         [--pubkey B64] [--stall-timeout SECONDS]
+//                         [--pubkey B64] [--stall-timeout SECONDS] [--max-package-bytes N]
 //   orvanta-release verify --pubkey B64 --signature B64 --version V FILE
 //
 // check prints "update <version> <target-key>" ("any" for a manifest without platforms) or
 // "no update" as its first line and exits 0; errors go to standard error with exit 1.
 #include <algorithm>
 #include <charconv>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <map>
@@ -34,7 +35,7 @@ constexpr std::string_view usage_text =
     "usage:\n"
     "  orvanta-release check --manifest FILE|URL [--manifest URL ...] --current VERSION\n"
     "                        [--target windows|linux] [--package FILE] [--download]\n"
-    "                        [--pubkey B64] [--stall-timeout SECONDS]\n"
+    "                        [--pubkey B64] [--stall-timeout SECONDS] [--max-package-bytes N]\n"
     "  orvanta-release verify --pubkey B64 --signature B64 --version V FILE\n";
 
 int usage(std::string_view problem) {
@@ -90,7 +91,8 @@ std::optional<std::string> option(const Arguments& args, const std::string& name
 
 int run_check(const Arguments& args) {
   static const std::vector<std::string> known = {"--manifest", "--current", "--target", "--package",
-                                                 "--download", "--pubkey", "--stall-timeout"};
+                                                 "--download", "--pubkey", "--stall-timeout",
+                                                 "--max-package-bytes"};
   for (const auto& [name, value] : args.options)
     if (std::find(known.begin(), known.end(), name) == known.end()) return usage("unknown option " + name);
   if (!args.files.empty()) return usage("unexpected argument " + args.files.front());
@@ -115,6 +117,13 @@ int run_check(const Arguments& args) {
     if (ec != std::errc() || end != stall->data() + stall->size() || seconds == 0)
       return usage("--stall-timeout takes a whole number of seconds");
     settings.stall_timeout = std::chrono::seconds(seconds);
+  }
+  if (auto cap = option(args, "--max-package-bytes")) {
+    std::uint64_t bytes = 0;
+    auto [end, ec] = std::from_chars(cap->data(), cap->data() + cap->size(), bytes);
+    if (ec != std::errc() || end != cap->data() + cap->size() || bytes == 0)
+      return usage("--max-package-bytes takes a whole number of bytes");
+    settings.max_package_bytes = bytes;
   }
 
   auto http = linux_shell::make_http_client();
@@ -142,9 +151,13 @@ int run_check(const Arguments& args) {
     std::cout << "verified " << *package << "\n";
   }
   if (option(args, "--download")) {
-    auto bytes = download(settings, update, *http);
-    if (!bytes) return failed(bytes.error());
-    std::cout << "downloaded " << bytes->size() << " bytes, verified\n";
+    // The package streams into a private file below the temporary folder, removed at the end.
+    std::error_code error;
+    auto temp = std::filesystem::temp_directory_path(error);
+    if (error) temp = "/tmp";
+    auto package = download(settings, update, *http, temp / "orvanta-release");
+    if (!package) return failed(package.error());
+    std::cout << "downloaded " << package->size() << " bytes, verified\n";
   }
   return 0;
 }

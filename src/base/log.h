@@ -4,8 +4,14 @@
 // Nothing logged may carry a secret: no verifier, code, cookie or token. Every text passes
 // through without_secrets(), which keeps an address's origin and path and drops its query,
 // fragment and user information, where sign-in codes and verifiers travel.
+//
+// A line that comes again, the same, within a second of being written is counted instead and
+// written once with its count ("... (repeated 41 times)") when another line comes, when the
+// second is over, or when the log is removed.
 #pragma once
 
+#include <chrono>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -14,7 +20,11 @@
 
 namespace orvanta {
 
-void install_log(Log* log);
+// Where the log reads the time for counting repeated lines: the steady clock unless a test
+// gives its own.
+using LogTime = std::function<std::chrono::steady_clock::time_point()>;
+
+void install_log(Log* log, LogTime now = {});
 
 void log_milestone(std::string_view component, std::string_view text);
 // "<what>: <code>: <message>", at failure level.
@@ -28,13 +38,15 @@ bool logged(std::string_view component, std::string_view what, const std::expect
 }
 
 // `text` with every address cut to its origin and path: "https://host/p?code=1#x" becomes
-// "https://host/p?…", and "user:pass@" is dropped.
+// "https://host/p?…", and "user:pass@" is dropped. It fails closed: an address it cannot read
+// (cut short, broken by a stray character, a port that is no number) keeps its scheme alone,
+// "https:", and one without even a scheme ("//host/x", "1http://...") becomes "[address]".
 std::string without_secrets(std::string_view text);
 
 // Installs `log` for the life of this object.
 class InstalledLog {
  public:
-  explicit InstalledLog(Log& log) { install_log(&log); }
+  explicit InstalledLog(Log& log, LogTime now = {}) { install_log(&log, std::move(now)); }
   ~InstalledLog() { install_log(nullptr); }
   InstalledLog(const InstalledLog&) = delete;
   InstalledLog& operator=(const InstalledLog&) = delete;

@@ -52,8 +52,4 @@ inline constexpr std::string_view refusal_suffix = " not allowed by ACL";
 inline constexpr std::string_view unencodable_prefix = "invalid args for command `";
 inline constexpr std::string_view unencodable_suffix = "`: cannot be encoded";
 
-// The private folder an installer makes for a verified update package, in the system's
-// temporary folder, has a name that begins with this, so whoever finds one knows what it is.
-inline constexpr std::string_view update_folder_prefix = "orvanta-update-";
-
 }  // namespace orvanta::names

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <span>
 #include <stop_token>
 #include <string>
 #include <utility>
@@ -14,6 +15,14 @@
 #include "ports/error.h"
 
 namespace orvanta {
+
+// Where a streamed body goes, piece by piece as it arrives.
+class BodySink {
+ public:
+  virtual ~BodySink() = default;
+  // An error ends the transfer, and the request answers with it.
+  virtual Status write(std::span<const std::uint8_t> piece) = 0;
+};
 
 struct HttpRequest {
   std::string url;
@@ -26,7 +35,14 @@ struct HttpRequest {
   std::chrono::seconds total_timeout{0};
   // Requesting a stop ends the transfer within about a second (error "cancelled").
   std::stop_token stop;
+  // When set, the body of a 2xx answer goes here as it arrives, in pieces of at most
+  // `max_body_piece` bytes, and the response's body stays empty; the body of any other answer
+  // is dropped. A body of any size then costs a piece of memory, and `max_body_bytes` is held
+  // while it arrives: the transfer ends at the first byte past it.
+  BodySink* body_sink = nullptr;
 };
+
+inline constexpr std::size_t max_body_piece = 64 * 1024;
 
 struct HttpResponse {
   long status = 0;
@@ -38,7 +54,7 @@ class HttpClient {
  public:
   virtual ~HttpClient() = default;
   // Error codes: "network" (no connection, TLS, time-out), "too-large" (body over the cap),
-  // "cancelled" (the request's stop token fired).
+  // "cancelled" (the request's stop token fired), or the body sink's own error.
   virtual Result<HttpResponse> get(const HttpRequest& request) = 0;
 };
 

@@ -1,8 +1,7 @@
-// The system's installer for an update package the core has verified.
+// The system's installer for an update package the core has downloaded and verified.
 #pragma once
 
-#include <cstdint>
-#include <span>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -13,13 +12,16 @@ namespace orvanta {
 class Installer {
  public:
   virtual ~Installer() = default;
-  // Writes `package` to a new private temporary file and starts the system's installer on it,
-  // without waiting for it. The installer starts the application again with `restart_args` (the
-  // process's own arguments, without the program path) once it is done. Answers success as soon
-  // as the installer runs; the caller then ends the process. An error means nothing was
-  // started and nothing of the package is left behind.
-  virtual Status install(std::span<const std::uint8_t> package,
-                         const std::vector<std::string>& restart_args) = 0;
+  // The folder where packages are downloaded and wait for their installation: one of the
+  // application's own, private to this user. Each package gets a folder of its own below it.
+  virtual Result<std::filesystem::path> package_folder() = 0;
+  // Starts the system's installer on `package`, the very file the caller verified (in a folder
+  // of its own below package_folder()), without waiting for it. The installer starts the
+  // application again with `restart_args` (the process's own arguments, without the program
+  // path) once it is done. Answers success as soon as the installer runs: the file and its
+  // folder are then the installer's, and the caller ends the process. An error means nothing
+  // was started, and the file is still the caller's.
+  virtual Status install(const std::filesystem::path& package, const std::vector<std::string>& restart_args) = 0;
 };
 
 }  // namespace orvanta

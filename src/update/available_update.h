@@ -1,11 +1,11 @@
 // What an update check found, and the pair the update task keeps until the user answers: the
-// find and its verified package bytes.
+// find and its verified package file.
 #pragma once
 
-#include <cstdint>
 #include <optional>
 #include <string>
-#include <vector>
+
+#include "update/package_file.h"
 
 namespace orvanta::update {
 
@@ -19,11 +19,11 @@ struct AvailableUpdate {
   std::optional<std::string> pub_date;
 };
 
-// A downloaded update waiting for the user's answer; the bytes passed verification when they
-// were stored and are verified once more before they are installed.
+// A downloaded update waiting for the user's answer; the file passed verification when it was
+// stored and is verified once more right before the installer is started on it.
 struct PendingUpdate {
   AvailableUpdate update;
-  std::vector<std::uint8_t> package;
+  PackageFile package;
 };
 
 }  // namespace orvanta::update

@@ -49,15 +49,24 @@ void UpdateTask::run(std::stop_token stop) {
 }
 
 void UpdateTask::cycle(std::stop_token stop) {
+  // Nothing of this run is in the package folder yet: whatever is, an earlier run left behind
+  // (a declined update at its end, a crash, an installer that has finished with its file).
+  if (!leftovers_removed_) {
+    if (auto folder = services_.installer.package_folder()) remove_package_leftovers(*folder);
+    leftovers_removed_ = true;
+  }
   auto found = check(settings_, services_.http, stop);
   if (!logged("update", "checking for an update", found) || !*found) return;
   log_milestone("update", "version " + (*found)->version + " found");
-  auto package = download(settings_, **found, services_.http, stop);
+  auto folder = services_.installer.package_folder();
+  if (!logged("update", "finding the package folder", folder)) return;
+  auto package = download(settings_, **found, services_.http, *folder, stop);
   if (!logged("update", "downloading version " + (*found)->version, package)) return;
   std::string version = (*found)->version;
   // Replaces any earlier find: every open question acts on the latest one.
-  with_pending([&](std::optional<PendingUpdate>& pending) {
-    pending = PendingUpdate{std::move(**found), std::move(*package)};
+  // The earlier find's file is removed after the lock is let go.
+  auto earlier = with_pending([&](std::optional<PendingUpdate>& pending) {
+    return std::exchange(pending, PendingUpdate{std::move(**found), std::move(*package)});
   });
   window_shell_.post([self = std::weak_ptr(self_), version = std::move(version)] {
     if (auto task = self.lock()) (*task)->ask(version);
@@ -82,16 +91,19 @@ void UpdateTask::install() {
   if (!taken) return;  // an earlier acceptance took it
   // From here on a close request closes the window, even if the installation fails.
   quitting_.begin();
-  // Nothing is installed that was not verified in this very step.
+  // Nothing is installed that was not verified in this very step, from the very file the
+  // installer is started on.
   const std::string& version = taken->update.version;
-  if (!logged("update", "verifying version " + version, verify(settings_, taken->update, taken->package))) {
+  if (!logged("update", "verifying version " + version,
+              verify_file(settings_, taken->update, taken->package.path()))) {
     return;
   }
   log_milestone("update", "version " + version + " verified");
   if (!logged("update", "installing version " + version,
-              services_.installer.install(taken->package, services_.restart_args))) {
-    return;
+              services_.installer.install(taken->package.path(), services_.restart_args))) {
+    return;  // the file goes with `taken`
   }
+  taken->package.hand_over();
   log_milestone("update", "version " + version + " installing; the application ends");
   quitting_.quit();
 }

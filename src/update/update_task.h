@@ -1,7 +1,8 @@
 // The update task: one background thread that checks for a new version 20 seconds after start
 // and then 6 hours after the end of each cycle; downloads and verifies what it finds, keeps it
-// as its pending update and asks the user, through the loop, whether to restart now. The
-// install step runs on the loop thread when the user accepts.
+// as its pending update (a private file below the installer's package folder) and asks the user,
+// through the loop, whether to restart now. The install step runs on the loop thread when the
+// user accepts.
 //
 // Everything that goes wrong is silent: the user only ever sees the restart question.
 #pragma once
@@ -82,6 +83,7 @@ class UpdateTask {
   // install step on the loop thread takes it. Reached through `with_pending` only.
   std::mutex pending_mutex_;
   std::optional<PendingUpdate> pending_;
+  bool leftovers_removed_ = false;  // the task's thread's
   // Closures posted to the loop and answers from dialogs hold a weak reference to this, so
   // none of them reaches a task that is gone.
   std::shared_ptr<UpdateTask*> self_;

@@ -155,22 +155,27 @@ CheckResult decide(const UpdateSettings& settings, std::string_view manifest_jso
   return update;
 }
 
-Result<std::vector<std::uint8_t>> download(const UpdateSettings& settings, const AvailableUpdate& update,
-                                           HttpClient& http, std::stop_token stop) {
+Result<PackageFile> download(const UpdateSettings& settings, const AvailableUpdate& update, HttpClient& http,
+                             const std::filesystem::path& folder, std::stop_token stop) {
   if (auto ready = prepare(settings); !ready) return std::unexpected(ready.error());
   auto address = url::Url::parse(update.url);
   if (!address || address->scheme() != "https")
     return fail("not-https", "the package address is not an https URL: " + quote_untrusted(update.url));
+  auto file = PackageFile::create(folder);
+  if (!file) return std::unexpected(file.error());
   HttpRequest request = request_for(settings, address->href(), "application/octet-stream", std::move(stop));
   request.max_body_bytes = settings.max_package_bytes;
   request.total_timeout = settings.package_timeout;
+  request.body_sink = &*file;
   auto response = fetch_following_https(http, std::move(request));
   if (!response) return std::unexpected(response.error());
   if (!is_success(response->status))
     return fail("download-status", std::string(download_failed) + std::to_string(response->status));
-  if (auto verified = verify(settings, update, response->body); !verified)
+  if (auto finished = file->finish(); !finished) return std::unexpected(finished.error());
+  // The bytes as they are on disk are the ones checked, and the ones the installer will run.
+  if (auto verified = verify_file(settings, update, file->path()); !verified)
     return std::unexpected(verified.error());
-  return std::move(response->body);
+  return std::move(*file);
 }
 
 namespace {

@@ -1,6 +1,7 @@
 // Check, download and verify: the update protocol against the dashboard's update endpoint.
 // Plain functions of the settings and an HttpClient, so the update task, the release checker
-// and the tests all run the same code. Nothing here writes to disk or shows anything.
+// and the tests all run the same code. Nothing here shows anything; the one thing written to
+// disk is the package, into a private file of its own (package_file.h).
 #pragma once
 
 #include <chrono>
@@ -16,6 +17,7 @@
 #include "ports/error.h"
 #include "ports/http_client.h"
 #include "update/available_update.h"
+#include "update/package_file.h"
 #include "update/update_target.h"
 
 namespace orvanta {
@@ -37,6 +39,8 @@ struct UpdateSettings {
   // trickles a byte now and then from holding the download open for ever.
   std::chrono::seconds package_timeout{2 * 3600};
   std::uint64_t max_manifest_bytes = 1ull << 20;
+  // The manifest says nothing of a package's size, so this is the bound a package is held to
+  // while it arrives: the download ends at the first byte past it.
   std::uint64_t max_package_bytes = 512ull << 20;
 };
 
@@ -55,18 +59,20 @@ CheckResult check(const UpdateSettings& settings, HttpClient& http, std::stop_to
 // this build's target keys.
 CheckResult decide(const UpdateSettings& settings, std::string_view manifest_json);
 
-// Fetches the package into memory and verifies it; the bytes come back only when verified.
-Result<std::vector<std::uint8_t>> download(const UpdateSettings& settings, const AvailableUpdate& update,
-                                           HttpClient& http, std::stop_token stop = {});
+// Streams the package into a new private file below `folder` and verifies the file as it is on
+// disk; the file comes back only when verified, and is removed otherwise.
+Result<PackageFile> download(const UpdateSettings& settings, const AvailableUpdate& update, HttpClient& http,
+                             const std::filesystem::path& folder, std::stop_token stop = {});
 
 // The minisign check of package bytes against the settings' key, plus the signed-version
 // rule: a "version:" field in the trusted comment must name the announced version.
 Status verify(const UpdateSettings& settings, const AvailableUpdate& update,
               std::span<const std::uint8_t> package);
 
-// The same check on a package file, for the release checker: an "ED" package is hashed slice
-// by slice as it is read; an "Ed" package is read whole, since its signature covers the bytes
-// themselves. Error code "file" when it cannot be read.
+// The same check on a package file, for the update task and the release checker: an "ED"
+// package is hashed slice by slice as it is read; an "Ed" package is read whole, since its
+// signature covers the bytes themselves (minisign signs "ED" unless told otherwise). Error
+// code "file" when it cannot be read.
 Status verify_file(const UpdateSettings& settings, const AvailableUpdate& update,
                    const std::filesystem::path& package);
 

@@ -83,13 +83,17 @@ def test_question_accept_install_and_restart(new_app, newer_version_announced):
     pkexec.write_text(STAND_IN_PKEXEC)
     pkexec.chmod(0o755)
     args = ["--hidden", "two words"]
-    temp = app.profile.root / "tmp"
-    temp.mkdir()
-    proc = app.start(*args, env={"PATH": f"{app.profile.bin}:{os.environ['PATH']}", "TMPDIR": str(temp)})
+    packages = app.profile.data_dir / "updates"  # where the package waits, in a folder of its own
+    proc = app.start(*args, env={"PATH": f"{app.profile.bin}:{os.environ['PATH']}"})
 
     dialog = wait_for(lambda: proc.poll() is None and question_window(app.display, proc.pid),
                       timeout=60, what="the restart question")
     assert app.window_state() == "unmapped"  # asked over the desktop, the window stays hidden
+    # The package waits in a private folder of its own, as a private file, the one verified.
+    (folder,) = packages.iterdir()
+    assert folder.stat().st_mode & 0o777 == 0o700 and packages.stat().st_mode & 0o777 == 0o700
+    assert (folder / "package").stat().st_mode & 0o777 == 0o600
+    assert (folder / "package").read_bytes() == package
 
     # A screenshot for people to look at (kept in the build folder); taken again until the
     # dialog has drawn itself (more than a couple of colours).
@@ -118,8 +122,7 @@ def test_question_accept_install_and_restart(new_app, newer_version_announced):
     wait_for(record.exists, timeout=30, what="the installer to be started")
     installer_args = record.read_bytes().split(b"\0")[:-1]
     assert installer_args[:4] == [b"/usr/bin/apt-get", b"install", b"--yes", b"--no-remove"]
-    assert installer_args[4].startswith(str(temp).encode() + b"/orvanta-update-")
-    assert installer_args[4].endswith(b".deb") and len(installer_args) == 5
+    assert installer_args[4] == str(folder / "orvanta-studio-update.deb").encode() and len(installer_args) == 5
     assert (app.profile.bin / "installed.deb").read_bytes() == package
 
     # The helper becomes the app again, with the same arguments.
@@ -127,7 +130,7 @@ def test_question_accept_install_and_restart(new_app, newer_version_announced):
     expected = [str(APP).encode(), *(a.encode() for a in args)]
     try:
         wait_for(lambda: process_args(restarted) == expected, timeout=30, what="the app to start again")
-        assert list(temp.iterdir()) == []  # the package went before the restart
+        assert list(packages.iterdir()) == []  # the package went before the restart
     finally:
         if not gone(restarted):
             os.kill(restarted, 15)

@@ -116,12 +116,25 @@ def package(tmp_path_factory, keys):
     return path, keys.sign(path, f"timestamp:1\tfile:{path.name}\tversion:2.0.0")
 
 
+LARGE = 128 << 20  # a package far larger than anything the programs may hold at once
+
+
+@pytest.fixture(scope="module")
+def large_package(tmp_path_factory, keys):
+    """A signed 128 MiB package; its signature names version 2.0.0."""
+    path = tmp_path_factory.mktemp("large") / "orvanta-studio_2.0.0_amd64.deb"
+    with open(path, "wb") as f:
+        for _ in range(LARGE >> 20):
+            f.write(os.urandom(1 << 20))
+    return path, keys.sign(path, f"timestamp:1\tfile:{path.name}\tversion:2.0.0")
+
+
 @pytest.fixture(scope="module", autouse=True)
-def routes(server, package):
+def routes(server, package, large_package):
     path, signature = package
     body = path.read_bytes()
 
-    def manifest(package_path):
+    def manifest(package_path, signature=signature):
         entry = {"url": server.origin + package_path, "signature": signature}
         return ('{"version":"v2.0.0","pub_date":"2024-05-01T12:00:00Z","platforms":{"linux-x86_64-deb":%s}}'
                 % str(entry).replace("'", '"')).encode()
@@ -144,7 +157,24 @@ def routes(server, package):
         for _ in range(MANIFEST_CAP // len(chunk) + 2):
             h.wfile.write(chunk)
 
+    def large_body(h, declared=True):
+        # From the file as it goes out, with or without a declared length.
+        h.send_response(200)
+        if declared:
+            h.send_header("Content-Length", str(LARGE))
+        else:
+            h.send_header("Connection", "close")
+            h.close_connection = True
+        h.end_headers()
+        with open(large_package[0], "rb") as f:
+            while chunk := f.read(1 << 20):
+                h.wfile.write(chunk)
+
     server.routes.update({
+        "/large.json": lambda h: h.answer(200, manifest("/large.deb", large_package[1])),
+        "/large-undeclared.json": lambda h: h.answer(200, manifest("/large-undeclared.deb", large_package[1])),
+        "/large.deb": large_body,
+        "/large-undeclared.deb": lambda h: large_body(h, declared=False),
         "/latest.json": lambda h: h.answer(200, manifest("/package.deb"), [("Content-Type", "application/json")]),
         "/to-missing-package.json": lambda h: h.answer(200, manifest("/gone.deb")),
         "/package.deb": lambda h: h.answer(200, body),
@@ -254,3 +284,72 @@ def test_demo_dashboard_package_passes_with_the_compiled_in_key(server):
         assert result.stdout.splitlines() == ["no update"]
     finally:
         demo_updates.announce(demo_updates.CURRENT)
+
+
+# Runs a command and prints the largest resident set of the processes it waited for, in KiB:
+# a count the kernel keeps, not a timing.
+PEAK = """
+import resource, subprocess, sys
+result = subprocess.run(sys.argv[1:], capture_output=True, text=True)
+sys.stdout.write(result.stdout)
+sys.stderr.write(result.stderr)
+print("peak-kib", resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+sys.exit(result.returncode)
+"""
+
+
+def peak_kib(output):
+    return int(next(line for line in output.splitlines() if line.startswith("peak-kib")).split()[1])
+
+
+@pytest.mark.parametrize("manifest", ["/large.json", "/large-undeclared.json"])
+def test_a_large_package_streams_to_disk_in_a_few_megabytes(server, keys, manifest):
+    args = ["check", "--manifest", server.origin + manifest, "--current", "1.9.3", "--pubkey", keys.setting,
+            "--target", "linux", "--download"]
+    result = subprocess.run([sys.executable, "-c", PEAK, str(TOOL), *args], capture_output=True, text=True,
+                            timeout=300)
+    assert result.returncode == 0, result.stderr
+    assert f"downloaded {LARGE} bytes, verified" in result.stdout
+    # The checker with curl and its TLS library takes about 10 MiB of its own.
+    assert peak_kib(result.stdout) < 32 << 10, result.stdout
+
+
+def netstrings(*fields):
+    return b"".join(b"%d:%s," % (len(f), f) for f in fields)
+
+
+# The helper, given a request to stream, hands the body on in pieces as it comes: its own peak
+# stays a few MiB for a 128 MiB body.
+HELPER_PEAK = """
+import resource, socket, subprocess, sys
+ours, theirs = socket.socketpair()
+helper = subprocess.Popen([sys.argv[1]], stdin=theirs, stdout=theirs)
+theirs.close()
+ours.sendall(sys.stdin.buffer.read())
+ours.shutdown(socket.SHUT_WR)
+total = 0
+while data := ours.recv(1 << 16):
+    total += len(data)
+helper.wait()
+print("answer-bytes", total)
+print("peak-kib", resource.getrusage(resource.RUSAGE_CHILDREN).ru_maxrss)
+"""
+
+
+def test_the_helper_streams_a_large_body_in_a_few_megabytes(server):
+    helper = BUILD / "modules" / "http-fetch"
+    request = netstrings(b"request", (server.origin + "/large.deb").encode(), str(LARGE).encode(), b"30", b"60",
+                         b"0", b"1", b"0")
+    result = subprocess.run([sys.executable, "-c", HELPER_PEAK, str(helper)], input=request, capture_output=True,
+                            timeout=300)
+    assert result.returncode == 0, result.stderr
+    lines = result.stdout.decode().splitlines()
+    assert int(lines[0].split()[1]) > LARGE  # the body and its records' framing
+    assert peak_kib(result.stdout.decode()) < 16 << 10, lines
+
+
+@pytest.mark.parametrize("manifest", ["/large.json", "/large-undeclared.json"])
+def test_a_package_over_the_cap_is_refused_while_it_arrives(server, keys, manifest, tmp_path):
+    result = check(server, keys, manifest, extra=("--download", "--max-package-bytes", str(LARGE // 4)))
+    assert result.returncode == 1, result.stdout
+    assert f"larger than {LARGE // 4} bytes [too-large]" in result.stderr

@@ -1,6 +1,6 @@
-// The Linux update installer: the private package file, and the helper that waits for the
-// application to end, installs through pkexec and starts the application again, run for real
-// with stand-ins for pkexec and for the application.
+// The Linux update installer: the helper that waits for the application to end, installs
+// through pkexec and starts the application again, run for real with stand-ins for pkexec and
+// for the application, on a package file made as the update task makes it.
 #include "shells/linux/installer_deb.h"
 
 #include <gtest/gtest.h>
@@ -16,6 +16,7 @@
 
 #include "support/fake_platform.h"
 #include "support/stand_in_files.h"
+#include "update/package_file.h"
 
 namespace orvanta::linux_shell {
 namespace {
@@ -45,12 +46,6 @@ bool await_file(const fs::path& path) {
   return true;
 }
 
-mode_t mode_of(const fs::path& path) {
-  struct stat info {};
-  ::stat(path.c_str(), &info);
-  return info.st_mode & 07777;
-}
-
 class ScopedPath {
  public:
   explicit ScopedPath(const std::string& value) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
@@ -64,36 +59,10 @@ class ScopedPath {
 
 std::vector<std::uint8_t> bytes_of(std::string_view text) { return {text.begin(), text.end()}; }
 
-TEST(DebInstaller, WritesThePackageToAFreshPrivateFile) {
-  testing::FakeFolders dir;
-  const auto package = bytes_of(std::string(100000, 'p') + "end");
-  auto first = write_private_file(dir.root, "orvanta-studio-", ".deb", package);
-  auto second = write_private_file(dir.root, "orvanta-studio-", ".deb", package);
-  ASSERT_TRUE(first && second);
-  EXPECT_NE(first->parent_path(), second->parent_path());
-  EXPECT_EQ(first->parent_path().parent_path(), dir.root);
-  EXPECT_TRUE(first->filename().string().starts_with("orvanta-studio-"));
-  EXPECT_EQ(first->extension(), ".deb");
-  EXPECT_EQ(mode_of(first->parent_path()), 0700u);
-  EXPECT_EQ(mode_of(*first), 0600u);
-  EXPECT_EQ(read_file(*first), std::string(package.begin(), package.end()));
-}
-
-TEST(DebInstaller, AFailedWriteLeavesNothingBehind) {
-  testing::FakeFolders dir;
-  EXPECT_FALSE(write_private_file(dir.root / "missing", "p-", ".deb", bytes_of("x")));
-
-  // A file size limit stands in for a full disk: the write stops part of the way.
-  ::signal(SIGXFSZ, SIG_IGN);
-  rlimit old{};
-  ::getrlimit(RLIMIT_FSIZE, &old);
-  rlimit small = old;
-  small.rlim_cur = 4096;
-  ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &small), 0);
-  auto written = write_private_file(dir.root, "p-", ".deb", std::vector<std::uint8_t>(65536, 1));
-  ::setrlimit(RLIMIT_FSIZE, &old);
-  ASSERT_FALSE(written);
-  EXPECT_TRUE(fs::is_empty(dir.root));
+update::PackageFile package_file(const fs::path& root, std::span<const std::uint8_t> bytes) {
+  auto file = update::PackageFile::create(root);
+  EXPECT_TRUE(file && file->write(bytes) && file->finish());
+  return std::move(*file);
 }
 
 TEST(DebInstaller, HelperWaitsThenInstallsThroughPkexecAndRestartsWithTheSameArguments) {
@@ -115,7 +84,10 @@ TEST(DebInstaller, HelperWaitsThenInstallsThroughPkexecAndRestartsWithTheSameArg
   ScopedPath path(bin.string() + ":/usr/bin:/bin");
   std::optional<DebInstaller> installer;
   installer.emplace(temp, bin / "app");
-  ASSERT_TRUE(installer->install(package, args));
+  ASSERT_EQ(installer->package_folder(), temp);
+  auto file = package_file(temp, package);
+  ASSERT_TRUE(installer->install(file.path(), args));
+  file.hand_over();
   ASSERT_EQ(std::distance(fs::directory_iterator(temp), fs::directory_iterator()), 1);
   // Nothing happens while the application still runs.
   EXPECT_FALSE(fs::exists(out / "pkexec"));
@@ -126,7 +98,7 @@ TEST(DebInstaller, HelperWaitsThenInstallsThroughPkexecAndRestartsWithTheSameArg
   ASSERT_EQ(pkexec_args.size(), 5u);
   EXPECT_EQ(std::vector<std::string>(pkexec_args.begin(), pkexec_args.begin() + 4),
             (std::vector<std::string>{"/usr/bin/apt-get", "install", "--yes", "--no-remove"}));
-  EXPECT_TRUE(pkexec_args[4].starts_with(temp.string() + "/orvanta-update-"));
+  EXPECT_EQ(fs::path(pkexec_args[4]).parent_path().parent_path(), temp);
   EXPECT_TRUE(pkexec_args[4].ends_with(".deb"));
   EXPECT_EQ(read_file(out / "package"), std::string(package.begin(), package.end()));
   EXPECT_EQ(split_nul(read_file(out / "app")), args);
@@ -138,11 +110,12 @@ TEST(DebInstaller, WithoutPkexecNothingStartsAndNothingIsLeft) {
   testing::FakeFolders dir;
   fs::create_directories(dir.root / "bin");
   ScopedPath path((dir.root / "bin").string());
-  DebInstaller installer(dir.root, dir.root / "bin" / "app");
-  auto started = installer.install(bytes_of("package"), {});
+  DebInstaller installer(dir.root / "updates", dir.root / "bin" / "app");
+  auto file = package_file(dir.root / "updates", bytes_of("package"));
+  auto started = installer.install(file.path(), {});
   ASSERT_FALSE(started);
   EXPECT_EQ(started.error().message, "pkexec is not installed");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir.root), fs::directory_iterator()), 1);  // bin only
+  EXPECT_TRUE(fs::exists(file.path()));  // still the caller's, under its own name
 }
 
 }  // namespace

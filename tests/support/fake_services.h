@@ -25,7 +25,7 @@ struct FakeServices {
   FakeRandom random;
   FakeHttpClient http;
   FakeDialogs dialogs;
-  FakeInstaller installer;
+  FakeInstaller installer{folders.root / "updates"};
   FakeClock clock;
 };
 

@@ -6,7 +6,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <mutex>
 #include <span>
 #include <string>
@@ -72,17 +75,28 @@ class FakeDialogs final : public Dialogs {
   bool fails = false;
 };
 
+// Packages go below `folder` (none set: finding it fails); an installation records the file's
+// path and its bytes as they were when the installer was started on it.
 class FakeInstaller final : public Installer {
  public:
+  FakeInstaller() = default;
+  explicit FakeInstaller(std::filesystem::path packages) : folder(std::move(packages)) {}
   struct Install {
+    std::filesystem::path path;
     std::vector<std::uint8_t> package;
     std::vector<std::string> restart_args;
   };
-  Status install(std::span<const std::uint8_t> package, const std::vector<std::string>& restart_args) override {
-    installs.push_back({{package.begin(), package.end()}, restart_args});
+  Result<std::filesystem::path> package_folder() override {
+    if (folder.empty()) return std::unexpected(fake_error());
+    return folder;
+  }
+  Status install(const std::filesystem::path& package, const std::vector<std::string>& restart_args) override {
+    std::ifstream file(package, std::ios::binary);
+    installs.push_back({package, {std::istreambuf_iterator<char>(file), {}}, restart_args});
     if (fails) return std::unexpected(fake_error());
     return {};
   }
+  std::filesystem::path folder;
   std::vector<Install> installs;  // every attempt, failed ones included
   bool fails = false;
 };

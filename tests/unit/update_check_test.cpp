@@ -3,12 +3,15 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <sstream>
 
 #include "base/settings.h"
 #include "build_config.h"
 #include "support/fake_http_client.h"
+#include "support/fake_platform.h"
 #include "support/minisign_signer.h"
 
 namespace orvanta::update {
@@ -258,18 +261,33 @@ TEST(UpdateCheck, StopsWhenAskedTo) {
   EXPECT_TRUE(http.requests.empty());
 }
 
-TEST(UpdateDownload, ReturnsOnlyVerifiedBytes) {
+std::vector<std::uint8_t> bytes_of(const std::filesystem::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::size_t entries_in(const std::filesystem::path& folder) {
+  std::error_code ignored;
+  std::size_t count = 0;
+  for (auto it = std::filesystem::directory_iterator(folder, ignored); it != std::filesystem::directory_iterator(); ++it)
+    ++count;
+  return count;
+}
+
+TEST(UpdateDownload, KeepsOnlyAVerifiedFile) {
   const std::string package = "package bytes";
   const std::vector<std::uint8_t> bytes(package.begin(), package.end());
   AvailableUpdate update;
   update.version = "2.0.0";
   update.url = "https://dash.test/p.deb";
   update.signature = signer().sign(bytes, "timestamp:1\tversion:2.0.0");
+  testing::FakeFolders dir;
+  const auto folder = dir.root / "updates";
 
   struct Case {
     const char* name;
     Result<HttpResponse> answer;
-    const char* error_code;  // nullptr: the bytes come back
+    const char* error_code;  // nullptr: the file comes back
     const char* message = "";
   };
   const Case cases[] = {
@@ -282,31 +300,70 @@ TEST(UpdateDownload, ReturnsOnlyVerifiedBytes) {
   for (const auto& c : cases) {
     FakeHttpClient http;
     http.answers[update.url] = c.answer;
-    auto result = download(settings_for(), update, http);
+    auto result = download(settings_for(), update, http, folder);
     ASSERT_EQ(http.requests.size(), 1u) << c.name;
     EXPECT_EQ(http.requests[0].headers.front(), (std::pair<std::string, std::string>{"Accept", "application/octet-stream"}));
     EXPECT_EQ(http.requests[0].max_body_bytes, 512ull << 20);
     EXPECT_GT(http.requests[0].total_timeout.count(), 0);
+    EXPECT_NE(http.requests[0].body_sink, nullptr) << c.name;
     if (!c.error_code) {
       ASSERT_TRUE(result) << c.name << ": " << result.error().message;
-      EXPECT_EQ(*result, bytes);
+      EXPECT_EQ(bytes_of(result->path()), bytes);
+      EXPECT_EQ(result->path().parent_path().parent_path(), folder);
     } else {
       ASSERT_FALSE(result) << c.name;
       EXPECT_EQ(result.error().code, c.error_code) << c.name;
       EXPECT_NE(result.error().message.find(c.message), std::string::npos) << c.name << ": " << result.error().message;
+      EXPECT_EQ(entries_in(folder), 0u) << c.name;  // nothing of a refused package is left
     }
   }
   // The text itself is part of the contract.
   FakeHttpClient not_found;
   not_found.answers[update.url] = answer(404);
-  EXPECT_EQ(download(settings_for(), update, not_found).error().message, "Download request failed with status: 404");
+  EXPECT_EQ(download(settings_for(), update, not_found, folder).error().message,
+            "Download request failed with status: 404");
 
   FakeHttpClient http;
   update.url = "http://dash.test/p.deb";
-  auto refused = download(settings_for(), update, http);
+  auto refused = download(settings_for(), update, http, folder);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "not-https");
   EXPECT_TRUE(http.requests.empty());
+}
+
+// A package streams to its file: what the program holds of it at once is one piece, however
+// large it is, and a package over the cap is refused while it arrives, not after.
+TEST(UpdateDownload, StreamsAnyPackageToDiskAndRefusesAnOversizedOneMidStream) {
+  testing::FakeFolders dir;
+  const auto folder = dir.root / "updates";
+  constexpr std::uint64_t size = 8ull << 20;  // 128 pieces
+  std::vector<std::uint8_t> package(size);
+  for (std::uint64_t i = 0; i < size; ++i) package[i] = static_cast<std::uint8_t>((i * 131) >> 7);
+  const auto byte = [&package](std::uint64_t i) { return package[i]; };
+  AvailableUpdate update;
+  update.version = "2.0.0";
+  update.url = "https://dash.test/big.deb";
+  update.signature = signer().sign(package, "timestamp:1\tversion:2.0.0");
+
+  FakeHttpClient http;
+  http.streamed[update.url] = testing::StreamedBody{size, byte};
+  auto result = download(settings_for(), update, http, folder);
+  ASSERT_TRUE(result) << result.error().message;
+  EXPECT_EQ(std::filesystem::file_size(result->path()), size);
+  EXPECT_EQ(http.sent_to_sink, size);
+  EXPECT_LE(http.largest_piece, max_body_piece);
+
+  // The cap, one byte short of the package: refused at the piece that crosses it, with no more
+  // than the cap ever handed on, and no file left.
+  auto settings = settings_for();
+  settings.max_package_bytes = size - 1;
+  FakeHttpClient capped;
+  capped.streamed[update.url] = testing::StreamedBody{size, byte};
+  auto refused = download(settings, update, capped, folder);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().code, "too-large");
+  EXPECT_LT(capped.sent_to_sink, size);
+  EXPECT_EQ(entries_in(folder), 1u);  // the verified one above, only
 }
 
 // Committed files made once by minisign (the secret key was thrown away): the formats as they

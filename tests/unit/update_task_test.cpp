@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 
 #include "support/fake_http_client.h"
 #include "support/fake_platform.h"
@@ -42,6 +45,7 @@ std::string as_text(const std::vector<std::uint8_t>& bytes) { return {bytes.begi
 struct Flow {
   Flow()
       : shell(journal),
+        installer(dir.root / "updates"),
         quitting(shell),
         task(quitting, shell, settings(), UpdateServices{http, dialogs, installer, clock, restart_args},
              UpdateSchedule{20s, 21600s}) {
@@ -86,12 +90,34 @@ struct Flow {
     dialogs.asked[index].on_answer(accept);
   }
 
-  std::optional<PendingUpdate> pending() {
-    return task.with_pending([](const std::optional<PendingUpdate>& slot) { return slot; });
+  // The pending find's version and its file's bytes, when there is one.
+  std::optional<std::string> pending() {
+    return task.with_pending([](const std::optional<PendingUpdate>& slot) {
+      return slot ? std::optional(slot->update.version) : std::nullopt;
+    });
+  }
+  std::filesystem::path pending_file() {
+    return task.with_pending([](const std::optional<PendingUpdate>& slot) {
+      return slot ? slot->package.path() : std::filesystem::path();
+    });
+  }
+  std::vector<std::uint8_t> pending_bytes() {
+    std::ifstream file(pending_file(), std::ios::binary);
+    return {std::istreambuf_iterator<char>(file), {}};
+  }
+  // The package folders below the installer's folder.
+  std::size_t package_folders() {
+    std::error_code ignored;
+    std::size_t count = 0;
+    for (auto it = std::filesystem::directory_iterator(installer.folder, ignored);
+         it != std::filesystem::directory_iterator(); ++it)
+      ++count;
+    return count;
   }
   std::size_t exits() { return std::ranges::count(journal, std::string("shell.exit 0")); }
 
   Journal journal;
+  testing::FakeFolders dir;
   FakeWindowShell shell;
   FakeHttpClient http;
   FakeDialogs dialogs;
@@ -136,8 +162,8 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          f.serve("1.1.0");
          f.cycle();
          ASSERT_TRUE(f.pending());
-         EXPECT_EQ(f.pending()->update.version, "1.1.0");
-         EXPECT_EQ(f.pending()->package, package_of("1.1.0"));
+         EXPECT_EQ(f.pending(), "1.1.0");
+         EXPECT_EQ(f.pending_bytes(), package_of("1.1.0"));
          ASSERT_EQ(f.dialogs.asked.size(), 1u);
          const Question& q = f.dialogs.asked[0].question;
          EXPECT_EQ(q.title, "تحديث Orvanta Studio");
@@ -169,6 +195,8 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          EXPECT_EQ(f.installer.installs[0].restart_args, restart_args);
          EXPECT_EQ(f.exits(), 1u);
          EXPECT_FALSE(f.pending());
+         // The file the installer was started on is the installer's now: it stays.
+         EXPECT_TRUE(std::filesystem::exists(f.installer.installs[0].path));
        }},
       {"an older question accepted after a newer find installs the newer", [](Flow& f) {
          f.serve("1.1.0");
@@ -192,7 +220,12 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
       {"a failed second verification installs nothing and leaves quitting set", [](Flow& f) {
          f.serve("1.1.0");
          f.cycle();
-         f.task.with_pending([](std::optional<PendingUpdate>& slot) { slot->package.back() ^= 1; });
+         {
+           // One byte changed on disk after the download's verification.
+           std::fstream file(f.pending_file(), std::ios::binary | std::ios::in | std::ios::out);
+           file.seekp(-1, std::ios::end);
+           file.put('!');
+         }
          f.answer_question(0, true);
          EXPECT_TRUE(f.installer.installs.empty());
          EXPECT_EQ(f.exits(), 0u);
@@ -207,9 +240,30 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          EXPECT_EQ(f.exits(), 0u);
          EXPECT_TRUE(f.quitting.begun());
          EXPECT_FALSE(f.pending());
+         EXPECT_EQ(f.package_folders(), 0u);  // the package went with the failure
          f.cycle();
          EXPECT_TRUE(f.pending());
          EXPECT_EQ(f.dialogs.asked.size(), 2u);
+       }},
+      {"one package on disk at a time: a newer find's replaces the earlier's, leftovers go first",
+       [](Flow& f) {
+         const auto leftover = f.installer.folder / "update-0123456789abcdef";
+         std::filesystem::create_directories(leftover);
+         std::ofstream(leftover / "package") << "from a run that crashed";
+         f.serve("1.1.0");
+         f.cycle();
+         EXPECT_FALSE(std::filesystem::exists(leftover));
+         const auto first = f.pending_file();
+         f.serve("1.2.0");
+         f.cycle();
+         EXPECT_FALSE(std::filesystem::exists(first));
+         EXPECT_EQ(f.package_folders(), 1u);
+         EXPECT_EQ(f.pending_bytes(), package_of("1.2.0"));
+       }},
+      {"a package that fails its check leaves nothing on disk", [](Flow& f) {
+         f.serve("1.1.0", package_of("1.0.9"));
+         f.cycle();
+         EXPECT_EQ(f.package_folders(), 0u);
        }},
       {"a question that cannot be shown still keeps the find", [](Flow& f) {
          f.dialogs.fails = true;

@@ -9,11 +9,13 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
 
+#include "base/names.h"
 #include "win32_test_support.h"
 
 namespace orvanta::windows_shell {
@@ -195,6 +197,60 @@ TEST_F(DashboardFixture, RefusesBodiesOverTheCapAndPlainHttp) {
   auto refused = client.get(plain);
   ASSERT_FALSE(refused);
   EXPECT_EQ(refused.error().code, "network");
+}
+
+// Counts what reaches it, keeping nothing.
+class CountingSink final : public BodySink {
+ public:
+  Status write(std::span<const std::uint8_t> piece) override {
+    received += piece.size();
+    largest = std::max(largest, piece.size());
+    return {};
+  }
+  std::uint64_t received = 0;
+  std::size_t largest = 0;
+};
+
+// The demo dashboard's update package (128 KiB), streamed: it reaches the sink in pieces and
+// never the response; over the cap it is refused while it arrives; another answer's body is
+// not the one asked for and is left unread.
+TEST_F(DashboardFixture, StreamsABodyToTheSinkPieceByPiece) {
+  WinHttpClient client = test_build_client();
+  ASSERT_TRUE(client.get(request("/desktop-updates/latest.json")));  // the package exists from here
+  const std::string package = "/desktop-updates/orvanta-studio_" + std::string(names::version) + "_amd64.deb";
+  constexpr std::uint64_t size = 131072;
+  struct Case {
+    const char* name;
+    std::string path;
+    std::uint64_t cap;
+    const char* code;  // nullptr: answered
+    long status;
+    std::uint64_t streamed;
+  };
+  const Case cases[] = {
+      {"the package", package, 1 << 20, nullptr, 200, size},
+      {"the package over the cap", package, size - 1, "too-large", 0, 0},
+      {"a missing package", "/desktop-updates/missing.deb", 1 << 20, nullptr, 404, 0},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    CountingSink sink;
+    HttpRequest r = request(c.path);
+    r.max_body_bytes = c.cap;
+    r.body_sink = &sink;
+    auto answer = client.get(r);
+    EXPECT_LE(sink.largest, max_body_piece);
+    EXPECT_LE(sink.received, c.cap);
+    if (c.code) {
+      ASSERT_FALSE(answer);
+      EXPECT_EQ(answer.error().code, c.code) << answer.error().message;
+      continue;
+    }
+    ASSERT_TRUE(answer) << answer.error().message;
+    EXPECT_EQ(answer->status, c.status);
+    EXPECT_TRUE(answer->body.empty());
+    EXPECT_EQ(sink.received, c.streamed);
+  }
 }
 
 TEST(WinHttpLimits, AServerThatSaysNothingEndsByTimeOrByStop) {

@@ -1,6 +1,7 @@
 // The update installer against the system shell. A small program that records its command
 // line stands in for the installer: as an NSIS package (it is a PE file) and as msiexec in a
-// Windows folder of the test's own. Failures must leave nothing in the temporary folder.
+// Windows folder of the test's own. The packages are files made as the update task makes them;
+// a failure leaves the file its owner's, and nothing else behind.
 #include <windows.h>
 #include <shellapi.h>
 
@@ -17,6 +18,7 @@
 
 #include "shells/windows/installer_shell.h"
 #include "shells/windows/wide_text.h"
+#include "update/package_file.h"
 #include "win32_test_support.h"
 
 namespace orvanta::windows_shell {
@@ -42,6 +44,12 @@ std::vector<fs::path> entries(const fs::path& folder) {
   std::vector<fs::path> found;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) found.push_back(entry.path());
   return found;
+}
+
+update::PackageFile package_file(const fs::path& root, std::span<const std::uint8_t> bytes) {
+  auto file = update::PackageFile::create(root);
+  EXPECT_TRUE(file && file->write(bytes) && file->finish());
+  return std::move(*file);
 }
 
 struct Record {
@@ -97,7 +105,9 @@ TEST_F(ShellInstallerTest, AnNsisInstallerStartsWithTheRestartArguments) {
   std::set<fs::path> folders;
   for (const auto& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.args));
-    ASSERT_TRUE(installer.install(recorder, c.args));
+    auto file = package_file(packages, recorder);
+    ASSERT_TRUE(installer.install(file.path(), c.args));
+    file.hand_over();
     const auto record = await_record();
     ASSERT_TRUE(record);
     ASSERT_GT(record->command_line.size(), c.parameters.size());
@@ -111,8 +121,8 @@ TEST_F(ShellInstallerTest, AnNsisInstallerStartsWithTheRestartArguments) {
               (std::vector<std::wstring>{L"/P", L"/UPDATE", L"/R", L"/ARGS"}));
     for (std::size_t i = 0; i < c.args.size(); ++i) EXPECT_EQ(argv[5 + i], to_wide(c.args[i]));
 
-    // The package ran from a new folder of its own under the temporary folder, as an .exe,
-    // byte for byte, and in that folder.
+    // The package ran from its own folder below the package folder, as an .exe, byte for
+    // byte, and in that folder.
     EXPECT_EQ(record->program.extension(), L".exe");
     EXPECT_EQ(record->program.parent_path().parent_path(), packages);
     EXPECT_EQ(file_bytes(record->program), recorder);
@@ -131,7 +141,9 @@ TEST_F(ShellInstallerTest, AnMsiPackageGoesToMsiexec) {
   package.resize(4096, 0x5A);
 
   ShellInstaller installer(packages, windows);
-  ASSERT_TRUE(installer.install(package, {"--hidden", "a b"}));
+  auto file = package_file(packages, package);
+  ASSERT_TRUE(installer.install(file.path(), {"--hidden", "a b"}));
+  file.hand_over();
   const auto record = await_record();
   ASSERT_TRUE(record);
   EXPECT_EQ(record->program, windows / "System32" / "msiexec.exe");
@@ -148,29 +160,30 @@ TEST_F(ShellInstallerTest, AnMsiPackageGoesToMsiexec) {
   EXPECT_EQ(record->working_dir, msi.parent_path());
 }
 
-TEST_F(ShellInstallerTest, AFailureLeavesNothingBehind) {
+TEST_F(ShellInstallerTest, AFailureLeavesThePackageItsOwners) {
   std::vector<std::uint8_t> not_a_program{'M', 'Z'};
   not_a_program.resize(512, 0);
   std::vector<std::uint8_t> msi{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1, 0};
   const struct {
     const char* name;
-    fs::path temp;
     std::vector<std::uint8_t> package;
   } cases[] = {
-      {"neither kind", packages, {'P', 'K', 3, 4, 0, 0}},
-      {"empty", packages, {}},
-      {"not a program", packages, not_a_program},
-      {"no msiexec", packages, msi},  // the test's Windows folder has none
-      {"no temporary folder", root / "missing", recorder},
+      {"neither kind", {'P', 'K', 3, 4, 0, 0}},
+      {"empty", {}},
+      {"not a program", not_a_program},
+      {"no msiexec", msi},  // the test's Windows folder has none
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
-    ShellInstaller installer(c.temp, root / "windows");
-    auto installed = installer.install(c.package, {"--hidden"});
-    ASSERT_FALSE(installed);
-    EXPECT_EQ(installed.error().code, "installer") << installed.error().message;
+    ShellInstaller installer(packages, root / "windows");
+    {
+      auto file = package_file(packages, c.package);
+      auto installed = installer.install(file.path(), {"--hidden"});
+      ASSERT_FALSE(installed);
+      EXPECT_EQ(installed.error().code, "installer") << installed.error().message;
+      EXPECT_TRUE(fs::exists(file.path()));  // under the name its owner knows
+    }
     EXPECT_TRUE(entries(packages).empty());
-    EXPECT_FALSE(fs::exists(root / "missing"));
   }
 }
 

@@ -468,9 +468,9 @@ def newer_version_offered(profile):
     test's network namespace has the port to itself), with the build's own certificate, which the
     program trusts, and signing with the build's update key; it offers a newer version whose
     Windows installer is the recorder, so that starting it writes its command line down.
-    Function-scoped: no other start of the program may meet the offer. Yields wine's Temp
-    folder, where the program writes the installer it starts."""
-    temp = wine("cmd", "/c", "echo %TEMP%").strip()  # where the program writes the installer
+    Function-scoped: no other start of the program may meet the offer. Yields the program's
+    folder in wine's Local AppData, below which the installer it starts is downloaded."""
+    local = wine("cmd", "/c", "echo %LOCALAPPDATA%").strip() + "\\" + PRODUCT.identifier
     port = int(ORIGIN.rsplit(":", 1)[1])
     env = dict(os.environ, ORVANTA_UPDATE_KEY_DIR=str(BUILD / "update-key"),
                ORVANTA_DEMO_WINDOWS_PACKAGE=str(RECORDER))
@@ -482,12 +482,12 @@ def newer_version_offered(profile):
     try:
         wait_for(lambda: server.poll() is not None or _listening(port), what=f"the dashboard on port {port}")
         assert server.poll() is None, server.communicate()[1]
-        yield temp
+        yield local
     finally:
         server.terminate()
         server.communicate(timeout=10)
-        # Whatever the installer was started from: a folder of the update's own in wine's Temp.
-        for folder in on_drive_c(temp).glob("orvanta-update-*"):
+        # Whatever the installer was started from: a folder of the update's own.
+        for folder in (on_drive_c(local) / "updates").glob("update-*"):
             shutil.rmtree(folder, ignore_errors=True)
 
 
@@ -532,12 +532,13 @@ def test_the_update_question_starts_the_verified_installer_only_when_accepted(pr
         assert not record.exists()
         return
     command_line, installer, folder = record.read_text(encoding="utf-16-le").split("\n")
-    # Exactly the downloaded, verified package, started from the folder made for it in the
-    # Temp folder, as an update that starts the program again with the same arguments.
+    # Exactly the downloaded, verified package, started from the folder it was downloaded to
+    # below the program's local data folder, as an update that starts the program again with the
+    # same arguments.
     parameters = '/P /UPDATE /R /ARGS "--hidden" "two words"'
     assert command_line.endswith(" " + parameters), command_line
-    assert re.fullmatch(re.escape(newer_version_offered) + r"\\orvanta-update-\{[0-9A-F-]{36}\}"
-                        r"\\orvanta-studio-update\.exe", installer), installer
+    assert re.fullmatch(re.escape(newer_version_offered) + r"\\updates\\update-[0-9a-f]{16}"
+                        r"\\orvanta-studio-update\.exe", installer, re.IGNORECASE), installer
     assert folder == installer.rpartition("\\")[0]
     assert on_drive_c(installer).read_bytes() == RECORDER.read_bytes()
 

@@ -63,7 +63,7 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   auto autostart = XdgAutostart::for_running_program(identifier_, product_name_,
                                                      options.autostart_args);
   if (!autostart) return std::unexpected(autostart.error());
-  auto installer = DebInstaller::for_running_program();
+  auto installer = DebInstaller::for_running_program(*data_dir);
   if (!installer) return std::unexpected(installer.error());
   installer_ = std::move(*installer);
 

@@ -2,8 +2,10 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <chrono>
 #include <mutex>
+#include <optional>
 
 #include "base/small_file.h"
 #include "build_config.h"
@@ -23,24 +25,46 @@ void global_init() {
 using Clock = std::chrono::steady_clock;
 
 struct Transfer {
+  CURL* easy;
   std::vector<std::uint8_t>* body;
+  BodySink* sink;  // when set, a 2xx body goes here instead of into `body`
   std::uint64_t limit;
   std::stop_token stop;
   std::chrono::seconds stall_timeout;
   Clock::time_point last_data = Clock::now();
+  std::uint64_t received = 0;
   bool too_large = false;
   bool stalled = false;
+  std::optional<Error> sink_failed = std::nullopt;
 };
 
+// Returning less than `n` makes curl fail the transfer with a write error.
 size_t on_body(char* data, size_t size, size_t count, void* user) {
   auto* transfer = static_cast<Transfer*>(user);
-  size_t n = size * count;
+  const size_t n = size * count;
   transfer->last_data = Clock::now();
-  if (transfer->body->size() + n > transfer->limit) {
+  if (transfer->received + n > transfer->limit) {
     transfer->too_large = true;
-    return 0;  // makes curl fail the transfer with a write error
+    return 0;
   }
-  transfer->body->insert(transfer->body->end(), data, data + n);
+  transfer->received += n;
+  if (!transfer->sink) {
+    transfer->body->insert(transfer->body->end(), data, data + n);
+    return n;
+  }
+  long status = 0;
+  curl_easy_getinfo(transfer->easy, CURLINFO_RESPONSE_CODE, &status);
+  if (status < 200 || status > 299) return n;  // not the body asked for: dropped
+  // curl hands over at most CURL_MAX_WRITE_SIZE (16 KiB) at a time, well inside a piece.
+  const auto* bytes = reinterpret_cast<const std::uint8_t*>(data);
+  for (size_t done = 0; done < n;) {
+    const size_t piece = std::min(n - done, max_body_piece);
+    if (auto written = transfer->sink->write({bytes + done, piece}); !written) {
+      transfer->sink_failed = written.error();
+      return 0;
+    }
+    done += piece;
+  }
   return n;
 }
 
@@ -90,7 +114,12 @@ Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
   CURL* h = easy.get();
 
   HttpResponse response;
-  Transfer transfer{&response.body, request.max_body_bytes, request.stop, request.stall_timeout};
+  Transfer transfer{.easy = h,
+                    .body = &response.body,
+                    .sink = request.body_sink,
+                    .limit = request.max_body_bytes,
+                    .stop = request.stop,
+                    .stall_timeout = request.stall_timeout};
   char error_text[CURL_ERROR_SIZE] = {};
 
   HeaderList headers(nullptr, &curl_slist_free_all);
@@ -143,6 +172,7 @@ Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
   }
 
   CURLcode rc = curl_easy_perform(h);
+  if (transfer.sink_failed) return std::unexpected(*transfer.sink_failed);
   if (transfer.too_large || rc == CURLE_FILESIZE_EXCEEDED)
     return fail("too-large", "the answer from " + request.url + " is larger than " +
                                  std::to_string(request.max_body_bytes) + " bytes");

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <memory>
@@ -15,48 +16,6 @@
 #include "update/deb_install.h"
 
 namespace orvanta::linux_shell {
-namespace {
-
-Status write_all(int fd, std::span<const std::uint8_t> bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return fail("installer", std::string("cannot write the package: ") + std::strerror(errno));
-    bytes = bytes.subspan(static_cast<std::size_t>(n));
-  }
-  return {};
-}
-
-void remove_private_file(const std::filesystem::path& file) {
-  std::error_code ignored;
-  std::filesystem::remove(file, ignored);
-  std::filesystem::remove(file.parent_path(), ignored);
-}
-
-}  // namespace
-
-Result<std::filesystem::path> write_private_file(const std::filesystem::path& root,
-                                                 std::string_view stem, std::string_view suffix,
-                                                 std::span<const std::uint8_t> bytes) {
-  std::string folder = (root / (std::string(names::update_folder_prefix) + "XXXXXX")).string();
-  if (!::mkdtemp(folder.data())) {
-    return fail("installer", "cannot make a private folder in " + root.string() + ": " + std::strerror(errno));
-  }
-  std::string file = folder + "/" + std::string(stem) + "XXXXXX" + std::string(suffix);
-  UniqueFd fd(::mkstemps(file.data(), static_cast<int>(suffix.size())));
-  if (!fd) {
-    const std::string reason = std::strerror(errno);
-    ::rmdir(folder.c_str());
-    return fail("installer", "cannot create the package file: " + reason);
-  }
-  Status written = write_all(fd.get(), bytes);
-  if (fd.close() != 0 && written) written = fail("installer", std::string("cannot write the package: ") + std::strerror(errno));
-  if (!written) {
-    remove_private_file(file);
-    return std::unexpected(written.error());
-  }
-  return std::filesystem::path(file);
-}
 
 Result<std::filesystem::path> find_program(std::string_view name) {
   const char* path = std::getenv("PATH");
@@ -77,41 +36,42 @@ Result<std::filesystem::path> find_program(std::string_view name) {
   return fail("installer", std::string(name) + " is not installed");
 }
 
-DebInstaller::DebInstaller(std::filesystem::path temp_root, std::filesystem::path program)
-    : temp_root_(std::move(temp_root)), program_(std::move(program)) {}
+DebInstaller::DebInstaller(std::filesystem::path package_root, std::filesystem::path program)
+    : package_root_(std::move(package_root)), program_(std::move(program)) {}
 
 DebInstaller::~DebInstaller() = default;
 
-Result<std::unique_ptr<DebInstaller>> DebInstaller::for_running_program() {
+Result<std::unique_ptr<DebInstaller>> DebInstaller::for_running_program(const std::filesystem::path& data_dir) {
   auto program = running_executable();
   if (!program) return std::unexpected(program.error());
-  std::error_code error;
-  auto temp = std::filesystem::temp_directory_path(error);
-  if (error) temp = "/tmp";
-  return std::make_unique<DebInstaller>(std::move(temp), std::move(*program));
+  return std::make_unique<DebInstaller>(data_dir / "updates", std::move(*program));
 }
 
-Status DebInstaller::install(std::span<const std::uint8_t> package,
-                             const std::vector<std::string>& restart_args) {
+Status DebInstaller::install(const std::filesystem::path& package, const std::vector<std::string>& restart_args) {
   if (release_fd_) return fail("installer", "an installation has already been started");
   auto pkexec = find_program("pkexec");
   if (!pkexec) return std::unexpected(pkexec.error());
-  auto file = write_private_file(temp_root_, "orvanta-studio-", update::deb_suffix, package);
-  if (!file) return std::unexpected(file.error());
+  // In the package's own private folder, where nothing else is and nobody else can reach.
+  const std::filesystem::path deb = package.parent_path() / ("orvanta-studio-update" + std::string(update::deb_suffix));
+  if (::rename(package.c_str(), deb.c_str()) != 0)
+    return fail("installer", "cannot name the package " + deb.string() + ": " + std::strerror(errno));
+  // On any failure below the package goes back under the name its owner knows.
+  auto give_back = [&] { ::rename(deb.c_str(), package.c_str()); };
 
   int pipe_fds[2];
   if (::pipe2(pipe_fds, O_CLOEXEC) != 0) {
-    remove_private_file(*file);
-    return fail("installer", std::string("cannot make a pipe: ") + std::strerror(errno));
+    const std::string reason = std::strerror(errno);
+    give_back();
+    return fail("installer", "cannot make a pipe: " + reason);
   }
   UniqueFd read_end(pipe_fds[0]);
   UniqueFd write_end(pipe_fds[1]);
   // Detached: the helper outlives this process, which it waits for.
-  auto helper = spawn_program(update::deb_install_command(*pkexec, *file, program_, restart_args),
+  auto helper = spawn_program(update::deb_install_command(*pkexec, deb, program_, restart_args),
                               {.input = read_end.get(), .new_session = true});
   read_end.reset();
   if (!helper) {
-    remove_private_file(*file);
+    give_back();
     return fail("installer", std::string("cannot start the installer: ") + std::strerror(helper.error()));
   }
   release_fd_ = std::move(write_end);

@@ -1,11 +1,11 @@
-// The update installer on Linux: the verified .deb goes to a private temporary file and a
-// detached helper installs it through pkexec and apt-get once this process has ended, then
-// starts the application again (the helper's script and the reasons are in the update core).
+// The update installer on Linux: the verified .deb waits in a private folder of its own in the
+// data folder, and a detached helper installs it through pkexec and apt-get once this process
+// has ended, then starts the application again (the helper's script and the reasons are in the
+// update core).
 #pragma once
 
-#include <cstdint>
 #include <filesystem>
-#include <span>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,21 +15,14 @@
 
 namespace orvanta::linux_shell {
 
-// Writes `bytes` to a new file "<stem>XXXXXX<suffix>" in a new folder under `root`. The folder is
-// made by mkdtemp (mode 0700) and the file by mkstemps (created exclusively, mode 0600), so no
-// other user can read, replace or plant either, whatever `root` is. On failure (disk full, no
-// permission) nothing is left behind.
-Result<std::filesystem::path> write_private_file(const std::filesystem::path& root,
-                                                 std::string_view stem, std::string_view suffix,
-                                                 std::span<const std::uint8_t> bytes);
-
 // The first executable file called `name` in the folders of the PATH variable.
 Result<std::filesystem::path> find_program(std::string_view name);
 
 class DebInstaller final : public Installer {
  public:
-  // `program` is started again after the installation (normally the running executable).
-  DebInstaller(std::filesystem::path temp_root, std::filesystem::path program);
+  // Packages wait below `package_root`; `program` is started again after the installation
+  // (normally the running executable).
+  DebInstaller(std::filesystem::path package_root, std::filesystem::path program);
   // Lets a started helper go on: it waits for this (or for the end of the process, whichever
   // comes first). Destroy it after everything that must be gone before the installation and
   // the restart, such as the single-instance lock.
@@ -37,14 +30,16 @@ class DebInstaller final : public Installer {
   DebInstaller(const DebInstaller&) = delete;
   DebInstaller& operator=(const DebInstaller&) = delete;
 
-  // The installer for this process: the system's temporary folder, the running executable.
-  static Result<std::unique_ptr<DebInstaller>> for_running_program();
+  // The installer for this process: "updates" in the data folder, the running executable.
+  static Result<std::unique_ptr<DebInstaller>> for_running_program(const std::filesystem::path& data_dir);
 
-  Status install(std::span<const std::uint8_t> package,
-                 const std::vector<std::string>& restart_args) override;
+  Result<std::filesystem::path> package_folder() override { return package_root_; }
+  // The package is renamed in its folder to end in ".deb" first, or apt-get would take its path
+  // for a package name.
+  Status install(const std::filesystem::path& package, const std::vector<std::string>& restart_args) override;
 
  private:
-  std::filesystem::path temp_root_;
+  std::filesystem::path package_root_;
   std::filesystem::path program_;
   UniqueFd release_fd_;  // the pipe end whose closing lets the helper start
 };

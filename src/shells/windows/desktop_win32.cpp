@@ -81,7 +81,10 @@ Result<Services> WindowsDesktop::start_services(const DesktopOptions& options) {
   clock_ = std::make_unique<update::SteadyClock>();
   // Answers reach the loop through the shell, which outlives the dialogs.
   dialogs_ = std::make_unique<TaskDialogs>([this](std::function<void()> task) { shell_->post(std::move(task)); });
-  installer_ = std::make_unique<ShellInstaller>();
+  // Packages wait in this machine's own data folder: a roaming profile would carry them along.
+  auto local = folders_.local_data_dir();
+  if (!local) return std::unexpected(local.error());
+  installer_ = std::make_unique<ShellInstaller>(*local / "updates");
   return Services{*shell_, folders_, *opener_, *notifier_, *autostart_, *schemes_,
                   *random_, *http_, *dialogs_, *installer_, *clock_};
 }

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <chrono>
 #include <memory>
+#include <span>
 #include <stop_token>
 
 #include "base/names.h"
@@ -58,7 +59,8 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
       if (info) exchange->secure_failure = *static_cast<const DWORD*>(info);
       return;
     case WINHTTP_CALLBACK_STATUS_HANDLE_CLOSING:
-      delete exchange;  // the last call for the request: nothing refers to it any more
+      // The last call for the request: nothing refers to the exchange any more.
+      std::unique_ptr<Exchange>{exchange};
       return;
     case WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE:
       exchange->bytes = info ? *static_cast<const DWORD*>(info) : 0;
@@ -78,19 +80,6 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
   exchange->step = status;
   SetEvent(exchange->step_done.get());
 }
-
-// The open request of one exchange. Closing it ends whatever it is doing.
-class Request {
- public:
-  explicit Request(HINTERNET handle) : handle_(handle) {}
-  ~Request() { WinHttpCloseHandle(handle_); }
-  Request(const Request&) = delete;
-  Request& operator=(const Request&) = delete;
-  HINTERNET get() const { return handle_; }
-
- private:
-  HINTERNET handle_;
-};
 
 enum class Outcome { done, cancelled, stalled, overdue };
 
@@ -141,9 +130,9 @@ std::vector<unsigned char> pem_to_der(const std::string& pem) {
 bool system_trusts(PCCERT_CONTEXT certificate, const std::wstring& host) {
   CERT_CHAIN_PARA chain_para{};
   chain_para.cbSize = sizeof chain_para;
-  PCCERT_CHAIN_CONTEXT chain = nullptr;
+  UniqueCertificateChain chain;
   if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chain_para, 0, nullptr,
-                               &chain))
+                               chain.put()))
     return false;
   HTTPSPolicyCallbackData https{};
   https.cbStruct = sizeof https;
@@ -154,10 +143,8 @@ bool system_trusts(PCCERT_CONTEXT certificate, const std::wstring& host) {
   policy.pvExtraPolicyPara = &https;
   CERT_CHAIN_POLICY_STATUS status{};
   status.cbSize = sizeof status;
-  const bool trusted = CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain, &policy, &status) &&
-                       status.dwError == 0;
-  CertFreeCertificateChain(chain);
-  return trusted;
+  return CertVerifyCertificateChainPolicy(CERT_CHAIN_POLICY_SSL, chain.get(), &policy, &status) &&
+         status.dwError == 0;
 }
 
 std::optional<std::wstring> query_text(HINTERNET request, DWORD what) {
@@ -171,6 +158,236 @@ std::optional<std::wstring> query_text(HINTERNET request, DWORD what) {
   return text;
 }
 
+// Where a request goes: the host as WinHTTP takes it (no brackets around an IPv6 address),
+// the port and the path with the query.
+struct Target {
+  std::string host;
+  std::wstring wide_host;
+  INTERNET_PORT port = INTERNET_DEFAULT_HTTPS_PORT;
+  std::wstring path;
+};
+
+Result<Target> target_of(const std::string& address) {
+  const auto url = url::Url::parse(address);
+  if (!url) return fail("network", "not an address: " + address);
+  if (url->scheme() != "https") return fail("network", "only https addresses are fetched: " + address);
+  Target target;
+  target.host = url->hostname();
+  if (target.host.size() > 2 && target.host.front() == '[') target.host = target.host.substr(1, target.host.size() - 2);
+  target.wide_host = to_wide(target.host);
+  if (auto port = url->port_number()) target.port = *port;
+  target.path = to_wide(url->pathname() + url->search());
+  return target;
+}
+
+std::unexpected<Error> network_failure(DWORD error, std::string_view what, const std::string& address) {
+  if (error == ERROR_WINHTTP_TIMEOUT) return fail("network", "timed out: " + std::string(what) + " for " + address);
+  return fail("network", std::string(what) + " for " + address + " failed: " + winhttp_text(error));
+}
+
+// An asynchronous session limited to TLS 1.2 and later, with the request's time limits.
+Result<UniqueInternet> open_session(const HttpRequest& request) {
+  const std::wstring agent = to_wide(std::string(names::product_name) + "/" + std::string(names::version));
+  UniqueInternet session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
+                                     WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+  if (!session)  // before Windows 8.1 there is no automatic proxy
+    session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
+                              WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+  if (!session) return network_failure(GetLastError(), "WinHttpOpen", request.url);
+  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
+  if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+    protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // a system without TLS 1.3
+    if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols))
+      return network_failure(GetLastError(), "choosing TLS 1.2", request.url);
+  }
+  // Connecting (name lookup included) has its own limit; sending and each wait for data the
+  // stall limit: the transfer fails when not a single byte arrives for that long.
+  const int connect_ms = static_cast<int>(std::chrono::milliseconds(request.connect_timeout).count());
+  const int stall_ms = static_cast<int>(std::chrono::milliseconds(request.stall_timeout).count());
+  WinHttpSetTimeouts(session.get(), connect_ms, connect_ms, stall_ms, stall_ms);
+  return session;
+}
+
+// One request's handles, in the order they close (the request first), and the exchange its
+// status callback reports to. Each step is started and then awaited here.
+class Transfer {
+ public:
+  explicit Transfer(const HttpRequest& request) : request_(request) {
+    if (request.total_timeout.count() > 0) deadline_ = Clock::now() + request.total_timeout;
+  }
+
+  static Result<std::unique_ptr<Transfer>> open(const HttpRequest& request, const Target& target) {
+    auto transfer = std::make_unique<Transfer>(request);
+    auto session = open_session(request);
+    if (!session) return std::unexpected(session.error());
+    transfer->session_ = std::move(*session);
+    transfer->connection_.reset(WinHttpConnect(transfer->session_.get(), target.wide_host.c_str(), target.port, 0));
+    if (!transfer->connection_) return network_failure(GetLastError(), "WinHttpConnect", request.url);
+    if (auto made = transfer->open_request(target); !made) return std::unexpected(made.error());
+    return transfer;
+  }
+
+  HINTERNET handle() const { return request_handle_.get(); }
+  DWORD_PTR context() const { return context_; }
+  DWORD bytes() const { return exchange_->bytes; }
+
+  // Starts nothing itself: `started` is the answer of the call that started the step, which
+  // is then awaited (a stop request, the stall limit and the overall deadline end the wait).
+  Status step(BOOL started, DWORD expected, const char* what) {
+    if (!started) return network_failure(GetLastError(), what, request_.url);
+    switch (await_step(*exchange_, request_.stop, request_.stall_timeout, deadline_)) {
+      case Outcome::done:
+        break;
+      case Outcome::cancelled:
+        return fail("cancelled", "the request was cancelled");
+      case Outcome::stalled:
+        return fail("network", "timed out: no data from " + request_.url + " for " +
+                                   std::to_string(request_.stall_timeout.count()) + " s");
+      case Outcome::overdue:
+        return fail("network", "timed out: " + request_.url + " took longer than " +
+                                   std::to_string(request_.total_timeout.count()) + " s");
+    }
+    if (exchange_->step == WINHTTP_CALLBACK_STATUS_REQUEST_ERROR) {
+      if (exchange_->error == ERROR_WINHTTP_SECURE_FAILURE)
+        return fail("network", "TLS with " + url_host_ + " failed: the certificate is not trusted (flags " +
+                                   std::to_string(exchange_->secure_failure) + ")");
+      return network_failure(exchange_->error, what, request_.url);
+    }
+    if (exchange_->step != expected) return fail("network", std::string(what) + ": unexpected completion");
+    return {};
+  }
+
+ private:
+  // The request handle, with the exchange handed to it: from the moment its status callback is
+  // set, the callback frees the exchange when WinHTTP closes the handle (see on_status), which
+  // may be after this object has gone.
+  Status open_request(const Target& target) {
+    url_host_ = target.host;
+    auto owned = std::make_unique<Exchange>();
+    if (!owned->step_done) return fail("network", "no event object");
+    request_handle_.reset(WinHttpOpenRequest(connection_.get(), L"GET", target.path.c_str(), nullptr,
+                                             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+    if (!request_handle_) return network_failure(GetLastError(), "WinHttpOpenRequest", request_.url);
+    context_ = reinterpret_cast<DWORD_PTR>(owned.get());
+    if (!WinHttpSetOption(request_handle_.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context_, sizeof context_) ||
+        WinHttpSetStatusCallback(request_handle_.get(), on_status,
+                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
+                                     WINHTTP_CALLBACK_FLAG_HANDLES,
+                                 0) == WINHTTP_INVALID_STATUS_CALLBACK) {
+      // No callback: closing the handle frees nothing, and `owned` frees the exchange.
+      return network_failure(GetLastError(), "WinHttpSetStatusCallback", request_.url);
+    }
+    exchange_ = owned.release();
+    return {};
+  }
+
+  const HttpRequest& request_;
+  std::optional<Clock::time_point> deadline_;
+  std::string url_host_;
+  UniqueInternet session_;
+  UniqueInternet connection_;
+  UniqueInternet request_handle_;  // last: closed first
+  Exchange* exchange_ = nullptr;   // the request handle's (see open_request)
+  DWORD_PTR context_ = 0;
+};
+
+// Redirects come back to the caller, which decides where it goes next. No connection outlives
+// its request: one opened under this request's trust must never carry another's (wine's
+// WinHTTP shares kept-alive connections between sessions). The test certificate is nobody's
+// root: for its one host the system's answer "unknown authority" (and only that) is set aside
+// here and the certificate checked once the answer has come (check_certificate).
+Status prepare_request(const Transfer& transfer, const HttpRequest& request, bool extra_host) {
+  DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
+  if (!WinHttpSetOption(transfer.handle(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
+    return network_failure(GetLastError(), "turning redirects and kept-alive connections off", request.url);
+  if (extra_host) {
+    DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
+    if (!WinHttpSetOption(transfer.handle(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags))
+      return network_failure(GetLastError(), "trusting the test certificate", request.url);
+  }
+  std::wstring headers;
+  for (const auto& [name, value] : request.headers) headers += to_wide(name + ": " + value) + L"\r\n";
+  if (!headers.empty() &&
+      !WinHttpAddRequestHeaders(transfer.handle(), headers.c_str(), static_cast<DWORD>(-1),
+                                WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
+    return network_failure(GetLastError(), "adding the request headers", request.url);
+  return {};
+}
+
+// For the test certificate's host: the server's certificate is the pinned one, or one the
+// system trusts for that host.
+Status check_certificate(const Transfer& transfer, const Target& target, const std::vector<unsigned char>& pinned) {
+  UniqueCertificate certificate;
+  DWORD size = sizeof(PCCERT_CONTEXT);
+  if (!WinHttpQueryOption(transfer.handle(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, certificate.put(), &size) ||
+      !certificate)
+    return fail("network", "the server's certificate cannot be read");
+  const bool same = certificate.get()->cbCertEncoded == pinned.size() &&
+                    std::equal(pinned.begin(), pinned.end(), certificate.get()->pbCertEncoded);
+  if (!same && !system_trusts(certificate.get(), target.wide_host))
+    return fail("network", "TLS with " + target.host + " failed: the certificate is not trusted");
+  return {};
+}
+
+// The status, and for a redirect its target made absolute.
+Status read_head(const Transfer& transfer, const HttpRequest& request, HttpResponse& response) {
+  DWORD status = 0, size = sizeof status;
+  if (!WinHttpQueryHeaders(transfer.handle(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
+                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
+    return network_failure(GetLastError(), "reading the status", request.url);
+  response.status = static_cast<long>(status);
+  if (status >= 300 && status < 400) {
+    if (auto location = query_text(transfer.handle(), WINHTTP_QUERY_LOCATION)) {
+      if (auto target = url::Url::parse(to_utf8(*location), request.url)) response.location = target->href();
+    }
+  }
+  return {};
+}
+
+std::unexpected<Error> too_large(const HttpRequest& request) {
+  return fail("too-large", "the answer from " + request.url + " is larger than " +
+                               std::to_string(request.max_body_bytes) + " bytes");
+}
+
+// A declared length over the cap is refused before the body is read.
+Status check_declared_length(const Transfer& transfer, const HttpRequest& request) {
+  auto length = query_text(transfer.handle(), WINHTTP_QUERY_CONTENT_LENGTH);
+  if (!length) return {};
+  try {
+    if (std::stoull(to_utf8(*length)) > request.max_body_bytes) return too_large(request);
+  } catch (const std::exception&) {
+    return fail("network", "the answer from " + request.url + " declares no usable length");
+  }
+  return {};
+}
+
+// The body, a piece at a time, into the response or the request's sink; the cap holds at
+// every piece, so an endless body ends at the first piece past it.
+Status read_body(Transfer& transfer, const HttpRequest& request, HttpResponse& response) {
+  std::vector<std::uint8_t> piece(max_body_piece);
+  std::uint64_t received = 0;
+  while (true) {
+    if (auto available = transfer.step(WinHttpQueryDataAvailable(transfer.handle(), nullptr),
+                                       WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, "waiting for data");
+        !available)
+      return available;
+    if (transfer.bytes() == 0) return {};  // the end of the body
+    const DWORD wanted = std::min<DWORD>(transfer.bytes(), static_cast<DWORD>(piece.size()));
+    if (auto read = transfer.step(WinHttpReadData(transfer.handle(), piece.data(), wanted, nullptr),
+                                  WINHTTP_CALLBACK_STATUS_READ_COMPLETE, "reading the answer");
+        !read)
+      return read;
+    const std::span<const std::uint8_t> got(piece.data(), transfer.bytes());
+    received += got.size();
+    if (received > request.max_body_bytes) return too_large(request);
+    if (request.body_sink) {
+      if (auto written = request.body_sink->write(got); !written) return written;
+    } else {
+      response.body.insert(response.body.end(), got.begin(), got.end());
+    }
+  }
+}
+
 }  // namespace
 
 WinHttpClient::WinHttpClient(std::optional<ExtraTrust> extra) {
@@ -180,168 +397,34 @@ WinHttpClient::WinHttpClient(std::optional<ExtraTrust> extra) {
 }
 
 Result<HttpResponse> WinHttpClient::get(const HttpRequest& request) {
-  const auto url = url::Url::parse(request.url);
-  if (!url) return fail("network", "not an address: " + request.url);
-  if (url->scheme() != "https") return fail("network", "only https addresses are fetched: " + request.url);
-  std::string host = url->hostname();
-  if (host.size() > 2 && host.front() == '[') host = host.substr(1, host.size() - 2);
-  const INTERNET_PORT port = url->port().empty() ? INTERNET_DEFAULT_HTTPS_PORT
-                                                 : static_cast<INTERNET_PORT>(std::stoi(url->port()));
-  const std::wstring wide_host = to_wide(host);
-  const std::wstring target = to_wide(url->pathname() + url->search());
-  auto failed = [&](DWORD error, const char* what) {
-    if (error == ERROR_WINHTTP_TIMEOUT)
-      return fail("network", "timed out: " + std::string(what) + " for " + request.url);
-    return fail("network", std::string(what) + " for " + request.url + " failed: " + winhttp_text(error));
-  };
+  auto target = target_of(request.url);
+  if (!target) return std::unexpected(target.error());
+  auto transfer = Transfer::open(request, *target);
+  if (!transfer) return std::unexpected(transfer.error());
+  Transfer& t = **transfer;
+  const bool extra_host = !extra_der_.empty() && target->host == extra_host_;
+  if (auto prepared = prepare_request(t, request, extra_host); !prepared) return std::unexpected(prepared.error());
 
-  const std::wstring agent = to_wide(std::string(names::product_name) + "/" + std::string(names::version));
-  UniqueInternet session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                     WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
-  if (!session)  // before Windows 8.1 there is no automatic proxy
-    session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
-  if (!session) return failed(GetLastError(), "WinHttpOpen");
-  DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-  if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
-    protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // a system without TLS 1.3
-    if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols))
-      return failed(GetLastError(), "choosing TLS 1.2");
-  }
-  // Connecting (name lookup included) has its own limit; sending and each wait for data the
-  // stall limit: the transfer fails when not a single byte arrives for that long.
-  const int connect_ms = static_cast<int>(std::chrono::milliseconds(request.connect_timeout).count());
-  const int stall_ms = static_cast<int>(std::chrono::milliseconds(request.stall_timeout).count());
-  WinHttpSetTimeouts(session.get(), connect_ms, connect_ms, stall_ms, stall_ms);
-
-  UniqueInternet connection(WinHttpConnect(session.get(), wide_host.c_str(), port, 0));
-  if (!connection) return failed(GetLastError(), "WinHttpConnect");
-
-  auto owned = std::make_unique<Exchange>();
-  if (!owned->step_done) return fail("network", "no event object");
-  HINTERNET opened = WinHttpOpenRequest(connection.get(), L"GET", target.c_str(), nullptr, WINHTTP_NO_REFERER,
-                                        WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE);
-  if (!opened) return failed(GetLastError(), "WinHttpOpenRequest");
-  DWORD_PTR context = reinterpret_cast<DWORD_PTR>(owned.get());
-  if (!WinHttpSetOption(opened, WINHTTP_OPTION_CONTEXT_VALUE, &context, sizeof context) ||
-      WinHttpSetStatusCallback(opened, on_status, WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS |
-                                                      WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
-                                                      WINHTTP_CALLBACK_FLAG_HANDLES, 0) ==
-          WINHTTP_INVALID_STATUS_CALLBACK) {
-    const DWORD error = GetLastError();
-    WinHttpCloseHandle(opened);
-    return failed(error, "WinHttpSetStatusCallback");
-  }
-  // From here the request handle owns the exchange (see on_status).
-  Exchange& exchange = *owned.release();
-  Request handle(opened);
-
-  // Redirects come back to the caller, which decides where it goes next. No connection
-  // outlives its request: one opened under this request's trust must never carry another's
-  // (wine's WinHTTP shares kept-alive connections between sessions).
-  DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
-  if (!WinHttpSetOption(handle.get(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
-    return failed(GetLastError(), "turning redirects and kept-alive connections off");
-  // The test certificate is nobody's root: for its one host the system's answer "unknown
-  // authority" (and only that) is set aside here and the certificate checked below instead.
-  const bool extra_host = !extra_der_.empty() && host == extra_host_;
-  if (extra_host) {
-    DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
-    if (!WinHttpSetOption(handle.get(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags))
-      return failed(GetLastError(), "trusting the test certificate");
-  }
-  std::wstring headers;
-  for (const auto& [name, value] : request.headers) headers += to_wide(name + ": " + value) + L"\r\n";
-  if (!headers.empty() &&
-      !WinHttpAddRequestHeaders(handle.get(), headers.c_str(), static_cast<DWORD>(-1),
-                                WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
-    return failed(GetLastError(), "adding the request headers");
-
-  // A stop request ends every wait below; so does the overall deadline.
-  std::optional<Clock::time_point> deadline;
-  if (request.total_timeout.count() > 0) deadline = Clock::now() + request.total_timeout;
-  auto step = [&](BOOL started, DWORD expected, const char* what) -> Status {
-    if (!started) return failed(GetLastError(), what);
-    switch (await_step(exchange, request.stop, request.stall_timeout, deadline)) {
-      case Outcome::done: break;
-      case Outcome::cancelled: return fail("cancelled", "the request was cancelled");
-      case Outcome::stalled:
-        return fail("network", "timed out: no data from " + request.url + " for " +
-                                   std::to_string(request.stall_timeout.count()) + " s");
-      case Outcome::overdue:
-        return fail("network", "timed out: " + request.url + " took longer than " +
-                                   std::to_string(request.total_timeout.count()) + " s");
-    }
-    if (exchange.step == WINHTTP_CALLBACK_STATUS_REQUEST_ERROR) {
-      if (exchange.error == ERROR_WINHTTP_SECURE_FAILURE)
-        return fail("network", "TLS with " + host + " failed: the certificate is not trusted (flags " +
-                                   std::to_string(exchange.secure_failure) + ")");
-      return failed(exchange.error, what);
-    }
-    if (exchange.step != expected) return fail("network", std::string(what) + ": unexpected completion");
-    return {};
-  };
-
-  if (auto sent = step(WinHttpSendRequest(handle.get(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA,
-                                          0, 0, context),
-                       WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, "sending the request");
+  if (auto sent = t.step(WinHttpSendRequest(t.handle(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
+                                            0, t.context()),
+                         WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, "sending the request");
       !sent)
     return std::unexpected(sent.error());
-  if (auto received = step(WinHttpReceiveResponse(handle.get(), nullptr), WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE,
-                           "receiving the answer");
+  if (auto received = t.step(WinHttpReceiveResponse(t.handle(), nullptr), WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE,
+                             "receiving the answer");
       !received)
     return std::unexpected(received.error());
-
   if (extra_host) {
-    PCCERT_CONTEXT certificate = nullptr;
-    DWORD size = sizeof certificate;
-    if (!WinHttpQueryOption(handle.get(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, &certificate, &size) || !certificate)
-      return fail("network", "the server's certificate cannot be read");
-    const bool pinned = certificate->cbCertEncoded == extra_der_.size() &&
-                        std::equal(extra_der_.begin(), extra_der_.end(), certificate->pbCertEncoded);
-    const bool trusted = pinned || system_trusts(certificate, wide_host);
-    CertFreeCertificateContext(certificate);
-    if (!trusted) return fail("network", "TLS with " + host + " failed: the certificate is not trusted");
+    if (auto trusted = check_certificate(t, *target, extra_der_); !trusted) return std::unexpected(trusted.error());
   }
 
   HttpResponse response;
-  DWORD status = 0, size = sizeof status;
-  if (!WinHttpQueryHeaders(handle.get(), WINHTTP_QUERY_STATUS_CODE | WINHTTP_QUERY_FLAG_NUMBER,
-                           WINHTTP_HEADER_NAME_BY_INDEX, &status, &size, WINHTTP_NO_HEADER_INDEX))
-    return failed(GetLastError(), "reading the status");
-  response.status = static_cast<long>(status);
-  if (status >= 300 && status < 400) {
-    if (auto location = query_text(handle.get(), WINHTTP_QUERY_LOCATION)) {
-      if (auto target_url = url::Url::parse(to_utf8(*location), &*url)) response.location = target_url->href();
-    }
-  }
-  const auto too_large = [&] {
-    return fail("too-large", "the answer from " + request.url + " is larger than " +
-                                 std::to_string(request.max_body_bytes) + " bytes");
-  };
-  // A declared length over the cap is refused before the body is read.
-  if (auto length = query_text(handle.get(), WINHTTP_QUERY_CONTENT_LENGTH)) {
-    try {
-      if (std::stoull(to_utf8(*length)) > request.max_body_bytes) return too_large();
-    } catch (const std::exception&) {
-      return fail("network", "the answer from " + request.url + " declares no usable length");
-    }
-  }
-
-  std::vector<std::uint8_t> chunk;
-  while (true) {
-    if (auto available = step(WinHttpQueryDataAvailable(handle.get(), nullptr),
-                              WINHTTP_CALLBACK_STATUS_DATA_AVAILABLE, "waiting for data");
-        !available)
-      return std::unexpected(available.error());
-    if (exchange.bytes == 0) break;  // the end of the body
-    if (response.body.size() + exchange.bytes > request.max_body_bytes) return too_large();
-    chunk.resize(exchange.bytes);
-    if (auto read = step(WinHttpReadData(handle.get(), chunk.data(), static_cast<DWORD>(chunk.size()), nullptr),
-                         WINHTTP_CALLBACK_STATUS_READ_COMPLETE, "reading the answer");
-        !read)
-      return std::unexpected(read.error());
-    response.body.insert(response.body.end(), chunk.begin(), chunk.begin() + exchange.bytes);
+  if (auto head = read_head(t, request, response); !head) return std::unexpected(head.error());
+  if (auto declared = check_declared_length(t, request); !declared) return std::unexpected(declared.error());
+  // A streamed request wants the body of a 2xx answer only; any other is left unread.
+  const bool wanted = !request.body_sink || (response.status >= 200 && response.status <= 299);
+  if (wanted) {
+    if (auto body = read_body(t, request, response); !body) return std::unexpected(body.error());
   }
   return response;
 }

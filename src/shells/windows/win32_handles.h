@@ -9,6 +9,7 @@
 #include <windows.h>
 #include <objbase.h>
 #include <eventtoken.h>
+#include <wincrypt.h>
 #include <winhttp.h>
 
 #include <utility>
@@ -78,6 +79,16 @@ struct InternetTraits {
   static HINTERNET invalid() { return nullptr; }
   static void close(HINTERNET h) { WinHttpCloseHandle(h); }
 };
+// A certificate a call handed over (WINHTTP_OPTION_SERVER_CERT_CONTEXT) and a chain built for
+// one (CertGetCertificateChain).
+struct CertificateTraits {
+  static PCCERT_CONTEXT invalid() { return nullptr; }
+  static void close(PCCERT_CONTEXT c) { CertFreeCertificateContext(c); }
+};
+struct CertificateChainTraits {
+  static PCCERT_CHAIN_CONTEXT invalid() { return nullptr; }
+  static void close(PCCERT_CHAIN_CONTEXT c) { CertFreeCertificateChain(c); }
+};
 struct RegistryKeyTraits {
   static HKEY invalid() { return nullptr; }
   static void close(HKEY h) { RegCloseKey(h); }
@@ -115,6 +126,8 @@ using UniqueBitmap = UniqueAny<HBITMAP, GdiBitmapTraits>;
 using UniqueBrush = UniqueAny<HBRUSH, BrushTraits>;
 using UniqueModule = UniqueAny<HMODULE, ModuleTraits>;
 using UniqueInternet = UniqueAny<HINTERNET, InternetTraits>;
+using UniqueCertificate = UniqueAny<PCCERT_CONTEXT, CertificateTraits>;
+using UniqueCertificateChain = UniqueAny<PCCERT_CHAIN_CONTEXT, CertificateChainTraits>;
 using UniqueRegistryKey = UniqueAny<HKEY, RegistryKeyTraits>;
 using UniqueFile = UniqueAny<HANDLE, FileTraits>;
 using UniqueMemoryDc = UniqueAny<HDC, MemoryDcTraits>;
