@@ -159,7 +159,8 @@ TEST(TaskDialogs, EachWayOfAnsweringArrivesOnceOnTheLoopThread) {
       EXPECT_EQ((GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, c.right_to_left);
 
       // The focus starts on "later", the default button.
-      GUITHREADINFO gui{.cbSize = sizeof gui};
+      GUITHREADINFO gui{};
+      gui.cbSize = sizeof gui;
       ASSERT_TRUE(pump_until([&] {
         return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui) && gui.hwndFocus;
       }));

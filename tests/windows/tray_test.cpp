@@ -30,6 +30,15 @@ bool icon_present(HWND window) {
   return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+// The type flags of the menu's item at `position`.
+UINT menu_type(HMENU menu, int position) {
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_FTYPE;
+  EXPECT_TRUE(GetMenuItemInfoW(menu, position, TRUE, &info)) << position;
+  return info.fType;
+}
+
 struct TrayFixture : ::testing::Test {
   void SetUp() override {
     const RgbaImage image = square(32);
@@ -85,9 +94,7 @@ TEST_F(TrayFixture, MenuHasItsItemsAndItsCheckMark) {
   GetMenuStringW(m, 3, label, 64, MF_BYPOSITION);
   EXPECT_STREQ(label, L"إنهاء");
   for (int i = 0; i < 4; ++i) {  // laid out right to left, as its Arabic labels read
-    MENUITEMINFOW info{.cbSize = sizeof info, .fMask = MIIM_FTYPE};
-    ASSERT_TRUE(GetMenuItemInfoW(m, i, TRUE, &info));
-    EXPECT_EQ(info.fType & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY), UINT{MFT_RIGHTORDER | MFT_RIGHTJUSTIFY}) << i;
+    EXPECT_EQ(menu_type(m, i) & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY), UINT{MFT_RIGHTORDER | MFT_RIGHTJUSTIFY}) << i;
   }
   ASSERT_TRUE(tray->set_checked("autostart", false));
   EXPECT_FALSE(GetMenuState(m, 1, MF_BYPOSITION) & MF_CHECKED);
@@ -123,9 +130,7 @@ TEST(TrayMenu, ALeftToRightMenuKeepsItsOrder) {
   TraySpec spec{.id = "main", .tooltip = "t", .menu = {{TrayMenuItem::Kind::plain, "open", "123 Open"}}, .image = nullptr};
   auto tray = Win32TrayIcon::create(spec, {});
   ASSERT_TRUE(tray) << tray.error().message;
-  MENUITEMINFOW info{.cbSize = sizeof info, .fMask = MIIM_FTYPE};
-  ASSERT_TRUE(GetMenuItemInfoW((*tray)->menu(), 0, TRUE, &info));
-  EXPECT_EQ(info.fType & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY), 0u);
+  EXPECT_EQ(menu_type((*tray)->menu(), 0) & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY), 0u);
 }
 
 TEST_F(TrayFixture, NoticesAreBalloonsOfTheIcon) {
