@@ -7,6 +7,7 @@ import urllib.parse
 import urllib.request
 
 import pytest
+from gi.repository import GLib
 
 from harness import wait_for
 from harness.desktop import (Desktop, WindowManager, XembedTray, load_png, pixel,
@@ -15,9 +16,9 @@ from harness.linux import IDENTIFIER, ORIGIN, PRODUCT, tls_context
 
 NAME = PRODUCT.product_name
 OPEN = f"فتح {NAME}"
-AUTOSTART = "التشغيل مع بدء Windows"
+AUTOSTART = "التشغيل عند تسجيل الدخول"
 QUIT = "إنهاء"
-HINT_TITLE = f"{NAME} يعمل في الخلفية"
+HINT_TITLE = f"\u200f{NAME} يعمل في الخلفية"
 HINT_BODY = "ستصلك الإشعارات حتى بعد إغلاق النافذة. افتح التطبيق من أيقونته بجانب الساعة."
 WHITE = (255, 255, 255, 255)
 
@@ -86,6 +87,12 @@ def test_tray_menu_start_with_session_and_quit(new_app, desktop):
     assert [(e.get("type", "standard"), e.get("label")) for e in menu] == [
         ("standard", OPEN), ("standard", AUTOSTART), ("separator", None), ("standard", QUIT)]
     assert menu[1]["toggle-type"] == "checkmark"
+    # The panel lays the Arabic menu out right to left, whatever the locale (LANG=C here).
+    name, menu_path = item.split("/", 1)[0], props["Menu"]
+    direction, = desktop.tray._call(name, menu_path, "org.freedesktop.DBus.Properties", "Get",
+                                    GLib.Variant("(ss)", ("com.canonical.dbusmenu", "TextDirection")),
+                                    "(v)")
+    assert direction == "rtl"
 
     # The very first start switched starting with the session on, once.
     assert (app.profile.data_dir / "autostart-set").read_text() == "1"

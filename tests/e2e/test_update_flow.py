@@ -107,13 +107,15 @@ def test_question_accept_install_and_restart(new_app, newer_version_announced):
 
     wait_for(drawn, timeout=15, what="a screenshot of the drawn question")
 
-    # The question is answered as a person would with the keyboard: Return takes the default
-    # button, "إعادة التشغيل الآن".
+    # The question is answered as a person would with the keyboard. The focus starts on the
+    # default button, "لاحقاً", so that an Enter meant for the page never restarts the app; one
+    # step back reaches "إعادة التشغيل الآن", and Return takes it.
     get("/__updates?announce=current")
     wm = WindowManager(app.display)
     try:
         wm.focus(dialog)
-        subprocess.run(["xdotool", "key", "Return"], env={**os.environ, "DISPLAY": app.display}, check=True)
+        subprocess.run(["xdotool", "key", "shift+Tab", "Return"], env={**os.environ, "DISPLAY": app.display},
+                       check=True)
     finally:
         wm.shutdown()
 

@@ -372,9 +372,11 @@ TEST(App, RevealsShareThePacingOfOpens) {
 }
 
 TEST(App, AnEndedWebProcessComesBackThroughTheLoaderUntilCrashesComeInARow) {
-  RecordingLog log;
-  InstalledLog installed(log);
   AppFixture f;
+  RecordingLog log;
+  // The log counts a line repeated within a second rather than writing it again: on the
+  // fixture's clock, as the rows' time passes, each crash's line is its own.
+  InstalledLog installed(log, [&f] { return f.now; });
   std::filesystem::create_directories(*f.folders.data_dir());
   std::ofstream(*f.folders.data_dir() / "last-page.txt") << "https://dash.example/orders\n";
   App app = f.make();

@@ -57,7 +57,11 @@ TEST(AppTrayTest, BuildsTheMainTrayWithItsMenu) {
     ASSERT_EQ(spec.menu.size(), 4u);
     const std::tuple<Kind, std::string, std::string, bool> expected[] = {
         {Kind::plain, "open", "فتح Orvanta Studio", false},
+#ifdef _WIN32
         {Kind::check, "autostart", "التشغيل مع بدء Windows", c.checked},
+#else
+        {Kind::check, "autostart", "التشغيل عند تسجيل الدخول", c.checked},
+#endif
         {Kind::separator, "", "", false},
         {Kind::plain, "quit", "إنهاء", false},
     };

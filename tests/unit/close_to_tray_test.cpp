@@ -16,8 +16,9 @@ using testing::FakeTray;
 using testing::FakeWindowShell;
 using testing::Journal;
 
+// The title opens with the Latin name but reads right to left, as the rest of the hint does.
 const std::string hint =
-    "notify Orvanta Studio يعمل في الخلفية | "
+    "notify \u200FOrvanta Studio يعمل في الخلفية | "
     "ستصلك الإشعارات حتى بعد إغلاق النافذة. افتح التطبيق من أيقونته بجانب الساعة.";
 
 struct Fixture {

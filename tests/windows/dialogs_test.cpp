@@ -129,7 +129,7 @@ Question question_titled(std::string title) {
 }
 
 TEST(TaskDialogs, EachWayOfAnsweringArrivesOnceOnTheLoopThread) {
-  enum class Action { accept, decline, close };
+  enum class Action { accept, decline, close, enter };
   const struct {
     const char* name;
     Question question;
@@ -140,6 +140,8 @@ TEST(TaskDialogs, EachWayOfAnsweringArrivesOnceOnTheLoopThread) {
       {"accept", update::restart_question("1.4.0"), Action::accept, true, true},
       {"decline", update::restart_question("1.4.0"), Action::decline, false, true},
       {"close box", question_titled("Update question"), Action::close, false, false},
+      // An Enter meant for the main window, arriving as the question appears, declines.
+      {"enter", update::restart_question("1.4.0"), Action::enter, false, true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -156,9 +158,21 @@ TEST(TaskDialogs, EachWayOfAnsweringArrivesOnceOnTheLoopThread) {
       EXPECT_NE(GetWindowThreadProcessId(dialog, nullptr), GetCurrentThreadId());
       EXPECT_EQ((GetWindowLongW(dialog, GWL_EXSTYLE) & WS_EX_LAYOUTRTL) != 0, c.right_to_left);
 
+      // The focus starts on "later", the default button.
+      GUITHREADINFO gui{};
+      gui.cbSize = sizeof gui;
+      ASSERT_TRUE(pump_until([&] {
+        return GetGUIThreadInfo(GetWindowThreadProcessId(dialog, nullptr), &gui) && gui.hwndFocus;
+      }));
+      EXPECT_EQ(gui.hwndFocus, child_with_text(dialog, to_wide(c.question.decline_label)));
+
       if (c.action == Action::accept) click(dialog, c.question.accept_label);
       if (c.action == Action::decline) click(dialog, c.question.decline_label);
       if (c.action == Action::close) PostMessageW(dialog, WM_CLOSE, 0, 0);
+      if (c.action == Action::enter) {
+        PostMessageW(gui.hwndFocus, WM_KEYDOWN, VK_RETURN, 0);
+        PostMessageW(gui.hwndFocus, WM_KEYUP, VK_RETURN, 0);
+      }
       ASSERT_TRUE(pump_until([&] {
         loop.run_pending();
         return !answers.values.empty();

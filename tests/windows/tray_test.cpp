@@ -30,6 +30,15 @@ bool icon_present(HWND window) {
   return Shell_NotifyIconW(NIM_MODIFY, &data) != FALSE;
 }
 
+// The type flags of the menu's item at `position`.
+UINT menu_type(HMENU menu, int position) {
+  MENUITEMINFOW info{};
+  info.cbSize = sizeof info;
+  info.fMask = MIIM_FTYPE;
+  EXPECT_TRUE(GetMenuItemInfoW(menu, position, TRUE, &info)) << position;
+  return info.fType;
+}
+
 struct TrayFixture : ::testing::Test {
   void SetUp() override {
     const RgbaImage image = square(32);
@@ -84,6 +93,9 @@ TEST_F(TrayFixture, MenuHasItsItemsAndItsCheckMark) {
   wchar_t label[64] = {};
   GetMenuStringW(m, 3, label, 64, MF_BYPOSITION);
   EXPECT_STREQ(label, L"إنهاء");
+  for (int i = 0; i < 4; ++i) {  // laid out right to left, as its Arabic labels read
+    EXPECT_EQ(menu_type(m, i) & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY), UINT{MFT_RIGHTORDER | MFT_RIGHTJUSTIFY}) << i;
+  }
   ASSERT_TRUE(tray->set_checked("autostart", false));
   EXPECT_FALSE(GetMenuState(m, 1, MF_BYPOSITION) & MF_CHECKED);
   ASSERT_TRUE(tray->set_checked("autostart", true));
@@ -100,13 +112,25 @@ TEST_F(TrayFixture, ReportsMenuChoicesAndMouseEvents) {
   mouse(WM_LBUTTONUP);
   mouse(WM_LBUTTONDBLCLK);
   mouse(WM_MOUSEMOVE);
-  ASSERT_EQ(events.size(), 4u);
+  mouse(NIN_SELECT);     // follows the release already reported
+  mouse(NIN_KEYSELECT);  // Enter or space on the focused icon: the primary gesture
+  ASSERT_EQ(events.size(), 5u);
   EXPECT_EQ(events[0].state, TrayEvent::State::down);
   EXPECT_EQ(events[1].kind, TrayEvent::Kind::click);
   EXPECT_EQ(events[1].button, TrayEvent::Button::left);
   EXPECT_EQ(events[1].state, TrayEvent::State::up);
   EXPECT_EQ(events[2].kind, TrayEvent::Kind::double_click);
   EXPECT_EQ(events[3].kind, TrayEvent::Kind::move);
+  EXPECT_EQ(events[4].kind, TrayEvent::Kind::click);
+  EXPECT_EQ(events[4].button, TrayEvent::Button::left);
+  EXPECT_EQ(events[4].state, TrayEvent::State::up);
+}
+
+TEST(TrayMenu, ALeftToRightMenuKeepsItsOrder) {
+  TraySpec spec{.id = "main", .tooltip = "t", .menu = {{TrayMenuItem::Kind::plain, "open", "123 Open"}}, .image = nullptr};
+  auto tray = Win32TrayIcon::create(spec, {});
+  ASSERT_TRUE(tray) << tray.error().message;
+  EXPECT_EQ(menu_type((*tray)->menu(), 0) & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY), 0u);
 }
 
 TEST_F(TrayFixture, NoticesAreBalloonsOfTheIcon) {

@@ -2,6 +2,7 @@
 
 #include "shells/linux/xembed_tray.h"
 
+#include <libdbusmenu-glib/server.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -11,6 +12,7 @@
 
 #include "base/edge.h"
 #include "base/text.h"
+#include "base/text_direction.h"
 #include "shells/linux/icon.h"
 #include "shells/linux/tray_icon_files.h"
 
@@ -60,6 +62,18 @@ std::optional<std::filesystem::path> private_icon_folder(std::string_view app_id
 std::string literal_mnemonic(std::string label) {
   replace_all(label, "_", "__");
   return label;
+}
+
+// The menu runs the way its first label with a strong direction reads.
+DbusmenuTextDirection menu_direction(const std::vector<TrayMenuItem>& items) {
+  for (const TrayMenuItem& item : items) {
+    switch (first_strong_direction(item.label)) {
+      case TextDirection::right_to_left: return DBUSMENU_TEXT_DIRECTION_RTL;
+      case TextDirection::left_to_right: return DBUSMENU_TEXT_DIRECTION_LTR;
+      case TextDirection::neutral: break;
+    }
+  }
+  return DBUSMENU_TEXT_DIRECTION_NONE;
 }
 
 bool same_image(const RgbaImage& a, const RgbaImage& b) {
@@ -198,6 +212,16 @@ void IndicatorTray::build_menu(const std::vector<TrayMenuItem>& items) {
     links_.push_back(std::move(link));
   }
   app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_.get()));
+  // The exported menu takes its direction from the locale unless told; a panel lays our Arabic
+  // labels out by it. GTK's own direction is left alone: it is global to the process.
+  DbusmenuServer* server = nullptr;
+  g_object_get(indicator_.get(), "dbus-menu-server", &server, nullptr);
+  if (server) {
+    if (const auto direction = menu_direction(items); direction != DBUSMENU_TEXT_DIRECTION_NONE) {
+      dbusmenu_server_set_text_direction(server, direction);
+    }
+    g_object_unref(server);
+  }
 }
 
 void IndicatorTray::on_item_activate(GtkMenuItem*, gpointer data) {

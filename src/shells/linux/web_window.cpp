@@ -6,6 +6,7 @@
 #include "base/edge.h"
 #include "base/names.h"
 #include "base/text.h"
+#include "base/zoom_steps.h"
 #include "bridge/command_bridge.h"
 #include "shells/linux/icon.h"
 #include "shells/linux/navigation_gate.h"
@@ -160,6 +161,7 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
+  g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   placement_ = std::make_unique<GtkPlacement>(
       window_, web_view_, GtkPlacement::Listener{
@@ -308,6 +310,51 @@ gboolean WebWindow::on_delete(GtkWidget*, GdkEvent*, gpointer data) {
   bool cancel = false;
   at_edge("close request", [&] { cancel = self->host_.events().on_close_requested(self->label_); });
   return cancel ? TRUE : FALSE;
+}
+
+namespace {
+
+enum class ZoomKey { none, in, out, reset };
+
+ZoomKey zoom_key_of(guint keyval) {
+  switch (keyval) {
+    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_KP_Add: return ZoomKey::in;
+    case GDK_KEY_minus: case GDK_KEY_KP_Subtract: return ZoomKey::out;
+    case GDK_KEY_0: case GDK_KEY_KP_0: case GDK_KEY_KP_Insert: return ZoomKey::reset;
+    default: return ZoomKey::none;
+  }
+}
+
+// The zoom a key asks for: Control alone (Shift allowed, for the plus on the equals key), by
+// the key's symbol or, under a layout whose number row types Arabic digits or other letters,
+// by the same key in the first layout, as shortcuts in GTK are matched.
+ZoomKey zoom_key(const GdkEventKey* event) {
+  const auto modifiers = event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK);
+  if (modifiers != GDK_CONTROL_MASK) return ZoomKey::none;
+  if (const ZoomKey key = zoom_key_of(event->keyval); key != ZoomKey::none) return key;
+  guint first_layout = 0;
+  GdkKeymap* keymap = gdk_keymap_get_for_display(gdk_window_get_display(event->window));
+  if (!gdk_keymap_translate_keyboard_state(keymap, event->hardware_keycode,
+                                           GdkModifierType(event->state & GDK_SHIFT_MASK), 0,
+                                           &first_layout, nullptr, nullptr, nullptr)) {
+    return ZoomKey::none;
+  }
+  return zoom_key_of(first_layout);
+}
+
+}  // namespace
+
+gboolean WebWindow::on_key_press(GtkWidget*, GdkEventKey* event, gpointer data) {
+  auto* self = static_cast<WebWindow*>(data);
+  const ZoomKey key = zoom_key(event);
+  if (key == ZoomKey::none) return FALSE;  // the page has it
+  at_edge("zoom", [&] {
+    const double level = webkit_web_view_get_zoom_level(self->web_view_);
+    webkit_web_view_set_zoom_level(self->web_view_, key == ZoomKey::in    ? zoom::step_in(level)
+                                                    : key == ZoomKey::out ? zoom::step_out(level)
+                                                                          : zoom::reset);
+  });
+  return TRUE;
 }
 
 gboolean WebWindow::on_focus_in(GtkWidget*, GdkEvent*, gpointer data) {

@@ -73,6 +73,7 @@ class WebWindow final : public Window {
                                     gpointer self);
   static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus_in(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_key_press(GtkWidget*, GdkEventKey* event, gpointer self);
   static void on_destroy(GtkWidget*, gpointer self);
   static void on_web_view_close(WebKitWebView*, gpointer self);
   static void on_ready_to_show(WebKitWebView*, gpointer self);

@@ -4,9 +4,9 @@
 
 #include <string>
 #include <system_error>
-#include <vector>
 
 #include "base/edge.h"
+#include "base/text_direction.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
 
@@ -29,20 +29,6 @@ PCWSTR icon_of(DialogKind kind) {
       break;
   }
   return TD_INFORMATION_ICON;
-}
-
-// The paragraph direction a text asks for: that of its first strongly directional character,
-// as the system classifies it. A task dialog lays out left to right unless told otherwise,
-// which would put the closing punctuation of an Arabic sentence on the wrong side.
-bool reads_right_to_left(const std::wstring& text) {
-  if (text.empty()) return false;
-  std::vector<WORD> types(text.size());
-  if (!GetStringTypeW(CT_CTYPE2, text.data(), static_cast<int>(text.size()), types.data())) return false;
-  for (WORD type : types) {
-    if (type == C2_LEFTTORIGHT) return false;
-    if (type == C2_RIGHTTOLEFT) return true;
-  }
-  return false;
 }
 
 // Waits for `event` while answering messages other threads send to this one. A dialog thread
@@ -114,7 +100,9 @@ Status TaskDialogs::ask(const Question& question, std::function<void(bool)> on_a
                 to_wide(question.decline_label),
                 icon_of(question.kind),
                 false};
-  run.right_to_left = reads_right_to_left(run.message + run.title);
+  // A task dialog lays out left to right unless told otherwise, which would put the closing
+  // punctuation of an Arabic sentence on the wrong side.
+  run.right_to_left = reads_right_to_left(question.message + question.title);
 
   windows_shell::UniqueHandle ended(CreateEventW(nullptr, TRUE, FALSE, nullptr));
   if (!ended) return windows_shell::fail_last_error("dialog", "CreateEventW");
@@ -146,7 +134,9 @@ void TaskDialogs::run_dialog(const std::shared_ptr<State>& state, Open& open, Di
     config.pszContent = run.message.c_str();  // plain text: hyperlinks stay off
     config.cButtons = 2;
     config.pButtons = buttons;
-    config.nDefaultButton = accept_button;
+    // The question may appear while the user types in the main window: an Enter meant for the
+    // page must only ever decline.
+    config.nDefaultButton = decline_button;
     config.pfCallback = &TaskDialogs::on_dialog_event;
     config.lpCallbackData = reinterpret_cast<LONG_PTR>(&context);
     int button = 0;

@@ -1,10 +1,12 @@
 #include "shells/windows/tray_win32.h"
 
 #include <shellapi.h>
+#include <windowsx.h>
 
 #include <algorithm>
 
 #include "base/edge.h"
+#include "base/text_direction.h"
 #include "shells/windows/icon.h"
 #include "shells/windows/wide_text.h"
 #include "shells/windows/win32_error.h"
@@ -73,13 +75,22 @@ Win32TrayIcon::~Win32TrayIcon() {
 Status Win32TrayIcon::build_menu(const std::vector<TrayMenuItem>& items) {
   menu_.reset(CreatePopupMenu());
   if (!menu_) return fail_last_error("tray", "CreatePopupMenu");
+  // The menu runs the way its first label with a strong direction reads, whatever the locale:
+  // items right-ordered (check mark on the right) and right-aligned, and tracked mirrored.
+  for (const auto& item : items) {
+    const TextDirection direction = first_strong_direction(item.label);
+    if (direction == TextDirection::neutral) continue;
+    right_to_left_ = direction == TextDirection::right_to_left;
+    break;
+  }
+  const UINT order = right_to_left_ ? MFT_RIGHTORDER | MFT_RIGHTJUSTIFY : 0;
   for (const auto& item : items) {
     BOOL appended;
     if (item.kind == TrayMenuItem::Kind::separator) {
-      appended = AppendMenuW(menu_.get(), MF_SEPARATOR, 0, nullptr);
+      appended = AppendMenuW(menu_.get(), MF_SEPARATOR | order, 0, nullptr);
     } else {
       command_ids_.push_back(item.id);
-      const UINT flags = MF_STRING | (item.kind == TrayMenuItem::Kind::check && item.checked ? MF_CHECKED : 0);
+      const UINT flags = MF_STRING | order | (item.kind == TrayMenuItem::Kind::check && item.checked ? MF_CHECKED : 0);
       appended = AppendMenuW(menu_.get(), flags, command_ids_.size(), to_wide(item.label).c_str());
     }
     if (!appended) return fail_last_error("tray", "AppendMenuW");
@@ -102,6 +113,13 @@ bool Win32TrayIcon::add() {
   data.hIcon = icon_.get();
   copy_to_field(data.szTip, tooltip_);
   added_ = Shell_NotifyIconW(NIM_ADD, &data) != FALSE;
+  // Version 4 tells selection by keyboard apart from the mouse and where the icon is, so the
+  // keyboard can show the window and the menu opens at the icon. A shell that refuses it keeps
+  // the old messages, and the menu opens at the pointer on the right button's release.
+  if (added_) {
+    data.uVersion = NOTIFYICON_VERSION_4;
+    version_4_ = Shell_NotifyIconW(NIM_SETVERSION, &data) != FALSE;
+  }
   return added_;
 }
 
@@ -165,26 +183,40 @@ LRESULT Win32TrayIcon::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
     const std::size_t command = LOWORD(wparam);
     if (command >= 1 && command <= command_ids_.size() && callbacks_.on_menu) callbacks_.on_menu(command_ids_[command - 1]);
   } else {
-    on_icon_message(static_cast<UINT>(LOWORD(lparam)));
+    // Version 4 puts the icon's position (the anchor for a menu) in wparam; before it, wparam
+    // is the icon's id and the pointer is the only position there is.
+    POINT anchor{};
+    if (version_4_) {
+      anchor = {GET_X_LPARAM(wparam), GET_Y_LPARAM(wparam)};
+    } else {
+      GetCursorPos(&anchor);
+    }
+    on_icon_message(static_cast<UINT>(LOWORD(lparam)), anchor);
   }
   return 0;
 }
 
-void Win32TrayIcon::on_icon_message(UINT mouse_message) {
-  const auto event = event_for(mouse_message);
-  if (!event) return;
-  if (callbacks_.on_event) callbacks_.on_event(*event);
-  if (mouse_message == WM_RBUTTONUP) open_menu();
+void Win32TrayIcon::on_icon_message(UINT event, POINT anchor) {
+  // Enter or space on the focused icon selects it as the left click does: the window shows.
+  // (NIN_SELECT, which follows the mouse's release, is left out: the release was reported.)
+  if (event == NIN_KEYSELECT) event = WM_LBUTTONUP;
+  if (const auto tray_event = event_for(event); tray_event && callbacks_.on_event) callbacks_.on_event(*tray_event);
+  // Version 4 asks for the menu with WM_CONTEXTMENU, by the right button or the menu key.
+  if (event == (version_4_ ? WM_CONTEXTMENU : WM_RBUTTONUP)) open_menu(anchor);
 }
 
-void Win32TrayIcon::open_menu() {
-  POINT at{};
-  GetCursorPos(&at);
+void Win32TrayIcon::open_menu(POINT at) {
   // The menu closes when the user clicks elsewhere only if its window is in the foreground,
   // and only after one more message reaches that window afterwards.
   SetForegroundWindow(window_.get());
-  TrackPopupMenuEx(menu_.get(), TPM_RIGHTBUTTON, at.x, at.y, window_.get(), nullptr);
+  const UINT flags = TPM_RIGHTBUTTON | TPM_RETURNCMD | TPM_NONOTIFY | (right_to_left_ ? TPM_LAYOUTRTL : 0);
+  const BOOL command = TrackPopupMenuEx(menu_.get(), flags, at.x, at.y, window_.get(), nullptr);
   PostMessageW(window_.get(), WM_NULL, 0, 0);
+  // The keyboard focus goes back to the notification area, where a keyboard user left it; a
+  // chosen command that shows the window then takes it from there.
+  NOTIFYICONDATAW data = icon_data(0);
+  Shell_NotifyIconW(NIM_SETFOCUS, &data);
+  if (command > 0) PostMessageW(window_.get(), WM_COMMAND, static_cast<WPARAM>(command), 0);
 }
 
 }  // namespace orvanta::windows_shell

@@ -57,8 +57,8 @@ class Win32TrayIcon final : public Tray {
   Win32TrayIcon(std::string id, Callbacks callbacks) : id_(std::move(id)), callbacks_(std::move(callbacks)) {}
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
-  void on_icon_message(UINT mouse_message);
-  void open_menu();
+  void on_icon_message(UINT event, POINT anchor);
+  void open_menu(POINT at);
   Status build_menu(const std::vector<TrayMenuItem>& items);
   NOTIFYICONDATAW icon_data(UINT flags) const;
   bool add();
@@ -71,6 +71,9 @@ class Win32TrayIcon final : public Tray {
   std::wstring tooltip_;
   std::vector<std::string> command_ids_;  // menu command k + 1 is item id command_ids_[k]
   bool added_ = false;
+  // The shell speaks version 4 to us: keyboard selection, the menu key and the icon's position.
+  bool version_4_ = false;
+  bool right_to_left_ = false;  // the menu's labels read right to left
 };
 
 }  // namespace orvanta::windows_shell
