@@ -10,14 +10,26 @@
 ;             updater quotes each argument, so none can pass for a switch of ours
 ;
 ; makensis -DBIN_DIR=<folder with the program and its DLLs> -DHELPER=<shortcut-app-id.exe>
-;          -DOUT_FILE=<installer.exe> -DPRODUCT_NSH=<product.nsh> orvanta-studio.nsi
+;          -DOUT_FILE=<installer.exe> -DPRODUCT_NSH=<product.nsh> [-DSIGN=<sign.sh>]
+;          orvanta-studio.nsi
 ; where product.nsh, generated from cmake/Product.cmake, defines the product's names, version,
-; registry keys and single-instance lock.
+; registry keys and single-instance lock. make-installer.sh runs it.
 Unicode true
 Target amd64-unicode
 ManifestDPIAware true
 RequestExecutionLevel user
 SetCompressor /SOLID lzma
+; NSIS would keep each packed file's modification time; without them the same files make the
+; same installer, whenever they were built. Installed files carry the time of the install.
+SetDateSave off
+
+; With a certificate (make-installer.sh defines SIGN): the uninstaller is signed as it is
+; written into the installer, so the copy each install writes out is signed too, and then the
+; installer itself. %1 is the file makensis has just written; a failed signing fails the build.
+!ifdef SIGN
+  !uninstfinalize '"${SIGN}" "%1"' = 0
+  !finalize '"${SIGN}" "%1"' = 0
+!endif
 
 !include "FileFunc.nsh"
 !include "LogicLib.nsh"

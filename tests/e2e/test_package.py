@@ -1,6 +1,7 @@
 """The Linux package, built in this run from this build with CPack: its files, its control
-fields and desktop entry, lintian's verdict, and the program run from the unpacked package
-(which only reaches the dashboard page when it finds its web extension beside it)."""
+fields and desktop entry (desktop-file-validate's verdict too), lintian's verdict, and the
+program run from the unpacked package (which only reaches the dashboard page when it finds its
+web extension beside it)."""
 
 import re
 import shutil
@@ -62,6 +63,16 @@ def test_lintian_finds_no_error(deb):
         pytest.fail("lintian is missing: scripts/deps installs it")
     r = subprocess.run(["lintian", "--fail-on", "error", str(deb)], capture_output=True, text=True)
     assert r.returncode == 0, r.stdout
+
+
+def test_the_desktop_entry_validates_without_a_remark(deb, tmp_path):
+    if shutil.which("desktop-file-validate") is None:
+        pytest.fail("desktop-file-validate is missing: scripts/deps installs desktop-file-utils")
+    subprocess.run(["dpkg-deb", "-x", str(deb), str(tmp_path)], check=True)
+    entry = tmp_path / "usr/share/applications/art.velkaro.studio.desktop"
+    r = subprocess.run(["desktop-file-validate", str(entry)], capture_output=True, text=True)
+    # Errors fail it; warnings and hints (two main categories, say) only print: none of either.
+    assert (r.returncode, r.stdout + r.stderr) == (0, "")
 
 
 def test_the_appstream_file_names_the_product_its_entry_and_its_program(deb, tmp_path):

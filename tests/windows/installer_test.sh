@@ -2,15 +2,18 @@
 # The NSIS installer under wine, in a private copy of the build's wine prefix (its own profile
 # and registry, its own wineserver), so nothing it installs reaches the other tests:
 #   installer_test.sh INSTALLER WINE64 WINESERVER WINEPREFIX SESSION_DIR REGISTER_PROGRAM PRODUCT_ENV
+#                     [CERT]
 # A passive install lands the files, the Start-menu shortcut and the
 # uninstall entry; "/P /UPDATE /R /ARGS ..." installs again and starts the installed program
 # with exactly those arguments; the uninstaller removes everything it installed and the
 # registry entries the program writes (made by REGISTER_PROGRAM, through the program's code).
-# PRODUCT_ENV is the build's product.env: the product's names.
+# PRODUCT_ENV is the build's product.env: the product's names. With CERT (a signed installer),
+# the installed program and uninstaller must carry a valid signature by that certificate.
 set -euo pipefail
 installer=$1 wine64=$2 wineserver=$3 base_prefix=$4 session=$5 register_program=$6
 # shellcheck source=/dev/null
 . "$7"
+cert=${8:-}
 fail() { echo "installer test: $*" >&2; exit 1; }
 
 work=$(mktemp -d)
@@ -75,6 +78,12 @@ name = sys.argv[2]
 sys.exit(0 if name.encode() in data or name.encode("utf-16-le") in data else 1)
 PY
 wine reg query "$uninstall_key" /v UninstallString >/dev/null || fail "the uninstall entry is missing"
+if [[ -n $cert ]]; then
+  for file in orvanta-studio.exe uninstall.exe; do
+    osslsigncode verify -CAfile "$cert" -in "$install_dir/$file" >/dev/null 2>&1 ||
+      fail "the installed $file carries no valid signature by $cert"
+  done
+fi
 [[ ! -e $journal ]] || fail "a plain install started the program"
 
 # 2. An update: passive, then the program again with the arguments after /ARGS.
