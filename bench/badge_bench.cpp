@@ -16,8 +16,8 @@ void draw_badge_on_icon(benchmark::State& state) {
   for (auto _ : state) {
     // Start from a transparent canvas each time: the blend's cost depends on what is under it.
     std::fill(pixels.begin(), pixels.end(), std::uint8_t{0});
-    orvanta::draw_badge(pixels, size, static_cast<float>(size) - r, static_cast<float>(size) - r,
-                        r, "9+");
+    orvanta::draw_badge(pixels, size, static_cast<float>(size) - r, static_cast<float>(size) - r, r,
+                        "9+");
     benchmark::DoNotOptimize(pixels.data());
   }
   state.SetItemsProcessed(state.iterations() * size * size);

@@ -27,7 +27,6 @@
 #include "support/run_program.h"
 #include "update/updater.h"
 
-
 namespace {
 
 namespace fs = std::filesystem;
@@ -49,7 +48,8 @@ std::string read_text(const fs::path& path) {
 
 std::string base64_of_file(const fs::path& path) {
   std::string raw = read_text(path);
-  static constexpr char table[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+  static constexpr char table[] =
+      "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
   std::string out;
   for (std::size_t i = 0; i < raw.size(); i += 3) {
     unsigned n = static_cast<unsigned char>(raw[i]) << 16;
@@ -82,14 +82,17 @@ struct Setup {
       std::memcpy(bytes.data() + i, &word, 8);
     }
     std::ofstream(dir / "package", std::ios::binary)
-        .write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (run({"minisign", "-G", "-W", "-p", (dir / "key.pub").string(), "-s", (dir / "key.sec").string()}) != 0) return;
-    const char* comment = "timestamp:0\tfile:package\tversion:1.0.0";
-    if (run({"minisign", "-S", "-l", "-s", (dir / "key.sec").string(), "-m", (dir / "package").string(), "-x",
-             (dir / "Ed.minisig").string(), "-t", comment}) != 0)
+        .write(reinterpret_cast<const char*>(bytes.data()),
+               static_cast<std::streamsize>(bytes.size()));
+    if (run({"minisign", "-G", "-W", "-p", (dir / "key.pub").string(), "-s",
+             (dir / "key.sec").string()}) != 0)
       return;
-    if (run({"minisign", "-S", "-s", (dir / "key.sec").string(), "-m", (dir / "package").string(), "-x",
-             (dir / "ED.minisig").string(), "-t", comment}) != 0)
+    const char* comment = "timestamp:0\tfile:package\tversion:1.0.0";
+    if (run({"minisign", "-S", "-l", "-s", (dir / "key.sec").string(), "-m",
+             (dir / "package").string(), "-x", (dir / "Ed.minisig").string(), "-t", comment}) != 0)
+      return;
+    if (run({"minisign", "-S", "-s", (dir / "key.sec").string(), "-m", (dir / "package").string(),
+             "-x", (dir / "ED.minisig").string(), "-t", comment}) != 0)
       return;
     pubkey = base64_of_file(dir / "key.pub");
     signature[0] = base64_of_file(dir / "Ed.minisig");
@@ -109,12 +112,15 @@ Setup& setup() {
 
 // The checker sits next to this program in the build tree.
 std::string release_tool() {
-  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" / "orvanta-release").string();
+  return (fs::read_symlink("/proc/self/exe").parent_path().parent_path() / "tools" /
+          "orvanta-release")
+      .string();
 }
 
 void report(benchmark::State& state) {
-  state.counters["MB/s"] = benchmark::Counter(static_cast<double>(package_size) * static_cast<double>(state.iterations()) / 1e6,
-                                              benchmark::Counter::kIsRate);
+  state.counters["MB/s"] = benchmark::Counter(
+      static_cast<double>(package_size) * static_cast<double>(state.iterations()) / 1e6,
+      benchmark::Counter::kIsRate);
 }
 
 // `verify_one` checks the package once, in memory or from the file, and says whether it passed.
@@ -150,8 +156,9 @@ void ours_whole_program(benchmark::State& state, int mode) {
   if (!s.ok) return state.SkipWithError("setup failed");
   std::string tool = release_tool();
   for (auto _ : state) {
-    auto [status, cpu] = run_measured({tool, "verify", "--pubkey", s.pubkey, "--signature", s.signature[mode],
-                                       "--version", "1.0.0", (s.dir / "package").string()});
+    auto [status, cpu] =
+        run_measured({tool, "verify", "--pubkey", s.pubkey, "--signature", s.signature[mode],
+                      "--version", "1.0.0", (s.dir / "package").string()});
     if (status != 0) return state.SkipWithError("orvanta-release verify failed");
     state.SetIterationTime(cpu);
   }
@@ -163,8 +170,9 @@ void minisign_whole_program(benchmark::State& state, int mode) {
   if (!s.ok) return state.SkipWithError("setup failed");
   const char* name = mode ? "ED.minisig" : "Ed.minisig";
   for (auto _ : state) {
-    auto [status, cpu] = run_measured({"minisign", "-V", "-q", "-p", (s.dir / "key.pub").string(), "-m",
-                                       (s.dir / "package").string(), "-x", (s.dir / name).string()});
+    auto [status, cpu] =
+        run_measured({"minisign", "-V", "-q", "-p", (s.dir / "key.pub").string(), "-m",
+                      (s.dir / "package").string(), "-x", (s.dir / name).string()});
     if (status != 0) return state.SkipWithError("minisign -V failed");
     state.SetIterationTime(cpu);
   }

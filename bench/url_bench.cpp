@@ -28,7 +28,9 @@ class CorpusRandom {
   }
   std::size_t below(std::size_t n) { return static_cast<std::size_t>(next() % n); }
   template <typename T, std::size_t N>
-  const T& pick(const T (&items)[N]) { return items[below(N)]; }
+  const T& pick(const T (&items)[N]) {
+    return items[below(N)];
+  }
   std::string token(std::size_t length) {
     static constexpr char alphabet[] =
         "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -43,12 +45,13 @@ class CorpusRandom {
 
 inline std::vector<std::string> make_url_corpus(std::size_t count = 10000) {
   CorpusRandom rng(0x5eed0a7a2026ull);
-  const char* const sections[] = {"inbox", "reports", "settings/profile", "team/members",
-                                  "billing/invoices", "projects", "calendar/week"};
+  const char* const sections[] = {"inbox",        "reports",          "settings/profile",
+                                  "team/members", "billing/invoices", "projects",
+                                  "calendar/week"};
   const char* const hosts[] = {"dash.orvanta.example", "Dash.Orvanta.Example", "app.example.com",
                                "eu.dash.orvanta.example:8443", "127.0.0.1:8443"};
-  const char* const idn_hosts[] = {"bücher.example", "例え.テスト", "münchen.de", "παράδειγμα.δοκιμή",
-                                   "xn--bcher-kva.example", "straße.example"};
+  const char* const idn_hosts[] = {"bücher.example",    "例え.テスト",           "münchen.de",
+                                   "παράδειγμα.δοκιμή", "xn--bcher-kva.example", "straße.example"};
   const char* const ipv6_hosts[] = {"[2001:db8::1a2b]:8080", "[::1]:8443", "[::ffff:192.0.2.1]",
                                     "[2001:0db8:0000:0000:0000:ff00:0042:8329]"};
   const char* const words[] = {"status", "open", "q3 review", "a&b", "naïve", "x/y", "100%"};
@@ -72,15 +75,16 @@ inline std::vector<std::string> make_url_corpus(std::size_t count = 10000) {
             rng.token(16) + "&code_challenge=" + rng.token(43) + "&code_challenge_method=S256";
     } else if (kind < 70) {
       // The sign-in callback and exchange addresses.
-      url = rng.below(2) ? "orvantastudio://auth?code=" + rng.token(32)
-                         : "https://dash.orvanta.example/api/auth/desktop/exchange?code=" +
-                               rng.token(32) + "&verifier=" + rng.token(43);
+      url = rng.below(2)
+                ? "orvantastudio://auth?code=" + rng.token(32)
+                : "https://dash.orvanta.example/api/auth/desktop/exchange?code=" + rng.token(32) +
+                      "&verifier=" + rng.token(43);
     } else if (kind < 80) {
-      url = "http://" + std::string(rng.pick(ipv6_hosts)) + "/status/" + rng.token(5) + "?v=" +
-            std::to_string(rng.below(10));
+      url = "http://" + std::string(rng.pick(ipv6_hosts)) + "/status/" + rng.token(5) +
+            "?v=" + std::to_string(rng.below(10));
     } else if (kind < 85) {
-      url = "https://" + std::string(rng.pick(idn_hosts)) + "/" + rng.pick(words) + "?q=" +
-            rng.pick(words);
+      url = "https://" + std::string(rng.pick(idn_hosts)) + "/" + rng.pick(words) +
+            "?q=" + rng.pick(words);
     } else if (kind < 95) {
       // Untidy input: case, default ports, dot segments, spaces and backslashes.
       url = "HTTPS://Dash.Orvanta.Example:443/a/./b/../" + rng.token(4) + "\\docs/" +
@@ -92,7 +96,6 @@ inline std::vector<std::string> make_url_corpus(std::size_t count = 10000) {
   }
   return corpus;
 }
-
 
 const std::vector<std::string>& corpus() {
   static const std::vector<std::string> urls = make_url_corpus();
@@ -125,8 +128,12 @@ BENCHMARK(BM_ParseCorpus)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Resolving the dashboard's relative links against a page address, as link rules do.
 void BM_ParseRelative(benchmark::State& state) {
   const auto base = orvanta::url::Url::parse("https://dash.orvanta.example/app/inbox/42?tab=all");
-  const char* const links[] = {"../reports/7?page=2", "/settings/profile", "?tab=unread", "#top",
-                               "//cdn.orvanta.example/a.js", "item/43"};
+  const char* const links[] = {"../reports/7?page=2",
+                               "/settings/profile",
+                               "?tab=unread",
+                               "#top",
+                               "//cdn.orvanta.example/a.js",
+                               "item/43"};
   for (auto _ : state) {
     for (const char* link : links) benchmark::DoNotOptimize(orvanta::url::Url::parse(link, &*base));
   }
@@ -137,7 +144,8 @@ BENCHMARK(BM_ParseRelative);
 // IDN hosts that never repeat within the per-thread memo's reach: the full IDNA cost.
 void BM_ParseDistinctIdnHosts(benchmark::State& state) {
   std::vector<std::string> urls;
-  for (int i = 0; i < 256; ++i) urls.push_back("https://bücher-" + std::to_string(i) + ".example/a?b=c");
+  for (int i = 0; i < 256; ++i)
+    urls.push_back("https://bücher-" + std::to_string(i) + ".example/a?b=c");
   for (auto _ : state) {
     for (const auto& text : urls) benchmark::DoNotOptimize(orvanta::url::Url::parse(text));
   }

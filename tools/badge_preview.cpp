@@ -34,8 +34,8 @@ std::optional<RgbaImage> logo_at(int size) {
       !gdk_pixbuf_loader_close(loader.get(), nullptr)) {
     return std::nullopt;
   }
-  GObjectPtr<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(
-      gdk_pixbuf_loader_get_pixbuf(loader.get()), size, size, GDK_INTERP_HYPER));
+  GObjectPtr<GdkPixbuf> scaled(gdk_pixbuf_scale_simple(gdk_pixbuf_loader_get_pixbuf(loader.get()),
+                                                       size, size, GDK_INTERP_HYPER));
   RgbaImage image{static_cast<std::uint32_t>(size), static_cast<std::uint32_t>(size),
                   std::vector<std::uint8_t>(static_cast<std::size_t>(size) * size * 4)};
   for (int y = 0; y < size; ++y) {
@@ -71,7 +71,8 @@ void paste(RgbaImage& sheet, const RgbaImage& image, int x0, int y0) {
     for (std::uint32_t x = 0; x < image.width * zoom; ++x) {
       const std::uint8_t* s = &image.pixels[4 * ((y / zoom) * image.width + x / zoom)];
       std::uint8_t* d = &sheet.pixels[4 * ((y0 + y) * sheet.width + x0 + x)];
-      for (int c = 0; c < 3; ++c) d[c] = static_cast<std::uint8_t>((s[c] * s[3] + d[c] * (255 - s[3])) / 255);
+      for (int c = 0; c < 3; ++c)
+        d[c] = static_cast<std::uint8_t>((s[c] * s[3] + d[c] * (255 - s[3])) / 255);
     }
   }
 }
@@ -96,7 +97,8 @@ int main(int argc, char** argv) {
     std::vector<RgbaImage> row{*icon};
     for (auto count : counts) {
       row.push_back(tray_icon(*icon, count));
-      save(row.back(), out / ("tray-" + std::to_string(size) + "-" + std::to_string(count) + ".png"));
+      save(row.back(),
+           out / ("tray-" + std::to_string(size) + "-" + std::to_string(count) + ".png"));
     }
     rows.push_back(std::move(row));
   }
@@ -111,7 +113,8 @@ int main(int argc, char** argv) {
   // half of the sheet is a light panel, the right half a dark one.
   const int cell = 48 * zoom + gap;
   const int half = 4 * cell + gap;
-  RgbaImage sheet{static_cast<std::uint32_t>(2 * half), static_cast<std::uint32_t>(3 * cell + gap), {}};
+  RgbaImage sheet{
+      static_cast<std::uint32_t>(2 * half), static_cast<std::uint32_t>(3 * cell + gap), {}};
   sheet.pixels.resize(std::size_t{sheet.width} * sheet.height * 4);
   for (std::uint32_t y = 0; y < sheet.height; ++y) {
     for (std::uint32_t x = 0; x < sheet.width; ++x) {

@@ -67,7 +67,8 @@ struct Arguments {
 };
 
 // Options take one value except the flags listed; anything else not starting "--" is a file.
-std::optional<Arguments> parse_arguments(int argc, char** argv, std::initializer_list<std::string_view> flags) {
+std::optional<Arguments> parse_arguments(int argc, char** argv,
+                                         std::initializer_list<std::string_view> flags) {
   Arguments args;
   for (int i = 2; i < argc; ++i) {
     std::string_view arg = argv[i];
@@ -90,16 +91,18 @@ std::optional<std::string> option(const Arguments& args, const std::string& name
 }
 
 int run_check(const Arguments& args) {
-  static const std::vector<std::string> known = {"--manifest", "--current", "--target", "--package",
-                                                 "--download", "--pubkey", "--stall-timeout",
-                                                 "--max-package-bytes"};
+  static const std::vector<std::string> known = {
+      "--manifest", "--current", "--target",        "--package",
+      "--download", "--pubkey",  "--stall-timeout", "--max-package-bytes"};
   for (const auto& [name, value] : args.options)
-    if (std::find(known.begin(), known.end(), name) == known.end()) return usage("unknown option " + name);
+    if (std::find(known.begin(), known.end(), name) == known.end())
+      return usage("unknown option " + name);
   if (!args.files.empty()) return usage("unexpected argument " + args.files.front());
   auto current = option(args, "--current");
   if (!current) return usage("--current is required");
   std::vector<std::string> manifests;
-  for (auto [it, end] = args.options.equal_range("--manifest"); it != end; ++it) manifests.push_back(it->second);
+  for (auto [it, end] = args.options.equal_range("--manifest"); it != end; ++it)
+    manifests.push_back(it->second);
   if (manifests.empty()) return usage("--manifest is required");
 
   UpdateSettings settings;
@@ -107,9 +110,12 @@ int run_check(const Arguments& args) {
   settings.pubkey = option(args, "--pubkey").value_or(std::string(build::update_pubkey));
   settings.target = this_build_target();
   if (auto target = option(args, "--target")) {
-    if (*target == "windows") settings.target = target_for(TargetOs::windows);
-    else if (*target == "linux") settings.target = target_for(TargetOs::linux);
-    else return usage("--target must be windows or linux");
+    if (*target == "windows")
+      settings.target = target_for(TargetOs::windows);
+    else if (*target == "linux")
+      settings.target = target_for(TargetOs::linux);
+    else
+      return usage("--target must be windows or linux");
   }
   if (auto stall = option(args, "--stall-timeout")) {
     unsigned seconds = 0;
@@ -143,11 +149,13 @@ int run_check(const Arguments& args) {
     return 0;
   }
   const AvailableUpdate& update = **result;
-  std::cout << "update " << update.version << ' ' << (update.target_key.empty() ? "any" : update.target_key)
-            << "\nurl " << update.url << "\n";
+  std::cout << "update " << update.version << ' '
+            << (update.target_key.empty() ? "any" : update.target_key) << "\nurl " << update.url
+            << "\n";
 
   if (auto package = option(args, "--package")) {
-    if (auto verified = verify_file(settings, update, *package); !verified) return failed(verified.error());
+    if (auto verified = verify_file(settings, update, *package); !verified)
+      return failed(verified.error());
     std::cout << "verified " << *package << "\n";
   }
   if (option(args, "--download")) {
@@ -164,8 +172,10 @@ int run_check(const Arguments& args) {
 
 int run_verify(const Arguments& args) {
   for (const auto& [name, value] : args.options)
-    if (name != "--pubkey" && name != "--signature" && name != "--version") return usage("unknown option " + name);
-  auto pubkey = option(args, "--pubkey"), signature = option(args, "--signature"), version = option(args, "--version");
+    if (name != "--pubkey" && name != "--signature" && name != "--version")
+      return usage("unknown option " + name);
+  auto pubkey = option(args, "--pubkey"), signature = option(args, "--signature"),
+       version = option(args, "--version");
   if (!pubkey || !signature || !version || args.files.size() != 1)
     return usage("verify needs --pubkey, --signature, --version and one FILE");
 
@@ -176,7 +186,8 @@ int run_verify(const Arguments& args) {
   auto parsed = Version::parse_tagged(*version);
   update.version = parsed ? parsed->to_string() : *version;
   update.signature = *signature;
-  if (auto verified = verify_file(settings, update, args.files.front()); !verified) return failed(verified.error());
+  if (auto verified = verify_file(settings, update, args.files.front()); !verified)
+    return failed(verified.error());
   std::cout << "verified\n";
   return 0;
 }

@@ -14,7 +14,8 @@
 namespace {
 
 // PKEY_AppUserModel_ID, {9F4C2855-9F79-4B39-A8D0-E1D42DE1D5F3}, 5.
-const PROPERTYKEY app_id_key = {{0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
+const PROPERTYKEY app_id_key = {
+    {0x9F4C2855, 0x9F79, 0x4B39, {0xA8, 0xD0, 0xE1, 0xD4, 0x2D, 0xE1, 0xD5, 0xF3}}, 5};
 
 template <class Interface>
 struct Com {
@@ -34,7 +35,8 @@ int stamp(const wchar_t* shortcut, const wchar_t* app_id) {
   Com<IPropertyStore> properties;
   if (FAILED(link.ptr->QueryInterface(IID_IPersistFile, reinterpret_cast<void**>(&file.ptr))) ||
       FAILED(file.ptr->Load(shortcut, STGM_READWRITE)) ||
-      FAILED(link.ptr->QueryInterface(IID_IPropertyStore, reinterpret_cast<void**>(&properties.ptr)))) {
+      FAILED(link.ptr->QueryInterface(IID_IPropertyStore,
+                                      reinterpret_cast<void**>(&properties.ptr)))) {
     return 2;
   }
   PROPVARIANT value;

@@ -40,7 +40,8 @@ App::App(const AppSettings& settings, Services services, const std::vector<std::
       geometry_(services_.folders),
       last_page_(settings_.production_url, load_last_page(services_.folders), services_.folders),
       bridge_(settings_.main_scope, static_cast<PageCommands&>(*this)),
-      sign_in_(settings_.production_url, services_.window_shell, services_.opener, services_.random),
+      sign_in_(settings_.production_url, services_.window_shell, services_.opener,
+               services_.random),
       close_to_tray_(quitting_, services_.window_shell, services_.notifier, services_.folders),
       badge_(services_.window_shell),
       notices_(services_.window_shell, services_.notifier),
@@ -138,16 +139,19 @@ void App::on_second_start(const std::vector<std::string>& args, const std::strin
 
 bool App::on_close_requested(std::string_view label) {
   // The geometry is taken first, while the window is still shown where the user left it.
-  if (Window* window = services_.window_shell.find_window(label)) geometry_.on_close_requested(*window);
+  if (Window* window = services_.window_shell.find_window(label))
+    geometry_.on_close_requested(*window);
   return close_to_tray_.on_close_requested(label);
 }
 
 void App::on_window_moved(std::string_view label, ScreenPoint position) {
-  if (Window* window = services_.window_shell.find_window(label)) geometry_.on_moved(*window, position);
+  if (Window* window = services_.window_shell.find_window(label))
+    geometry_.on_moved(*window, position);
 }
 
 void App::on_window_resized(std::string_view label, PixelSize size) {
-  if (Window* window = services_.window_shell.find_window(label)) geometry_.on_resized(*window, size);
+  if (Window* window = services_.window_shell.find_window(label))
+    geometry_.on_resized(*window, size);
 }
 
 void App::on_end_requested() {
@@ -174,12 +178,10 @@ void App::on_download_finished(const std::string& url, const DownloadEnd& end) {
   // can start downloads by the hundred without a click: reveals share the opens' pacing. The
   // file of a reveal left out is in the Downloads folder all the same.
   if (!file || !opens_.take()) return;
-  services_.window_shell.post(
-      [this, file = std::move(*file)] {
-        services_.opener.reveal(file, [](const Status& shown) {
-          logged("downloads", "showing the download", shown);
-        });
-      });
+  services_.window_shell.post([this, file = std::move(*file)] {
+    services_.opener.reveal(
+        file, [](const Status& shown) { logged("downloads", "showing the download", shown); });
+  });
 }
 
 std::optional<std::string> App::on_web_process_ended(std::string_view label, WebProcessEnd why) {
@@ -200,10 +202,11 @@ std::optional<std::string> App::on_web_process_ended(std::string_view label, Web
                                  " in a row, the page comes back through the loader"});
     return app_page_url(loader_page);
   }
-  log_failure("recovery", "the engine's process behind the main window ended",
-              Error{cause, std::string(held_before ? "again in the offline state"
-                                                   : "the third time in a minute") +
-                               ", the loader shows the engine's offline state until a person retries"});
+  log_failure(
+      "recovery", "the engine's process behind the main window ended",
+      Error{cause,
+            std::string(held_before ? "again in the offline state" : "the third time in a minute") +
+                ", the loader shows the engine's offline state until a person retries"});
   return app_page_url(loader_page) + "#" + std::string(loader_crashed_fragment);
 }
 
@@ -264,7 +267,8 @@ void App::remember_page(const std::string& url) {
   // that kept crashing: the offline state that page brought ends.
   if (recovery_.holding() && last_page_.start_url() != before) {
     recovery_.let_go();
-    log_milestone("recovery", "another page is reached after the engine's crashes: they are counted anew");
+    log_milestone("recovery",
+                  "another page is reached after the engine's crashes: they are counted anew");
   }
 }
 

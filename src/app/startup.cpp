@@ -58,8 +58,8 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
   auto role = instance.acquire(settings->identifier, Handover{desktop.working_dir(), args});
   if (!role) return start_failed(role.error());
   if (*role == SingleInstance::Role::second) return 0;
-  log_milestone("app", std::string(settings->product_name) + " " + std::string(names::version) + " starts" +
-                           (start_hidden ? " hidden" : ""));
+  log_milestone("app", std::string(settings->product_name) + " " + std::string(names::version) +
+                           " starts" + (start_hidden ? " hidden" : ""));
 
   if (auto started = desktop.start_toolkit(); !started) return start_failed(started.error());
   auto services = desktop.start_services(DesktopOptions{
@@ -75,9 +75,8 @@ int run_application(Desktop& desktop, const std::vector<std::string>& args) {
   App app(*settings, *services, args);
   DetachOnExit detach(desktop);
   desktop.attach(app);
-  instance.listen([&app](Handover handover) {
-    app.on_second_start(handover.args, handover.working_dir);
-  });
+  instance.listen(
+      [&app](Handover handover) { app.on_second_start(handover.args, handover.working_dir); });
   if (auto ready = app.setup(); !ready) return start_failed(ready.error());
   const int status = desktop.run();
   if (const auto& failed = app.late_start_failure()) return start_failed(*failed);

@@ -32,17 +32,15 @@ constexpr int glyph_advance = 4;
 constexpr float coordinate_limit = 1e12f;
 
 // A UTF-8 continuation byte never starts a character.
-bool starts_character(char byte) {
-  return (static_cast<unsigned char>(byte) & 0xC0) != 0x80;
-}
+bool starts_character(char byte) { return (static_cast<unsigned char>(byte) & 0xC0) != 0x80; }
 
 std::uint8_t to_channel(float value) {
   // std::round rounds halves away from zero, which is the rounding the badge is specified in.
   return static_cast<std::uint8_t>(std::clamp(std::round(value), 0.0f, 255.0f));
 }
 
-void draw_disc(std::uint8_t* pixels, std::int64_t width, std::int64_t height, float cx,
-               float cy, float radius) {
+void draw_disc(std::uint8_t* pixels, std::int64_t width, std::int64_t height, float cx, float cy,
+               float radius) {
   for (std::int64_t y = 0; y < height; ++y) {
     const float dy = (static_cast<float>(y) + 0.5f) - cy;
     for (std::int64_t x = 0; x < width; ++x) {
@@ -55,9 +53,8 @@ void draw_disc(std::uint8_t* pixels, std::int64_t width, std::int64_t height, fl
       const float keep = 1.0f - a;
       const float alpha = a + da * keep;
       for (int c = 0; c < 3; ++c) {
-        p[c] = to_channel((static_cast<float>(badge_red[c]) * a +
-                           static_cast<float>(p[c]) * da * keep) /
-                          alpha);
+        p[c] = to_channel(
+            (static_cast<float>(badge_red[c]) * a + static_cast<float>(p[c]) * da * keep) / alpha);
       }
       p[3] = to_channel(alpha * 255.0f);
     }
@@ -112,8 +109,8 @@ void draw_text(std::uint8_t* pixels, std::int64_t width, std::int64_t height, fl
 
 }  // namespace
 
-void draw_badge(std::span<std::uint8_t> rgba, std::uint32_t width, float cx, float cy,
-                float radius, std::string_view text) {
+void draw_badge(std::span<std::uint8_t> rgba, std::uint32_t width, float cx, float cy, float radius,
+                std::string_view text) {
   if (width == 0) return;
   const auto height = static_cast<std::int64_t>(rgba.size() / 4 / width);
   if (height == 0) return;
@@ -122,8 +119,7 @@ void draw_badge(std::span<std::uint8_t> rgba, std::uint32_t width, float cx, flo
 }
 
 std::string_view badge_text(std::uint32_t count) {
-  static constexpr std::string_view digits[] = {"0", "1", "2", "3", "4",
-                                                "5", "6", "7", "8", "9"};
+  static constexpr std::string_view digits[] = {"0", "1", "2", "3", "4", "5", "6", "7", "8", "9"};
   return count > 9 ? std::string_view("9+") : digits[count];
 }
 

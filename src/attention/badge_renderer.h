@@ -16,8 +16,8 @@ inline constexpr std::uint8_t badge_red[4] = {237, 66, 69, 255};
 // (8-bit RGBA, straight alpha, rows top to bottom, `width` pixels per row). Only whole rows are
 // touched; pixels of the text that fall outside the image are skipped. A `width` of 0 draws
 // nothing.
-void draw_badge(std::span<std::uint8_t> rgba, std::uint32_t width, float cx, float cy,
-                float radius, std::string_view text);
+void draw_badge(std::span<std::uint8_t> rgba, std::uint32_t width, float cx, float cy, float radius,
+                std::string_view text);
 
 // The text drawn for `count`: its digit up to 9, "9+" above.
 std::string_view badge_text(std::uint32_t count);

@@ -19,7 +19,9 @@ void take_back_first_start(Folders& folders, Autostart& autostart) {
   auto dir = folders.data_dir();
   if (!dir) return;
   std::error_code error;
-  if (!std::filesystem::remove(*dir / std::filesystem::path(std::string(autostart_marker)), error) && error) {
+  if (!std::filesystem::remove(*dir / std::filesystem::path(std::string(autostart_marker)),
+                               error) &&
+      error) {
     log_failure("autostart", "removing the first start's marker", Error{"file", error.message()});
   }
 }

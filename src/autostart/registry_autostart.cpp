@@ -21,8 +21,8 @@ Result<std::string> run_value_text(std::string_view program_path,
   if (program_path.size() >= 2 && program_path.front() == '"' && program_path.back() == '"') {
     program_path = program_path.substr(1, program_path.size() - 2);
   }
-  if (program_path.empty() || program_path.find_first_of(std::string_view("\"\0", 2)) !=
-                                  std::string_view::npos) {
+  if (program_path.empty() ||
+      program_path.find_first_of(std::string_view("\"\0", 2)) != std::string_view::npos) {
     return fail("autostart", "the program path is empty or holds a quote or NUL");
   }
   std::string text = "\"" + std::string(program_path) + "\"";
@@ -66,8 +66,8 @@ Status RegistryAutostart::enable_in(RegistryHive hive, const RegistryValue& run_
   // Manager gets it allowed again; where there is no record, none is made.
   const RegistryValue allowed{RegistryValue::Type::binary,
                               {startup_approved_allowed.begin(), startup_approved_allowed.end()}};
-  auto approved =
-      registry_.set_value(hive, names::startup_approved_key, entry_name_, allowed, Registry::Create::never);
+  auto approved = registry_.set_value(hive, names::startup_approved_key, entry_name_, allowed,
+                                      Registry::Create::never);
   if (!approved && is(approved.error(), registry_not_found)) return {};
   return approved;
 }

@@ -14,15 +14,22 @@ std::string_view trim(std::string_view s) {
 }  // namespace
 
 std::string autostart_entry_text(std::string_view product_name, std::string_view identifier,
-                                 std::string_view program, const std::vector<std::string>& arguments) {
+                                 std::string_view program,
+                                 const std::vector<std::string>& arguments) {
   std::string exec = exec_argument(program);
   if (exec.front() != '"') exec = '"' + exec + '"';
   for (const auto& argument : arguments) exec += ' ' + exec_argument(argument);
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + std::string(product_name) + "\n"
-         "Exec=" + exec + "\n"
-         "Icon=" + std::string(identifier) + "\n"
+         "Name=" +
+         std::string(product_name) +
+         "\n"
+         "Exec=" +
+         exec +
+         "\n"
+         "Icon=" +
+         std::string(identifier) +
+         "\n"
          "Terminal=false\n";
 }
 

@@ -13,7 +13,8 @@ namespace orvanta {
 // whatever a launcher makes of the rest of the line; each argument follows, quoted where it
 // needs it. The caller checks `program` with fits_desktop_entry first.
 std::string autostart_entry_text(std::string_view product_name, std::string_view identifier,
-                                 std::string_view program, const std::vector<std::string>& arguments);
+                                 std::string_view program,
+                                 const std::vector<std::string>& arguments);
 
 // True when the [Desktop Entry] group says Hidden=true (the entry is deleted) or GNOME's
 // X-GNOME-Autostart-enabled=false (switched off in the session settings). Other groups

@@ -24,12 +24,23 @@ std::string exec_argument(std::string_view argument) {
   std::string escaped;
   for (char c : quoted) {
     switch (c) {
-      case '\\': escaped += "\\\\"; break;
-      case '\n': escaped += "\\n"; break;
-      case '\t': escaped += "\\t"; break;
-      case '\r': escaped += "\\r"; break;
-      case '%': escaped += "%%"; break;
-      default: escaped.push_back(c);
+      case '\\':
+        escaped += "\\\\";
+        break;
+      case '\n':
+        escaped += "\\n";
+        break;
+      case '\t':
+        escaped += "\\t";
+        break;
+      case '\r':
+        escaped += "\\r";
+        break;
+      case '%':
+        escaped += "%%";
+        break;
+      default:
+        escaped.push_back(c);
     }
   }
   return escaped;

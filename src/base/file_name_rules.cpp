@@ -9,7 +9,14 @@ namespace orvanta {
 
 bool is_forbidden_in_file_name(char32_t c) {
   switch (c) {
-    case U'<': case U'>': case U':': case U'"': case U'/': case U'\\': case U'|': case U'?':
+    case U'<':
+    case U'>':
+    case U':':
+    case U'"':
+    case U'/':
+    case U'\\':
+    case U'|':
+    case U'?':
     case U'*':
       return true;
     default:

@@ -50,9 +50,10 @@ bool valid_text(std::string_view s, std::string_view extra) {
       i += 2;
       continue;
     }
-    const bool ok = c >= 0x80 || is_alpha(static_cast<char>(c)) || is_digit(static_cast<char>(c)) ||
-                    std::string_view("-._~!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos ||
-                    extra.find(static_cast<char>(c)) != std::string_view::npos;
+    const bool ok =
+        c >= 0x80 || is_alpha(static_cast<char>(c)) || is_digit(static_cast<char>(c)) ||
+        std::string_view("-._~!$&'()*+,;=").find(static_cast<char>(c)) != std::string_view::npos ||
+        extra.find(static_cast<char>(c)) != std::string_view::npos;
     if (!ok) return false;
   }
   return true;

@@ -32,7 +32,8 @@ void log_failure(std::string_view component, std::string_view what, const Error&
 
 // For results nobody else looks at: a failure is logged, and whether it succeeded returned.
 template <class T>
-bool logged(std::string_view component, std::string_view what, const std::expected<T, Error>& result) {
+bool logged(std::string_view component, std::string_view what,
+            const std::expected<T, Error>& result) {
   if (!result) log_failure(component, what, result.error());
   return result.has_value();
 }

@@ -41,17 +41,18 @@ constexpr mode_t owner_only = 07700;
 // folders in a folder carrying it take their modes from it rather than from the umask, and new
 // folders carry it on.
 constexpr unsigned char owner_alone_acl[] = {
-    2, 0, 0, 0,                                // version
-    0x01, 0, 7, 0, 0xff, 0xff, 0xff, 0xff,     // the owner: read, write, search
-    0x04, 0, 0, 0, 0xff, 0xff, 0xff, 0xff,     // the owning group: nothing
-    0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff,     // others: nothing
+    2,    0, 0, 0,                          // version
+    0x01, 0, 7, 0, 0xff, 0xff, 0xff, 0xff,  // the owner: read, write, search
+    0x04, 0, 0, 0, 0xff, 0xff, 0xff, 0xff,  // the owning group: nothing
+    0x20, 0, 0, 0, 0xff, 0xff, 0xff, 0xff,  // others: nothing
 };
 constexpr const char* default_acl_name = "system.posix_acl_default";
 
 bool keeps_new_entries_private(int dir_fd) {
   unsigned char present[sizeof owner_alone_acl + 1];
   const ssize_t n = ::fgetxattr(dir_fd, default_acl_name, present, sizeof present);
-  return n == sizeof owner_alone_acl && std::memcmp(present, owner_alone_acl, sizeof owner_alone_acl) == 0;
+  return n == sizeof owner_alone_acl &&
+         std::memcmp(present, owner_alone_acl, sizeof owner_alone_acl) == 0;
 }
 
 void keep_new_entries_private(int dir_fd) {
@@ -87,7 +88,8 @@ void tighten_below(int dir_fd, uid_t owner, int depth) {
     if (::fstatat(dir_fd, name, &st, AT_SYMLINK_NOFOLLOW) != 0 || st.st_uid != owner) continue;
     if (S_ISLNK(st.st_mode)) continue;  // a link's own mode means nothing, and it is never followed
     if (S_ISDIR(st.st_mode)) {
-      const FileDescriptor sub(::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+      const FileDescriptor sub(
+          ::openat(dir_fd, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
       if (!sub.valid()) continue;
       (void)tighten(sub.get(), st);
       if (depth < deepest_walk) tighten_below(sub.get(), owner, depth + 1);
@@ -111,7 +113,8 @@ Result<FileDescriptor> open_private_folder(const std::filesystem::path& dir) {
   // Opened once, following a link at the name on purpose; everything after goes through this
   // descriptor, so what is checked and tightened is the folder the caller then uses.
   FileDescriptor fd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-  if (!fd.valid()) return fail("folder", "cannot open " + dir.string() + ": " + std::strerror(errno));
+  if (!fd.valid())
+    return fail("folder", "cannot open " + dir.string() + ": " + std::strerror(errno));
   struct stat st {};
   if (::fstat(fd.get(), &st) != 0) return fail("folder", "cannot examine " + dir.string());
   if (st.st_uid != ::geteuid()) {

@@ -7,7 +7,8 @@ namespace orvanta {
 
 Result<url::Url> parse_production_url(std::string_view text) {
   auto parsed = url::Url::parse(text);
-  if (!parsed) return fail("production-url", "production url: not a valid URL: " + std::string(text));
+  if (!parsed)
+    return fail("production-url", "production url: not a valid URL: " + std::string(text));
   // The dashboard origin must be an https origin: scheme and host, nothing else.
   if (parsed->scheme() != "https" || parsed->hostname().empty() || parsed->pathname() != "/" ||
       parsed->query() || !parsed->hash().empty() || !parsed->username().empty() ||
@@ -28,8 +29,8 @@ Result<AppSettings> build_settings() {
   if (!build::accounts_stand_in.empty()) {
     accounts_stand_in = url::Url::parse(build::accounts_stand_in);
     if (!accounts_stand_in || accounts_stand_in->scheme() != "https") {
-      return fail("settings", "accounts stand-in: not an https URL: " +
-                                  std::string(build::accounts_stand_in));
+      return fail("settings",
+                  "accounts stand-in: not an https URL: " + std::string(build::accounts_stand_in));
     }
   }
   return AppSettings{

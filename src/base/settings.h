@@ -16,10 +16,10 @@ struct AppSettings {
   std::string_view version;
   std::string_view identifier;
   url::Url production_url;
-  std::string deep_link_scheme;   // "orvantastudio"
-  std::string update_endpoint;    // production_url + "/desktop-updates/latest.json"
-  std::string update_pubkey;      // base64 of a minisign public key file
-  url::UrlPattern main_scope;     // production_url + "/*"
+  std::string deep_link_scheme;  // "orvantastudio"
+  std::string update_endpoint;   // production_url + "/desktop-updates/latest.json"
+  std::string update_pubkey;     // base64 of a minisign public key file
+  url::UrlPattern main_scope;    // production_url + "/*"
   // Test builds: a local origin that plays Google's accounts host, so the desktop sign-in runs
   // end to end against the demo dashboard. Nothing in a release build.
   std::optional<url::Url> accounts_stand_in;

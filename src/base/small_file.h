@@ -15,10 +15,10 @@ namespace orvanta {
 
 // The error codes of read_small_file.
 namespace small_file {
-inline constexpr std::string_view missing = "missing";          // nothing at the path
-inline constexpr std::string_view not_a_file = "not-a-file";    // a folder, a FIFO, a device...
-inline constexpr std::string_view too_large = "too-large";      // more than the cap
-inline constexpr std::string_view unreadable = "unreadable";    // the system refused or failed
+inline constexpr std::string_view missing = "missing";        // nothing at the path
+inline constexpr std::string_view not_a_file = "not-a-file";  // a folder, a FIFO, a device...
+inline constexpr std::string_view too_large = "too-large";    // more than the cap
+inline constexpr std::string_view unreadable = "unreadable";  // the system refused or failed
 }  // namespace small_file
 
 // The content of the regular file at `path` when it holds at most `max_bytes` bytes. A link is

@@ -44,7 +44,8 @@ bool wait_stoppable_for(std::condition_variable_any& cv, Lock& lock, const std::
     if (stop.stop_requested()) return false;
     const auto now = std::chrono::steady_clock::now();
     if (now >= deadline) return pred();
-    cv.wait_for(lock, std::min<std::chrono::steady_clock::duration>(deadline - now, stop_poll_interval));
+    cv.wait_for(lock,
+                std::min<std::chrono::steady_clock::duration>(deadline - now, stop_poll_interval));
   }
   return true;
 #else

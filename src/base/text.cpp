@@ -12,14 +12,13 @@ bool is_surrogate(char32_t c) { return c >= 0xD800 && c <= 0xDFFF; }
 
 bool is_white_space(char32_t c) {
   return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0x85 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F || c == 0x205F ||
+         c == 0x3000;
 }
 
 }  // namespace
 
-std::optional<Utf8Char> decode_utf8(std::string_view text, std::size_t at,
-                                    IllFormed ill_formed) {
+std::optional<Utf8Char> decode_utf8(std::string_view text, std::size_t at, IllFormed ill_formed) {
   const auto ill = [ill_formed](std::size_t length) -> std::optional<Utf8Char> {
     if (ill_formed == IllFormed::reject) return std::nullopt;
     return Utf8Char{replacement_character, length};

@@ -18,34 +18,35 @@ struct Range {
 // blocks the gaps are what decides nothing: combining marks (NSM), the Arabic number signs and
 // digits (AN, EN) and the Arabic punctuation that is neutral.
 constexpr auto right_to_left_ranges = std::to_array<Range>({
-    {0x05BE, 0x05BE}, {0x05C0, 0x05C0}, {0x05C3, 0x05C3}, {0x05C6, 0x05C6},
-    {0x05C8, 0x05FF},                        // Hebrew letters and punctuation
-    {0x0608, 0x0608}, {0x060B, 0x060B}, {0x060D, 0x060D},
-    {0x061B, 0x064A},                        // Arabic letters (U+061C is the Arabic letter mark)
-    {0x066D, 0x066F}, {0x0671, 0x06D5}, {0x06E5, 0x06E6}, {0x06EE, 0x06EF},
-    {0x06FA, 0x0710}, {0x0712, 0x072F},      // Arabic, then Syriac
-    {0x074D, 0x07A5}, {0x07B1, 0x07EA},      // Syriac and Arabic supplements, Thaana, N'Ko
-    {0x07F4, 0x07F5}, {0x07FA, 0x07FA}, {0x07FE, 0x0815},
-    {0x081A, 0x081A}, {0x0824, 0x0824}, {0x0828, 0x0828},
-    {0x0830, 0x0858}, {0x085C, 0x088F},      // Samaritan, Mandaic, Syriac supplement, Arabic ext.
-    {0x08A0, 0x08C9},                        // Arabic extended-A letters
-    {0x200F, 0x200F},                        // right-to-left mark
-    {0xFB1D, 0xFB1D}, {0xFB1F, 0xFB28}, {0xFB2A, 0xFD3D},  // Hebrew and Arabic presentation forms
-    {0xFD40, 0xFDFF}, {0xFE70, 0xFEFE},
-    {0x10800, 0x10FFF},                      // historic right-to-left scripts
-    {0x1E800, 0x1EFFF},                      // Mende Kikakui, Adlam, Arabic mathematical letters
+    {0x05BE, 0x05BE},   {0x05C0, 0x05C0}, {0x05C3, 0x05C3},
+    {0x05C6, 0x05C6},   {0x05C8, 0x05FF},  // Hebrew letters and punctuation
+    {0x0608, 0x0608},   {0x060B, 0x060B}, {0x060D, 0x060D},
+    {0x061B, 0x064A},  // Arabic letters (U+061C is the Arabic letter mark)
+    {0x066D, 0x066F},   {0x0671, 0x06D5}, {0x06E5, 0x06E6},
+    {0x06EE, 0x06EF},   {0x06FA, 0x0710}, {0x0712, 0x072F},  // Arabic, then Syriac
+    {0x074D, 0x07A5},   {0x07B1, 0x07EA},  // Syriac and Arabic supplements, Thaana, N'Ko
+    {0x07F4, 0x07F5},   {0x07FA, 0x07FA}, {0x07FE, 0x0815},
+    {0x081A, 0x081A},   {0x0824, 0x0824}, {0x0828, 0x0828},
+    {0x0830, 0x0858},   {0x085C, 0x088F},  // Samaritan, Mandaic, Syriac supplement, Arabic ext.
+    {0x08A0, 0x08C9},                      // Arabic extended-A letters
+    {0x200F, 0x200F},                      // right-to-left mark
+    {0xFB1D, 0xFB1D},   {0xFB1F, 0xFB28}, {0xFB2A, 0xFD3D},  // Hebrew and Arabic presentation forms
+    {0xFD40, 0xFDFF},   {0xFE70, 0xFEFE}, {0x10800, 0x10FFF},  // historic right-to-left scripts
+    {0x1E800, 0x1EFFF},  // Mende Kikakui, Adlam, Arabic mathematical letters
 });
 
 // Blocks outside the right-to-left ones whose characters are neutral or weak: everything else
 // from U+00C0 up is a letter of some left-to-right script, or treated as one.
 constexpr auto neutral_ranges = std::to_array<Range>({
-    {0x00D7, 0x00D7}, {0x00F7, 0x00F7},
-    {0x02B9, 0x036F},    // modifier letters and combining marks
-    {0x2000, 0x2BFF},    // punctuation, symbols, arrows, mathematical operators, shapes
-    {0x2E00, 0x2E7F},    // supplemental punctuation
-    {0x3000, 0x3004},    // ideographic space and punctuation
-    {0xFE00, 0xFE6F},    // variation selectors, half marks, small and vertical forms
-    {0xFEFF, 0xFEFF}, {0xFFF0, 0xFFFF},
+    {0x00D7, 0x00D7},
+    {0x00F7, 0x00F7},
+    {0x02B9, 0x036F},  // modifier letters and combining marks
+    {0x2000, 0x2BFF},  // punctuation, symbols, arrows, mathematical operators, shapes
+    {0x2E00, 0x2E7F},  // supplemental punctuation
+    {0x3000, 0x3004},  // ideographic space and punctuation
+    {0xFE00, 0xFE6F},  // variation selectors, half marks, small and vertical forms
+    {0xFEFF, 0xFEFF},
+    {0xFFF0, 0xFFFF},
     {0x1F000, 0x1FAFF},  // tiles, cards, emoji and other pictographs
     {0xE0000, 0xE0FFF},  // tags and variation selectors
 });
@@ -65,7 +66,8 @@ TextDirection direction_of(char32_t c) {
   if (c >= 0x0590 && c <= 0x08FF) return TextDirection::neutral;  // the gaps of the table
   if (c < 0x00C0) {
     // Latin-1's letters among its signs: ª µ º
-    return c == 0xAA || c == 0xB5 || c == 0xBA ? TextDirection::left_to_right : TextDirection::neutral;
+    return c == 0xAA || c == 0xB5 || c == 0xBA ? TextDirection::left_to_right
+                                               : TextDirection::neutral;
   }
   return in(c, neutral_ranges) ? TextDirection::neutral : TextDirection::left_to_right;
 }
@@ -88,8 +90,7 @@ bool reads_right_to_left(std::string_view text) {
 
 std::string with_paragraph_direction(std::string text, TextDirection direction) {
   if (direction == TextDirection::neutral || first_strong_direction(text) == direction) return text;
-  const std::string_view mark =
-      direction == TextDirection::right_to_left ? "\u200F" : "\u200E";
+  const std::string_view mark = direction == TextDirection::right_to_left ? "\u200F" : "\u200E";
   text.insert(0, mark);
   return text;
 }

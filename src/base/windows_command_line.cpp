@@ -3,7 +3,8 @@
 namespace orvanta {
 
 std::string quote_windows_argument(std::string_view argument, bool always_quote) {
-  if (!always_quote && !argument.empty() && argument.find_first_of(" \t\n\v\"") == std::string_view::npos) {
+  if (!always_quote && !argument.empty() &&
+      argument.find_first_of(" \t\n\v\"") == std::string_view::npos) {
     return std::string(argument);
   }
   // Backslashes are literal except in front of a quote, where each pair stands for one. So a

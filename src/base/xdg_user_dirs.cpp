@@ -17,7 +17,8 @@ std::optional<std::string> unquote(std::string_view s) {
   for (std::size_t i = 1; i < s.size(); ++i) {
     const char c = s[i];
     if (c == '"') return out;
-    if (c == '\\' && i + 1 < s.size() && std::string_view("$`\"\\").find(s[i + 1]) != std::string_view::npos) {
+    if (c == '\\' && i + 1 < s.size() &&
+        std::string_view("$`\"\\").find(s[i + 1]) != std::string_view::npos) {
       out += s[++i];
     } else {
       out += c;
@@ -32,7 +33,8 @@ std::string without_final_slashes(std::string folder) {
   return folder;
 }
 
-std::optional<std::string> value_of(std::string_view line, std::string_view key, std::string_view home) {
+std::optional<std::string> value_of(std::string_view line, std::string_view key,
+                                    std::string_view home) {
   skip_blanks(line);
   if (!line.starts_with(key)) return std::nullopt;
   line.remove_prefix(key.size());
@@ -59,7 +61,8 @@ std::optional<std::string> value_of(std::string_view line, std::string_view key,
 
 }  // namespace
 
-std::optional<std::string> user_dir_from(std::string_view text, std::string_view key, std::string_view home) {
+std::optional<std::string> user_dir_from(std::string_view text, std::string_view key,
+                                         std::string_view home) {
   std::optional<std::string> found;
   while (!text.empty()) {
     const auto end = text.find('\n');

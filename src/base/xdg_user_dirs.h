@@ -13,6 +13,7 @@ namespace orvanta {
 // The folder `key` (e.g. "XDG_DOWNLOAD_DIR") names in `text`, an absolute path with no slash at
 // its end (but "/" itself); the last valid line wins. `home` is the absolute home folder. Lines
 // with a relative path or anything but a double-quoted value are skipped, as GLib does.
-std::optional<std::string> user_dir_from(std::string_view text, std::string_view key, std::string_view home);
+std::optional<std::string> user_dir_from(std::string_view text, std::string_view key,
+                                         std::string_view home);
 
 }  // namespace orvanta

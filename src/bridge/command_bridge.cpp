@@ -17,9 +17,7 @@ using json = nlohmann::json;
 
 std::string str(std::string_view s) { return std::string(s); }
 
-PageAnswer not_allowed(std::string_view command) {
-  return {false, refusal(command)};
-}
+PageAnswer not_allowed(std::string_view command) { return {false, refusal(command)}; }
 
 PageAnswer invalid_args(std::string_view key, std::string_view command, std::string_view why) {
   return {false, "invalid args `" + str(key) + "` for command `" + str(command) + "`: " + str(why)};
@@ -41,7 +39,8 @@ std::optional<std::uint32_t> to_count(const json& value, std::string& why) {
     return std::nullopt;
   }
   if (value.is_number_integer()) {
-    why = "invalid value: integer `" + std::to_string(value.get<std::int64_t>()) + "`, expected u32";
+    why =
+        "invalid value: integer `" + std::to_string(value.get<std::int64_t>()) + "`, expected u32";
     return std::nullopt;
   }
   if (value.is_number_float()) {
@@ -66,7 +65,8 @@ std::optional<Notice> to_notice(const json& value, std::string& why) {
     if (b != value.end()) body = &*b;
   } else if (value.is_array()) {
     if (value.size() != 2) {
-      why = "invalid length " + std::to_string(value.size()) + ", expected struct Notice with 2 elements";
+      why = "invalid length " + std::to_string(value.size()) +
+            ", expected struct Notice with 2 elements";
       return std::nullopt;
     }
     title = &value[0];
@@ -89,7 +89,6 @@ std::optional<Notice> to_notice(const json& value, std::string& why) {
   }
   return notice;
 }
-
 
 bool is_hex(char c) {
   return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F');
@@ -162,7 +161,8 @@ std::optional<std::string> url_arg(const json& args, std::string_view command, P
     return std::nullopt;
   }
   if (!url->is_string()) {
-    error = invalid_args("url", command, "invalid type: " + str(type_name(*url)) + ", expected a string");
+    error = invalid_args("url", command,
+                         "invalid type: " + str(type_name(*url)) + ", expected a string");
     return std::nullopt;
   }
   return url->get<std::string>();
@@ -198,7 +198,8 @@ PageAnswer run_open_external(PageCommands& commands, const json& args) {
 
 PageAnswer run_set_badge(PageCommands& commands, const json& args) {
   auto count = args.find("count");
-  if (count == args.end()) return invalid_args("count", "set_badge", missing_key("set_badge", "count"));
+  if (count == args.end())
+    return invalid_args("count", "set_badge", missing_key("set_badge", "count"));
   std::string why;
   auto value = to_count(*count, why);
   if (!value) return invalid_args("count", "set_badge", why);
@@ -208,7 +209,8 @@ PageAnswer run_set_badge(PageCommands& commands, const json& args) {
 
 PageAnswer run_notify(PageCommands& commands, const json& args) {
   auto notice = args.find("notice");
-  if (notice == args.end()) return invalid_args("notice", "notify", missing_key("notify", "notice"));
+  if (notice == args.end())
+    return invalid_args("notice", "notify", missing_key("notify", "notice"));
   std::string why;
   auto value = to_notice(*notice, why);
   if (!value) return invalid_args("notice", "notify", why);
@@ -265,8 +267,9 @@ PageAnswer CommandBridge::handle(const PageCaller& caller, std::string_view mess
   if (message.size() > max_message_bytes) return not_allowed("");
   // Only a message with an escape in it can hold a lone surrogate; the rest need no mended copy.
   const bool escapes = message.find("\\u") != std::string_view::npos;
-  json parsed = escapes ? json::parse(replace_lone_surrogates(message), nullptr, /*allow_exceptions=*/false)
-                        : json::parse(message, nullptr, /*allow_exceptions=*/false);
+  json parsed =
+      escapes ? json::parse(replace_lone_surrogates(message), nullptr, /*allow_exceptions=*/false)
+              : json::parse(message, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return not_allowed("");
   auto cmd_it = parsed.find("cmd");
   if (cmd_it == parsed.end() || !cmd_it->is_string()) return not_allowed("");
@@ -286,8 +289,8 @@ PageAnswer CommandBridge::handle(const PageCaller& caller, std::string_view mess
   auto args_it = parsed.find("args");
   const json& args = args_it == parsed.end() || args_it->is_null() ? empty_args : *args_it;
   if (!args.is_object()) {
-    return {false, "invalid args for command `" + name + "`: invalid type: " +
-                       str(type_name(args)) + ", expected a map"};
+    return {false, "invalid args for command `" + name +
+                       "`: invalid type: " + str(type_name(args)) + ", expected a map"};
   }
   return command->run(commands_, args);
 }

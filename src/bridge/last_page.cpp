@@ -9,8 +9,8 @@ namespace orvanta {
 namespace {
 
 // Sign-in, invitation, application and API paths: reopening them at start makes no sense.
-constexpr std::array<std::string_view, 8> excluded_fragments{
-    "/login", "/sign", "/auth", "/invite", "/join", "/apply", "/v1/", "/api/"};
+constexpr std::array<std::string_view, 8> excluded_fragments{"/login", "/sign",  "/auth", "/invite",
+                                                             "/join",  "/apply", "/v1/",  "/api/"};
 
 // A hand-edited or corrupted file must not cost memory at start; no address is this long.
 constexpr std::size_t max_file_bytes = 64 * 1024;

@@ -16,7 +16,9 @@ namespace {
 // something in them stay (a whole download that could not be moved out) and cost a step each.
 constexpr unsigned staging_attempts = 1000;
 
-std::string staging_name(unsigned n) { return std::string(staging_folder_prefix) + std::to_string(n); }
+std::string staging_name(unsigned n) {
+  return std::string(staging_folder_prefix) + std::to_string(n);
+}
 
 std::optional<HeldFolder> make_staging_folder(const std::filesystem::path& downloads) {
   for (unsigned n = 1; n <= staging_attempts; ++n) {
@@ -29,7 +31,8 @@ std::optional<HeldFolder> make_staging_folder(const std::filesystem::path& downl
 bool is_staging_name(const std::string& name) {
   if (!name.starts_with(staging_folder_prefix)) return false;
   const std::string_view number = std::string_view(name).substr(staging_folder_prefix.size());
-  return !number.empty() && number.size() <= 9 && number.find_first_not_of("0123456789") == std::string_view::npos;
+  return !number.empty() && number.size() <= 9 &&
+         number.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 std::string shown(const std::filesystem::path& path) { return utf8_from_path(path).value_or("?"); }
@@ -38,9 +41,9 @@ std::string shown(const std::filesystem::path& path) { return utf8_from_path(pat
 // data: address is the file itself, megabytes of it, so only its scheme goes.
 std::string logged_address(const std::string& url) {
   constexpr std::string_view data = "data:";
-  const bool is_data = url.size() >= data.size() &&
-                       std::equal(data.begin(), data.end(), url.begin(),
-                                  [](char a, char b) { return a == (b | 0x20); });
+  const bool is_data =
+      url.size() >= data.size() && std::equal(data.begin(), data.end(), url.begin(),
+                                              [](char a, char b) { return a == (b | 0x20); });
   return is_data ? "data:\u2026" : url;
 }
 
@@ -86,7 +89,8 @@ std::size_t clear_abandoned_staging(Folders& folders) {
   }
   if (cleared > 0) {
     log_milestone("downloads", "cleared " + std::to_string(cleared) +
-                                   " empty staging folders that earlier runs left in " + shown(*downloads));
+                                   " empty staging folders that earlier runs left in " +
+                                   shown(*downloads));
   }
   return cleared;
 }
@@ -94,7 +98,8 @@ std::size_t clear_abandoned_staging(Folders& folders) {
 std::optional<std::filesystem::path> DownloadRouter::on_started(
     const std::string& url, const std::filesystem::path& proposed) {
   // The address is followed by a space in every line, so the log's scrubbing sees it whole.
-  const std::string what = "staging the download of " + logged_address(url) + " in the Downloads folder";
+  const std::string what =
+      "staging the download of " + logged_address(url) + " in the Downloads folder";
   auto folder = folders_.downloads_dir();
   if (!folder) {
     log_failure("downloads", what, folder.error());
@@ -111,7 +116,8 @@ std::optional<std::filesystem::path> DownloadRouter::on_started(
     return std::nullopt;
   }
   // The final name, already cleaned and short enough for every suffix it may still get.
-  auto file = staging->path() / path_from_utf8(clean_file_name(candidate_name(proposed, url), rules_));
+  auto file =
+      staging->path() / path_from_utf8(clean_file_name(candidate_name(proposed, url), rules_));
   running_.emplace(url, Running{file, std::move(*staging)});
   return file;
 }

@@ -40,8 +40,9 @@ MoveOutcome move_without_replacing(const std::filesystem::path& from,
   // where no name exists, and never through a link, so it claims the name just as safely.
   std::error_code ec;
   std::filesystem::create_hard_link(from, to, ec);
-  if (ec) return ec == std::errc::file_exists || anything_at(to) ? MoveOutcome::taken
-                                                                : MoveOutcome::failed;
+  if (ec)
+    return ec == std::errc::file_exists || anything_at(to) ? MoveOutcome::taken
+                                                           : MoveOutcome::failed;
   std::filesystem::remove(from, ec);
   return MoveOutcome::moved;
 }

@@ -29,7 +29,8 @@ class HeldFolder {
   void remove();
 
  private:
-  HeldFolder(std::filesystem::path path, std::intptr_t handle) : path_(std::move(path)), handle_(handle) {}
+  HeldFolder(std::filesystem::path path, std::intptr_t handle)
+      : path_(std::move(path)), handle_(handle) {}
   void let_go();
 
   std::filesystem::path path_;

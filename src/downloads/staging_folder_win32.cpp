@@ -64,7 +64,8 @@ HeldFolder& HeldFolder::operator=(HeldFolder&& other) noexcept {
 HeldFolder::~HeldFolder() { let_go(); }
 
 void HeldFolder::let_go() {
-  if (handle_ != no_handle) ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, no_handle)));
+  if (handle_ != no_handle)
+    ::CloseHandle(reinterpret_cast<HANDLE>(std::exchange(handle_, no_handle)));
 }
 
 void HeldFolder::remove() {

@@ -42,21 +42,21 @@ struct Overloaded : Fns... {
 };
 
 std::string value_text(const WindowGeometry& record, const Field& field) {
-  return std::visit(Overloaded{
-                        [&](std::uint32_t WindowGeometry::*m) { return std::to_string(record.*m); },
-                        [&](std::int32_t WindowGeometry::*m) { return std::to_string(record.*m); },
-                        [&](bool WindowGeometry::*m) {
-                          return std::string(record.*m ? "true" : "false");
-                        },
-                    },
-                    field);
+  return std::visit(
+      Overloaded{
+          [&](std::uint32_t WindowGeometry::*m) { return std::to_string(record.*m); },
+          [&](std::int32_t WindowGeometry::*m) { return std::to_string(record.*m); },
+          [&](bool WindowGeometry::*m) { return std::string(record.*m ? "true" : "false"); },
+      },
+      field);
 }
 
 // An integer of the text, whatever JSON type nlohmann gave it; fractions and exponents are not.
 std::optional<std::int64_t> integer_of(const Json& value) {
   if (value.is_number_unsigned()) {
     const auto n = value.get<std::uint64_t>();
-    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) return std::nullopt;
+    if (n > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()))
+      return std::nullopt;
     return static_cast<std::int64_t>(n);
   }
   if (value.is_number_integer()) return value.get<std::int64_t>();
@@ -72,16 +72,17 @@ bool read_integer(const Json& value, T& out) {
 }
 
 bool read_value(const Json& value, const Field& field, WindowGeometry& record) {
-  return std::visit(Overloaded{
-                        [&](std::uint32_t WindowGeometry::*m) { return read_integer(value, record.*m); },
-                        [&](std::int32_t WindowGeometry::*m) { return read_integer(value, record.*m); },
-                        [&](bool WindowGeometry::*m) {
-                          if (!value.is_boolean()) return false;
-                          record.*m = value.get<bool>();
-                          return true;
-                        },
-                    },
-                    field);
+  return std::visit(
+      Overloaded{
+          [&](std::uint32_t WindowGeometry::*m) { return read_integer(value, record.*m); },
+          [&](std::int32_t WindowGeometry::*m) { return read_integer(value, record.*m); },
+          [&](bool WindowGeometry::*m) {
+            if (!value.is_boolean()) return false;
+            record.*m = value.get<bool>();
+            return true;
+          },
+      },
+      field);
 }
 
 std::optional<WindowGeometry> read_record(const Json& value) {

@@ -36,7 +36,8 @@ void GeometryStore::change_record(std::string_view label, Fn&& fn) {
   std::forward<Fn>(fn)(it->second);
 }
 
-bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size, const std::vector<Monitor>& monitors) {
+bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size,
+                         const std::vector<Monitor>& monitors) {
   // In 64 bits: a far-off position plus a large size must not wrap round onto a monitor.
   const std::int64_t left = top_left.x, top = top_left.y;
   const std::int64_t right = left + size.width, bottom = top + size.height;
@@ -44,7 +45,8 @@ bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size, const std::vector
       {{left, top}, {right, top}, {left, bottom}, {right, bottom}}};
   for (const auto& monitor : monitors) {
     const std::int64_t m_left = monitor.area.x, m_top = monitor.area.y;
-    const std::int64_t m_right = m_left + monitor.area.width, m_bottom = m_top + monitor.area.height;
+    const std::int64_t m_right = m_left + monitor.area.width,
+                       m_bottom = m_top + monitor.area.height;
     for (const auto& [x, y] : corners) {
       if (m_left <= x && x < m_right && m_top <= y && y < m_bottom) return true;
     }
@@ -52,7 +54,8 @@ bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size, const std::vector
   return false;
 }
 
-PixelSize fit_to_work_area(ScreenPoint top_left, PixelSize size, const std::vector<Monitor>& monitors) {
+PixelSize fit_to_work_area(ScreenPoint top_left, PixelSize size,
+                           const std::vector<Monitor>& monitors) {
   if (monitors.empty()) return size;
   const Monitor* target = &monitors.front();
   for (const auto& monitor : monitors) {
@@ -88,7 +91,8 @@ void GeometryStore::load() {
 }
 
 void GeometryStore::on_window_created(Window& window) {
-  logged("geometry", "restoring the window", restore(window));  // a failed step only ends the restore early
+  logged("geometry", "restoring the window",
+         restore(window));  // a failed step only ends the restore early
   const std::string label(window.label());
   records_.try_emplace(label);
   followed_.insert(label);
@@ -166,7 +170,8 @@ void GeometryStore::on_moved(Window& window, ScreenPoint position) {
   // A report of the place already recorded, in the same state, is no move: Windows sends
   // WM_MOVE again when a window is shown or laid out where it stands. Counted, it would push the
   // place before the last real move out of prev_x/prev_y.
-  if (record.x == position.x && record.y == position.y && maximised == was_at_maximised_place) return;
+  if (record.x == position.x && record.y == position.y && maximised == was_at_maximised_place)
+    return;
   if (!(maximised && was_at_maximised_place)) {
     record.prev_x = record.x;
     record.prev_y = record.y;
@@ -195,7 +200,8 @@ void GeometryStore::on_resized(Window& window, PixelSize size) {
 }
 
 void GeometryStore::on_close_requested(Window& window) {
-  if (followed(window.label())) logged("geometry", "reading the window", update_from_window(window));
+  if (followed(window.label()))
+    logged("geometry", "reading the window", update_from_window(window));
 }
 
 Status GeometryStore::update_from_window(Window& window) {
@@ -212,9 +218,8 @@ Status GeometryStore::update_from_window(Window& window) {
   if (!page_fullscreen) return std::unexpected(page_fullscreen.error());
   // A page's full screen ends with the page: kept as the window's state, it would bring the
   // next start up full screen, where nothing the app offers leaves it.
-  change_record(label, [&](WindowGeometry& record) {
-    record.fullscreen = *fullscreen && !*page_fullscreen;
-  });
+  change_record(
+      label, [&](WindowGeometry& record) { record.fullscreen = *fullscreen && !*page_fullscreen; });
   auto decorated = placement.is_decorated();
   if (!decorated) return std::unexpected(decorated.error());
   change_record(label, [&](WindowGeometry& record) { record.decorated = *decorated; });
@@ -260,8 +265,6 @@ std::optional<WindowGeometry> GeometryStore::record(std::string_view label) cons
   return it->second;
 }
 
-bool GeometryStore::followed(std::string_view label) const {
-  return followed_.contains(label);
-}
+bool GeometryStore::followed(std::string_view label) const { return followed_.contains(label); }
 
 }  // namespace orvanta

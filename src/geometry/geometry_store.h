@@ -22,12 +22,14 @@ namespace orvanta {
 
 // True when a monitor holds one of the four corners of the rectangle at `top_left` with `size`.
 // A monitor holds a point when left <= x < left + width and top <= y < top + height.
-bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size, const std::vector<Monitor>& monitors);
+bool corner_on_a_monitor(ScreenPoint top_left, PixelSize size,
+                         const std::vector<Monitor>& monitors);
 
 // `size` made to fit the work area of the monitor the window goes to: the first that holds a
 // corner of the rectangle at `top_left`, else the first listed (where the system puts a window
 // it has not been told where to put). Where no monitor is known, `size` as it is.
-PixelSize fit_to_work_area(ScreenPoint top_left, PixelSize size, const std::vector<Monitor>& monitors);
+PixelSize fit_to_work_area(ScreenPoint top_left, PixelSize size,
+                           const std::vector<Monitor>& monitors);
 
 // Where a rectangle of `size` goes to sit in the middle of `area` (a monitor's work area, an
 // opener's frame): the room left over is shared by the two sides, an odd pixel going to the

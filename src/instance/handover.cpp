@@ -31,7 +31,8 @@ std::optional<Handover> decode_handover(std::uint32_t kind, std::string_view dat
   bool first = true;
   while (true) {
     const std::size_t end = text.find(separator, start);
-    std::string piece = text.substr(start, end == std::string::npos ? std::string::npos : end - start);
+    std::string piece =
+        text.substr(start, end == std::string::npos ? std::string::npos : end - start);
     if (first) {
       result.working_dir = std::move(piece);
       first = false;
@@ -43,6 +44,5 @@ std::optional<Handover> decode_handover(std::uint32_t kind, std::string_view dat
   }
   return result;
 }
-
 
 }  // namespace orvanta

@@ -9,9 +9,9 @@
 namespace orvanta {
 
 struct InstanceNames {
-  std::string lock;            // the named mutex (Windows) / lock file stem (Linux)
-  std::string window_class;    // the hand-over window's class / socket stem
-  std::string window_title;    // the hand-over window's title
+  std::string lock;          // the named mutex (Windows) / lock file stem (Linux)
+  std::string window_class;  // the hand-over window's class / socket stem
+  std::string window_title;  // the hand-over window's title
 };
 
 InstanceNames instance_names(std::string_view identifier);

@@ -12,8 +12,8 @@ namespace orvanta {
 class OpenLimiter {
  public:
   using Clock = std::function<std::chrono::steady_clock::time_point()>;
-  static constexpr int burst = 8;                                 // at once
-  static constexpr std::chrono::milliseconds refill{250};        // then one per quarter second
+  static constexpr int burst = 8;                          // at once
+  static constexpr std::chrono::milliseconds refill{250};  // then one per quarter second
 
   explicit OpenLimiter(Clock now = std::chrono::steady_clock::now) : now_(std::move(now)) {}
 

@@ -37,8 +37,8 @@ struct PageAnswer {
 // neither engine says more about framing than that.
 struct DownloadEnd {
   std::optional<std::filesystem::path> final_path;  // where the engine says it wrote the file
-  bool engine_succeeded = false;   // ended without the engine reporting a failure
-  std::uint64_t received = 0;      // bytes of the body the engine received
+  bool engine_succeeded = false;                    // ended without the engine reporting a failure
+  std::uint64_t received = 0;                       // bytes of the body the engine received
   std::optional<std::uint64_t> announced;  // the body's length the response announced, if any
 };
 

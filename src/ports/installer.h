@@ -21,7 +21,8 @@ class Installer {
   // path) once it is done. Answers success as soon as the installer runs: the file and its
   // folder are then the installer's, and the caller ends the process. An error means nothing
   // was started, and the file is still the caller's.
-  virtual Status install(const std::filesystem::path& package, const std::vector<std::string>& restart_args) = 0;
+  virtual Status install(const std::filesystem::path& package,
+                         const std::vector<std::string>& restart_args) = 0;
 };
 
 }  // namespace orvanta

@@ -36,7 +36,7 @@ inline RegistryValue registry_string(std::u16string_view units) {
 
 // Error codes every implementation uses; other failures carry their own code.
 inline constexpr std::string_view registry_access_denied = "access-denied";  // ERROR_ACCESS_DENIED
-inline constexpr std::string_view registry_not_found = "not-found";  // key or value missing
+inline constexpr std::string_view registry_not_found = "not-found";          // key or value missing
 
 class Registry {
  public:

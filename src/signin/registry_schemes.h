@@ -31,7 +31,9 @@ std::vector<RegistryWrite> scheme_registration(std::string_view scheme, std::str
 class RegistrySchemeRegistry final : public SchemeRegistry {
  public:
   RegistrySchemeRegistry(Registry& registry, std::string identifier, std::string executable)
-      : registry_(registry), identifier_(std::move(identifier)), executable_(std::move(executable)) {}
+      : registry_(registry),
+        identifier_(std::move(identifier)),
+        executable_(std::move(executable)) {}
 
   // Writes the values in order under HKEY_CURRENT_USER; stops at the first failure.
   Status register_scheme(const std::string& scheme) override;

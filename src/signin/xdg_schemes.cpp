@@ -41,14 +41,23 @@ std::string scheme_handler_entry(const SchemeHandler& handler) {
   // %u: the desktop hands the URL over as the single argument after the program path.
   return "[Desktop Entry]\n"
          "Type=Application\n"
-         "Name=" + handler.name + "\n"
-         "Exec=" + exec_argument(handler.program) + " %u\n"
-         "Icon=" + handler.identifier + "\n"
+         "Name=" +
+         handler.name +
+         "\n"
+         "Exec=" +
+         exec_argument(handler.program) +
+         " %u\n"
+         "Icon=" +
+         handler.identifier +
+         "\n"
          "Terminal=false\n"
          "NoDisplay=true\n"
          "StartupNotify=true\n"
-         "StartupWMClass=" + handler.identifier + "\n"
-         "MimeType=x-scheme-handler/" + handler.scheme + ";\n";
+         "StartupWMClass=" +
+         handler.identifier +
+         "\n"
+         "MimeType=x-scheme-handler/" +
+         handler.scheme + ";\n";
 }
 
 bool is_scheme_handler_entry(std::string_view text, const SchemeHandler& handler) {

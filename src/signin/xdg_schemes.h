@@ -10,8 +10,8 @@
 namespace orvanta {
 
 struct SchemeHandler {
-  std::string name;        // the product name
-  std::string program;     // absolute path of the executable
+  std::string name;     // the product name
+  std::string program;  // absolute path of the executable
   // The application's identifier: the entry's icon name and its StartupWMClass, which is the
   // class the toolkit gives the main window, so desktops match window and entry.
   std::string identifier;

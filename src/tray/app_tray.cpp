@@ -14,7 +14,8 @@ TraySpec app_tray_spec(bool autostart_on, const RgbaImage* icon) {
       .tooltip = std::string(names::product_name),
       .menu =
           {
-              {Kind::plain, std::string(tray_item::open), std::string(tray_texts::open_label_before_name) + std::string(names::product_name)},
+              {Kind::plain, std::string(tray_item::open),
+               std::string(tray_texts::open_label_before_name) + std::string(names::product_name)},
               {Kind::check, std::string(tray_item::autostart),
                std::string(tray_texts::autostart_label), autostart_on},
               {Kind::separator, "", ""},
@@ -29,8 +30,8 @@ TraySpec app_tray_spec(bool autostart_on, const RgbaImage* icon) {
 Result<std::unique_ptr<AppTray>> AppTray::create(Quitting& quitting, WindowShell& window_shell,
                                                  Autostart& autostart) {
   const bool autostart_on = autostart.is_enabled().value_or(false);
-  auto tray = window_shell.create_tray(
-      app_tray_spec(autostart_on, window_shell.default_window_icon()));
+  auto tray =
+      window_shell.create_tray(app_tray_spec(autostart_on, window_shell.default_window_icon()));
   if (!tray) return std::unexpected(tray.error());
   return std::unique_ptr<AppTray>(new AppTray(quitting, window_shell, autostart, **tray));
 }
@@ -59,7 +60,8 @@ void AppTray::toggle_autostart() {
          target ? autostart_.enable() : autostart_.disable());
   // The mark shows what the system now says, whatever the menu did to it on the click.
   const bool checked = autostart_.is_enabled().value_or(target);
-  logged("tray", "ticking the start-at-login item", tray_.set_checked(std::string(tray_item::autostart), checked));
+  logged("tray", "ticking the start-at-login item",
+         tray_.set_checked(std::string(tray_item::autostart), checked));
 }
 
 }  // namespace orvanta

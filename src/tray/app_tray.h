@@ -14,7 +14,6 @@
 
 namespace orvanta {
 
-
 namespace tray_item {
 inline constexpr std::string_view open = "open";
 inline constexpr std::string_view autostart = "autostart";

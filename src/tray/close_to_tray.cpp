@@ -27,12 +27,13 @@ bool CloseToTray::on_close_requested(std::string_view label) {
     // The title is an Arabic sentence whose first word is the Latin product name: left alone,
     // a notice server would lay it out left to right with the name on the wrong side.
     const TextDirection hint_direction = first_strong_direction(tray_texts::hint_body);
-    logged("tray", "the first hint",
-           notifier_.show(Notification{
-               .title = with_paragraph_direction(
-                   std::string(names::product_name) + std::string(tray_texts::hint_title_after_name),
-                   hint_direction),
-               .body = with_paragraph_direction(std::string(tray_texts::hint_body), hint_direction)}));
+    logged(
+        "tray", "the first hint",
+        notifier_.show(Notification{
+            .title = with_paragraph_direction(
+                std::string(names::product_name) + std::string(tray_texts::hint_title_after_name),
+                hint_direction),
+            .body = with_paragraph_direction(std::string(tray_texts::hint_body), hint_direction)}));
   }
   return true;
 }

@@ -29,5 +29,4 @@ class CloseToTray {
   Folders& folders_;
 };
 
-
 }  // namespace orvanta

@@ -20,8 +20,10 @@ std::vector<std::string> deb_install_command(const std::filesystem::path& pkexec
                                              const std::filesystem::path& program,
                                              const std::vector<std::string>& restart_args) {
   // "orvanta-update" is the script's $0: the name the helper shows in process lists.
-  std::vector<std::string> argv{"/bin/sh", "-c", std::string(script), "orvanta-update",
-                                pkexec.string(), package.string(), program.string()};
+  std::vector<std::string> argv{"/bin/sh",           "-c",
+                                std::string(script), "orvanta-update",
+                                pkexec.string(),     package.string(),
+                                program.string()};
   argv.insert(argv.end(), restart_args.begin(), restart_args.end());
   return argv;
 }

@@ -59,8 +59,10 @@ Result<PublicKey> decode_public_key(std::string_view encoded) {
   auto lines = split_lines(text);
   if (lines.size() < 2) return fail("update-key", "the update key file has no key line");
   auto raw = from_base64(lines[1], nullptr);
-  if (!raw || raw->size() != 42) return fail("update-key", "the update key line is not 42 bytes of base64");
-  if (!is_ed((*raw)[0], (*raw)[1])) return fail("update-key", "the update key is not an Ed25519 key");
+  if (!raw || raw->size() != 42)
+    return fail("update-key", "the update key line is not 42 bytes of base64");
+  if (!is_ed((*raw)[0], (*raw)[1]))
+    return fail("update-key", "the update key is not an Ed25519 key");
   PublicKey key;
   std::copy_n(raw->begin() + 2, 8, key.key_id.begin());
   std::copy_n(raw->begin() + 10, 32, key.key.begin());
@@ -75,7 +77,8 @@ Result<Signature> decode_signature(std::string_view encoded) {
   if (lines.size() < 4) return fail("signature", "the signature file has fewer than four lines");
 
   auto raw = from_base64(lines[1], nullptr);
-  if (!raw || raw->size() != 74) return fail("signature", "the signature line is not 74 bytes of base64");
+  if (!raw || raw->size() != 74)
+    return fail("signature", "the signature line is not 74 bytes of base64");
   Signature sig;
   if ((*raw)[0] == 'E' && (*raw)[1] == 'd') {
     sig.prehashed = false;
@@ -103,23 +106,26 @@ static_assert(sizeof(crypto_generichash_state) <= sizeof(PrehashStream) &&
 
 PrehashStream::PrehashStream() {
   sodium_ready();
-  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_), nullptr, 0, crypto_generichash_BYTES_MAX);
+  crypto_generichash_init(reinterpret_cast<crypto_generichash_state*>(state_), nullptr, 0,
+                          crypto_generichash_BYTES_MAX);
 }
 
 void PrehashStream::update(std::span<const std::uint8_t> bytes) {
-  crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(state_), bytes.data(), bytes.size());
+  crypto_generichash_update(reinterpret_cast<crypto_generichash_state*>(state_), bytes.data(),
+                            bytes.size());
 }
 
 Digest PrehashStream::finish() {
   Digest digest{};
-  crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(state_), digest.data(), digest.size());
+  crypto_generichash_final(reinterpret_cast<crypto_generichash_state*>(state_), digest.data(),
+                           digest.size());
   return digest;
 }
 
 Status check_key_id(const PublicKey& key, const Signature& sig) {
   if (key.key_id == sig.key_id) return {};
-  return fail("key-id", "the package was signed with key " + key_id_hex(sig.key_id) + ", not the update key " +
-                            key_id_hex(key.key_id));
+  return fail("key-id", "the package was signed with key " + key_id_hex(sig.key_id) +
+                            ", not the update key " + key_id_hex(key.key_id));
 }
 
 namespace {
@@ -127,9 +133,10 @@ namespace {
 // The global signature binds the trusted comment (and so its version field) to the signature.
 Status verify_global(const PublicKey& key, const Signature& sig) {
   std::vector<std::uint8_t> global_message(sig.signature.begin(), sig.signature.end());
-  global_message.insert(global_message.end(), sig.trusted_comment.begin(), sig.trusted_comment.end());
-  if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(), global_message.size(),
-                                  key.key.data()) != 0)
+  global_message.insert(global_message.end(), sig.trusted_comment.begin(),
+                        sig.trusted_comment.end());
+  if (crypto_sign_verify_detached(sig.global_signature.data(), global_message.data(),
+                                  global_message.size(), key.key.data()) != 0)
     return fail("signature", "the trusted comment's signature does not verify");
   return {};
 }
@@ -139,8 +146,10 @@ Status verify_global(const PublicKey& key, const Signature& sig) {
 Status verify_digest(const PublicKey& key, const Signature& sig, const Digest& digest) {
   if (auto same = check_key_id(key, sig); !same) return same;
   if (!sodium_ready()) return fail("signature", "the crypto library could not start");
-  if (!sig.prehashed) return fail("signature", "an \"Ed\" signature covers the bytes, not a digest");
-  if (crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(), key.key.data()) != 0)
+  if (!sig.prehashed)
+    return fail("signature", "an \"Ed\" signature covers the bytes, not a digest");
+  if (crypto_sign_verify_detached(sig.signature.data(), digest.data(), digest.size(),
+                                  key.key.data()) != 0)
     return fail("signature", "the package signature does not verify");
   return verify_global(key, sig);
 }
@@ -153,7 +162,8 @@ Status verify(const PublicKey& key, const Signature& sig, std::span<const std::u
     hash.update(message);
     return verify_digest(key, sig, hash.finish());
   }
-  if (crypto_sign_verify_detached(sig.signature.data(), message.data(), message.size(), key.key.data()) != 0)
+  if (crypto_sign_verify_detached(sig.signature.data(), message.data(), message.size(),
+                                  key.key.data()) != 0)
     return fail("signature", "the package signature does not verify");
   return verify_global(key, sig);
 }
@@ -163,7 +173,8 @@ std::optional<std::string_view> signed_version(std::string_view comment) {
   std::size_t start = 0;
   while (true) {
     std::size_t tab = comment.find('\t', start);
-    std::string_view field = comment.substr(start, tab == comment.npos ? comment.npos : tab - start);
+    std::string_view field =
+        comment.substr(start, tab == comment.npos ? comment.npos : tab - start);
     if (field.starts_with(prefix)) return field.substr(prefix.size());
     if (tab == comment.npos) return std::nullopt;
     start = tab + 1;

@@ -40,7 +40,8 @@ Result<Signature> decode_signature(std::string_view encoded);
 // The key id first, so a package signed by another key is refused before any cryptography;
 // then the signature over the bytes (or their digest), then the global signature that binds
 // the trusted comment. Error codes "key-id", "signature".
-Status verify(const PublicKey& key, const Signature& signature, std::span<const std::uint8_t> message);
+Status verify(const PublicKey& key, const Signature& signature,
+              std::span<const std::uint8_t> message);
 
 // Error "key-id" unless the signature was made with this key.
 Status check_key_id(const PublicKey& key, const Signature& signature);

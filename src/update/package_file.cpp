@@ -37,7 +37,9 @@ bool interrupted() { return false; }
 int open_new(const std::filesystem::path& path) {
   return ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOFOLLOW, 0600);
 }
-ssize_t write_some(int fd, const std::uint8_t* data, std::size_t size) { return ::write(fd, data, size); }
+ssize_t write_some(int fd, const std::uint8_t* data, std::size_t size) {
+  return ::write(fd, data, size);
+}
 bool flush_to_disk(int fd) { return ::fsync(fd) == 0; }
 // close() can report a write the file system deferred, so it decides too.
 bool close_file(int fd) { return ::close(fd) == 0; }
@@ -83,7 +85,9 @@ Result<PackageFile> PackageFile::create(const std::filesystem::path& root) {
 }
 
 PackageFile::PackageFile(PackageFile&& other) noexcept
-    : path_(std::exchange(other.path_, {})), fd_(std::exchange(other.fd_, -1)), size_(other.size_) {}
+    : path_(std::exchange(other.path_, {})),
+      fd_(std::exchange(other.fd_, -1)),
+      size_(other.size_) {}
 
 PackageFile& PackageFile::operator=(PackageFile&& other) noexcept {
   if (this != &other) {

@@ -11,7 +11,8 @@ std::string quote_untrusted(std::string_view text, std::size_t limit) {
   const std::string clean = without_secrets(text);
   std::size_t cut = std::min(limit, clean.size());
   // Never inside a character: the cut text may reach a journal that refuses broken UTF-8.
-  while (cut > 0 && cut < clean.size() && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80) --cut;
+  while (cut > 0 && cut < clean.size() && (static_cast<unsigned char>(clean[cut]) & 0xC0) == 0x80)
+    --cut;
   std::string out = "\"";
   for (std::size_t i = 0; i < cut; ++i) {
     auto c = static_cast<unsigned char>(clean[i]);

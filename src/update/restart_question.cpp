@@ -11,9 +11,8 @@ Question restart_question(std::string_view version) {
   std::string message;
   message.append(message_before_version).append(version).append(message_after_version);
   message.append("\n").append(message_question);
-  return Question{std::string(title_before_name) + std::string(names::product_name), std::move(message),
-                  std::string(accept), std::string(decline),
-                  DialogKind::info};
+  return Question{std::string(title_before_name) + std::string(names::product_name),
+                  std::move(message), std::string(accept), std::string(decline), DialogKind::info};
 }
 
 }  // namespace orvanta::update

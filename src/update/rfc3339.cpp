@@ -40,7 +40,8 @@ std::optional<Timestamp> parse_rfc3339(std::string_view s) {
   if (!year || !month || !day || !hour || !minute || !second) return std::nullopt;
   if (s[4] != '-' || s[7] != '-' || (s[10] != 'T' && s[10] != 't') || s[13] != ':' || s[16] != ':')
     return std::nullopt;
-  if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month)) return std::nullopt;
+  if (*month < 1 || *month > 12 || *day < 1 || *day > days_in_month(*year, *month))
+    return std::nullopt;
   if (*hour > 23 || *minute > 59 || *second > 60) return std::nullopt;
 
   std::size_t pos = 19;
@@ -68,9 +69,9 @@ std::optional<Timestamp> parse_rfc3339(std::string_view s) {
   }
   if (pos != s.size()) return std::nullopt;
 
-  std::int64_t local_minutes = days_from_civil(*year, static_cast<unsigned>(*month),
-                                               static_cast<unsigned>(*day)) * 1440 +
-                               *hour * 60 + *minute;
+  std::int64_t local_minutes =
+      days_from_civil(*year, static_cast<unsigned>(*month), static_cast<unsigned>(*day)) * 1440 +
+      *hour * 60 + *minute;
   std::int64_t utc_minutes = local_minutes - offset;
   if (*second == 60) {
     // A leap second is inserted only after 23:59:59 UTC on a month's last day.

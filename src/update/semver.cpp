@@ -31,7 +31,8 @@ bool valid_identifiers(std::string_view s, bool numeric_without_leading_zero) {
     std::size_t dot = s.find('.', start);
     std::string_view id = s.substr(start, dot == std::string_view::npos ? s.npos : dot - start);
     if (id.empty() || !std::all_of(id.begin(), id.end(), is_ident_char)) return false;
-    if (numeric_without_leading_zero && all_digits(id) && id.size() > 1 && id[0] == '0') return false;
+    if (numeric_without_leading_zero && all_digits(id) && id.size() > 1 && id[0] == '0')
+      return false;
     if (dot == std::string_view::npos) return true;
     start = dot + 1;
   }
@@ -106,7 +107,8 @@ std::optional<Version> Version::parse_tagged(std::string_view text) {
 }
 
 std::string Version::to_string() const {
-  std::string out = std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(patch);
+  std::string out =
+      std::to_string(major) + '.' + std::to_string(minor) + '.' + std::to_string(patch);
   if (!pre.empty()) out += '-' + pre;
   if (!build.empty()) out += '+' + build;
   return out;
@@ -117,13 +119,13 @@ std::strong_ordering compare(const Version& a, const Version& b) {
   if (auto c = a.minor <=> b.minor; c != 0) return c;
   if (auto c = a.patch <=> b.patch; c != 0) return c;
   // A pre-release sorts below the release it leads to.
-  if (a.pre.empty() != b.pre.empty()) return a.pre.empty() ? std::strong_ordering::greater
-                                                           : std::strong_ordering::less;
+  if (a.pre.empty() != b.pre.empty())
+    return a.pre.empty() ? std::strong_ordering::greater : std::strong_ordering::less;
   if (!a.pre.empty()) {
     if (auto c = compare_identifier_lists(a.pre, b.pre); c != 0) return c;
   }
-  if (a.build.empty() != b.build.empty()) return a.build.empty() ? std::strong_ordering::less
-                                                                 : std::strong_ordering::greater;
+  if (a.build.empty() != b.build.empty())
+    return a.build.empty() ? std::strong_ordering::less : std::strong_ordering::greater;
   return compare_identifier_lists(a.build, b.build);
 }
 

@@ -31,6 +31,8 @@ struct Version {
 std::strong_ordering compare(const Version& a, const Version& b);
 
 inline bool operator==(const Version& a, const Version& b) { return compare(a, b) == 0; }
-inline std::strong_ordering operator<=>(const Version& a, const Version& b) { return compare(a, b); }
+inline std::strong_ordering operator<=>(const Version& a, const Version& b) {
+  return compare(a, b);
+}
 
 }  // namespace orvanta::update

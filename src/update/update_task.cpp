@@ -75,13 +75,14 @@ void UpdateTask::cycle(std::stop_token stop) {
 
 void UpdateTask::ask(const std::string& version) {
   // Not waiting for the answer: the next cycle may ask again while this question is open.
-  auto asked = services_.dialogs.ask(restart_question(version), [self = std::weak_ptr(self_), version](bool accepted) {
-    if (!accepted) {
-      log_milestone("update", "version " + version + " declined");
-      return;
-    }
-    if (auto task = self.lock()) (*task)->install();
-  });
+  auto asked = services_.dialogs.ask(
+      restart_question(version), [self = std::weak_ptr(self_), version](bool accepted) {
+        if (!accepted) {
+          log_milestone("update", "version " + version + " declined");
+          return;
+        }
+        if (auto task = self.lock()) (*task)->install();
+      });
   logged("update", "asking to restart", asked);
 }
 

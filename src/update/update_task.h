@@ -38,10 +38,10 @@ UpdateSchedule build_schedule();
 
 // What the task needs from the shell.
 struct UpdateServices {
-  HttpClient& http;          // used on the task's thread only
-  Dialogs& dialogs;          // used on the loop thread only
-  Installer& installer;      // used on the loop thread only
-  Clock& clock;              // used on the task's thread only
+  HttpClient& http;      // used on the task's thread only
+  Dialogs& dialogs;      // used on the loop thread only
+  Installer& installer;  // used on the loop thread only
+  Clock& clock;          // used on the task's thread only
   // The process's own arguments without the program path: the installer starts the
   // application again with them.
   std::vector<std::string> restart_args;

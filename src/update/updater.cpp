@@ -19,17 +19,20 @@ namespace {
 constexpr std::string_view download_failed = "Download request failed with status: ";
 
 void replace_all(std::string& text, std::string_view from, std::string_view to) {
-  for (std::size_t at = text.find(from); at != std::string::npos; at = text.find(from, at + to.size()))
+  for (std::size_t at = text.find(from); at != std::string::npos;
+       at = text.find(from, at + to.size()))
     text.replace(at, from.size(), to);
 }
 
 // The checks every entry point makes before doing any work: without a usable key nothing can
 // be verified, so nothing is fetched either (fail closed), and the running version must parse.
 Result<Version> prepare(const UpdateSettings& settings) {
-  if (auto key = minisign::decode_public_key(settings.pubkey); !key) return std::unexpected(key.error());
+  if (auto key = minisign::decode_public_key(settings.pubkey); !key)
+    return std::unexpected(key.error());
   auto current = Version::parse_tagged(settings.current_version);
-  if (!current) return fail("version", "the running version is not a semantic version: " +
-                                           quote_untrusted(settings.current_version));
+  if (!current)
+    return fail("version", "the running version is not a semantic version: " +
+                               quote_untrusted(settings.current_version));
   return *current;
 }
 
@@ -57,11 +60,14 @@ UpdateSettings update_settings(const AppSettings& app) {
   return settings;
 }
 
-std::string user_agent() { return std::string(names::program) + "-updater/" + std::string(names::version); }
+std::string user_agent() {
+  return std::string(names::program) + "-updater/" + std::string(names::version);
+}
 
 Result<std::string> endpoint_address(const UpdateSettings& settings, std::string_view endpoint) {
   std::string address(endpoint);
-  const std::string bundle = settings.target.installer.empty() ? "unknown" : settings.target.installer;
+  const std::string bundle =
+      settings.target.installer.empty() ? "unknown" : settings.target.installer;
   const std::array<std::pair<std::string_view, std::string_view>, 4> values{{
       {"current_version", settings.current_version},
       {"target", settings.target.os},
@@ -76,7 +82,8 @@ Result<std::string> endpoint_address(const UpdateSettings& settings, std::string
   }
   auto url = url::Url::parse(address);
   if (!url || url->scheme() != "https")
-    return fail("not-https", "the update endpoint is not an https URL: " + quote_untrusted(address));
+    return fail("not-https",
+                "the update endpoint is not an https URL: " + quote_untrusted(address));
   return url->href();
 }
 
@@ -106,11 +113,13 @@ CheckResult check(const UpdateSettings& settings, HttpClient& http, std::stop_to
       continue;
     }
     if (!is_success(response->status)) {
-      answers += (answers.empty() ? "" : ", ") + quote_untrusted(address) + " answered " + std::to_string(response->status);
+      answers += (answers.empty() ? "" : ", ") + quote_untrusted(address) + " answered " +
+                 std::to_string(response->status);
       continue;
     }
     if (response->status == 204) return std::optional<AvailableUpdate>{};
-    std::string_view body(reinterpret_cast<const char*>(response->body.data()), response->body.size());
+    std::string_view body(reinterpret_cast<const char*>(response->body.data()),
+                          response->body.size());
     return decide(settings, body);
   }
   if (failure) return std::unexpected(*failure);
@@ -145,25 +154,30 @@ CheckResult decide(const UpdateSettings& settings, std::string_view manifest_jso
     if (update.target_key.empty()) {
       std::string names;
       for (const auto& key : keys) names += (names.empty() ? "" : ", ") + key;
-      return fail("no-target", "the manifest has no entry for any of this build's targets (" + names + ")");
+      return fail("no-target",
+                  "the manifest has no entry for any of this build's targets (" + names + ")");
     }
   }
   // The signature protects the bytes, but an http address would still hand who fetches what
   // to anyone on the path; packages come over TLS or not at all.
   if (!is_https_url(update.url))
-    return fail("not-https", "the package address is not an https URL: " + quote_untrusted(update.url));
+    return fail("not-https",
+                "the package address is not an https URL: " + quote_untrusted(update.url));
   return update;
 }
 
-Result<PackageFile> download(const UpdateSettings& settings, const AvailableUpdate& update, HttpClient& http,
-                             const std::filesystem::path& folder, std::stop_token stop) {
+Result<PackageFile> download(const UpdateSettings& settings, const AvailableUpdate& update,
+                             HttpClient& http, const std::filesystem::path& folder,
+                             std::stop_token stop) {
   if (auto ready = prepare(settings); !ready) return std::unexpected(ready.error());
   auto address = url::Url::parse(update.url);
   if (!address || address->scheme() != "https")
-    return fail("not-https", "the package address is not an https URL: " + quote_untrusted(update.url));
+    return fail("not-https",
+                "the package address is not an https URL: " + quote_untrusted(update.url));
   auto file = PackageFile::create(folder);
   if (!file) return std::unexpected(file.error());
-  HttpRequest request = request_for(settings, address->href(), "application/octet-stream", std::move(stop));
+  HttpRequest request =
+      request_for(settings, address->href(), "application/octet-stream", std::move(stop));
   request.max_body_bytes = settings.max_package_bytes;
   request.total_timeout = settings.package_timeout;
   request.body_sink = &*file;
@@ -186,12 +200,14 @@ struct Verification {
 };
 
 // Everything that needs no package bytes: both texts decode and the key ids agree.
-Result<Verification> begin_verification(const UpdateSettings& settings, const AvailableUpdate& update) {
+Result<Verification> begin_verification(const UpdateSettings& settings,
+                                        const AvailableUpdate& update) {
   auto key = minisign::decode_public_key(settings.pubkey);
   if (!key) return std::unexpected(key.error());
   auto signature = minisign::decode_signature(update.signature);
   if (!signature) return std::unexpected(signature.error());
-  if (auto same = minisign::check_key_id(*key, *signature); !same) return std::unexpected(same.error());
+  if (auto same = minisign::check_key_id(*key, *signature); !same)
+    return std::unexpected(same.error());
   return Verification{*key, std::move(*signature)};
 }
 
@@ -203,10 +219,12 @@ Status check_signed_version(const minisign::Signature& signature, const Availabl
   auto signed_version = Version::parse_tagged(*signed_text);
   auto announced = Version::parse_tagged(update.version);
   // Both versions: equal in every part, build metadata included. Otherwise the texts decide.
-  bool same = signed_version && announced ? *signed_version == *announced : *signed_text == update.version;
+  bool same =
+      signed_version && announced ? *signed_version == *announced : *signed_text == update.version;
   if (!same) {
-    return fail("version-mismatch", "the package was signed as version " + quote_untrusted(*signed_text) +
-                                        ", not the announced " + quote_untrusted(update.version));
+    return fail("version-mismatch", "the package was signed as version " +
+                                        quote_untrusted(*signed_text) + ", not the announced " +
+                                        quote_untrusted(update.version));
   }
   return {};
 }

@@ -61,8 +61,9 @@ CheckResult decide(const UpdateSettings& settings, std::string_view manifest_jso
 
 // Streams the package into a new private file below `folder` and verifies the file as it is on
 // disk; the file comes back only when verified, and is removed otherwise.
-Result<PackageFile> download(const UpdateSettings& settings, const AvailableUpdate& update, HttpClient& http,
-                             const std::filesystem::path& folder, std::stop_token stop = {});
+Result<PackageFile> download(const UpdateSettings& settings, const AvailableUpdate& update,
+                             HttpClient& http, const std::filesystem::path& folder,
+                             std::stop_token stop = {});
 
 // The minisign check of package bytes against the settings' key, plus the signed-version
 // rule: a "version:" field in the trusted comment must name the announced version.

@@ -6,15 +6,16 @@
 namespace orvanta::update {
 
 std::optional<WindowsPackageKind> windows_package_kind(std::span<const std::uint8_t> package) {
-  constexpr std::array<std::uint8_t, 8> compound_file{0xD0, 0xCF, 0x11, 0xE0, 0xA1, 0xB1, 0x1A, 0xE1};
+  constexpr std::array<std::uint8_t, 8> compound_file{0xD0, 0xCF, 0x11, 0xE0,
+                                                      0xA1, 0xB1, 0x1A, 0xE1};
   if (package.size() >= compound_file.size() &&
       std::equal(compound_file.begin(), compound_file.end(), package.begin())) {
     return WindowsPackageKind::msi;
   }
-  if (package.size() >= 2 && package[0] == 'M' && package[1] == 'Z') return WindowsPackageKind::nsis;
+  if (package.size() >= 2 && package[0] == 'M' && package[1] == 'Z')
+    return WindowsPackageKind::nsis;
   return std::nullopt;
 }
-
 
 std::string windows_argument_tail(const std::vector<std::string>& arguments) {
   std::string tail;
@@ -34,7 +35,8 @@ std::string WindowsCommand::command_line() const {
   return line;
 }
 
-WindowsCommand nsis_install_command(std::string_view installer, const std::vector<std::string>& app_args) {
+WindowsCommand nsis_install_command(std::string_view installer,
+                                    const std::vector<std::string>& app_args) {
   std::string parameters = "/P /UPDATE /R /ARGS";
   if (!app_args.empty()) parameters.append(" ").append(windows_argument_tail(app_args));
   return {std::string(installer), std::move(parameters)};
@@ -51,7 +53,9 @@ WindowsCommand msi_install_command(std::string_view windows_dir, std::string_vie
   }
   std::string parameters;
   parameters.append("/i ").append(quote_windows_argument(package, true));
-  parameters.append(" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"").append(value).append("\"");
+  parameters.append(" /passive /promptrestart AUTOLAUNCHAPP=True LAUNCHAPPARGS=\"")
+      .append(value)
+      .append("\"");
   return {dir.append("\\System32\\msiexec.exe"), std::move(parameters)};
 }
 

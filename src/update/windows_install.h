@@ -25,7 +25,6 @@ enum class WindowsPackageKind { nsis, msi };
 // An MSI package by its compound-file signature, an NSIS installer by its executable header.
 std::optional<WindowsPackageKind> windows_package_kind(std::span<const std::uint8_t> package);
 
-
 // The arguments quoted one by one, joined by spaces. Each is quoted even when it needs no
 // quoting, so none can pass for a switch of the program that reads the line first (an NSIS
 // installer looks for "/S" and "/D=" anywhere outside quotes).
@@ -41,7 +40,8 @@ struct WindowsCommand {
 
 // The NSIS installer itself: "/P /UPDATE /R /ARGS" and then the application's arguments. The
 // installer hands everything after "/ARGS " to the application it starts again.
-WindowsCommand nsis_install_command(std::string_view installer, const std::vector<std::string>& app_args);
+WindowsCommand nsis_install_command(std::string_view installer,
+                                    const std::vector<std::string>& app_args);
 
 // msiexec from the System32 folder of `windows_dir`: "/i", the package, "/passive",
 // "/promptrestart", "AUTOLAUNCHAPP=True" and LAUNCHAPPARGS holding the application's arguments.

@@ -15,8 +15,23 @@ namespace {
 
 bool is_forbidden_host_code_point(unsigned char c) {
   switch (c) {
-    case 0x00: case '\t': case '\n': case '\r': case ' ': case '#': case '/': case ':':
-    case '<': case '>': case '?': case '@': case '[': case '\\': case ']': case '^': case '|':
+    case 0x00:
+    case '\t':
+    case '\n':
+    case '\r':
+    case ' ':
+    case '#':
+    case '/':
+    case ':':
+    case '<':
+    case '>':
+    case '?':
+    case '@':
+    case '[':
+    case '\\':
+    case ']':
+    case '^':
+    case '|':
       return true;
     default:
       return false;
@@ -51,9 +66,9 @@ constexpr std::uint8_t domain_non_ascii = 2;
 constexpr std::array<std::uint8_t, 256> make_domain_table() {
   std::array<std::uint8_t, 256> table{};
   for (int c = 0; c < 256; ++c) {
-    const bool forbidden = c <= 0x1F || c == '%' || c == 0x7F || c == ' ' || c == '#' ||
-                           c == '/' || c == ':' || c == '<' || c == '>' || c == '?' ||
-                           c == '@' || c == '[' || c == '\\' || c == ']' || c == '^' || c == '|';
+    const bool forbidden = c <= 0x1F || c == '%' || c == 0x7F || c == ' ' || c == '#' || c == '/' ||
+                           c == ':' || c == '<' || c == '>' || c == '?' || c == '@' || c == '[' ||
+                           c == '\\' || c == ']' || c == '^' || c == '|';
     table[c] = (forbidden ? domain_forbidden : 0) | (c >= 0x80 ? domain_non_ascii : 0);
   }
   return table;

@@ -54,7 +54,8 @@ std::optional<std::string> domain_to_ascii(std::string_view domain, bool be_stri
   // convert back to the very same Punycode.
   if (output.starts_with(L"xn--")) {
     const std::wstring decoded = convert(IdnToUnicode, flags, output);
-    if (decoded.empty() || lower_ascii(convert(IdnToAscii, flags, decoded)) != output) return std::nullopt;
+    if (decoded.empty() || lower_ascii(convert(IdnToAscii, flags, decoded)) != output)
+      return std::nullopt;
   }
   // The answer is ASCII by definition; anything else means the call did not do its job.
   std::string result;

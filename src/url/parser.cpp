@@ -16,24 +16,33 @@ namespace detail {
 
 SchemeKind scheme_kind(std::string_view s) {
   switch (s.size()) {
-    case 2: return s == "ws" ? SchemeKind::ws : SchemeKind::not_special;
+    case 2:
+      return s == "ws" ? SchemeKind::ws : SchemeKind::not_special;
     case 3:
       if (s == "wss") return SchemeKind::wss;
       return s == "ftp" ? SchemeKind::ftp : SchemeKind::not_special;
     case 4:
       if (s == "http") return SchemeKind::http;
       return s == "file" ? SchemeKind::file : SchemeKind::not_special;
-    case 5: return s == "https" ? SchemeKind::https : SchemeKind::not_special;
-    default: return SchemeKind::not_special;
+    case 5:
+      return s == "https" ? SchemeKind::https : SchemeKind::not_special;
+    default:
+      return SchemeKind::not_special;
   }
 }
 
 std::optional<std::uint16_t> default_port(SchemeKind kind) {
   switch (kind) {
-    case SchemeKind::http: case SchemeKind::ws: return 80;
-    case SchemeKind::https: case SchemeKind::wss: return 443;
-    case SchemeKind::ftp: return 21;
-    default: return std::nullopt;
+    case SchemeKind::http:
+    case SchemeKind::ws:
+      return 80;
+    case SchemeKind::https:
+    case SchemeKind::wss:
+      return 443;
+    case SchemeKind::ftp:
+      return 21;
+    default:
+      return std::nullopt;
   }
 }
 
@@ -42,8 +51,7 @@ std::optional<std::uint16_t> default_port(SchemeKind kind) {
 namespace {
 
 bool is_scheme_char(char c) {
-  return detail::is_ascii_alpha(c) || detail::is_ascii_digit(c) || c == '+' || c == '-' ||
-         c == '.';
+  return detail::is_ascii_alpha(c) || detail::is_ascii_digit(c) || c == '+' || c == '-' || c == '.';
 }
 
 // Leading and trailing C0 controls and spaces are dropped, and tabs and newlines anywhere
@@ -57,8 +65,14 @@ std::string_view trim_c0_and_space(std::string_view s) {
 bool is_tab_or_newline(char c) { return c == '\t' || c == '\n' || c == '\r'; }
 
 // Bytes the authority scan has to look at; everything else is skipped in a tight loop.
-enum AuthorityByte : std::uint8_t { ordinary = 0, ends_authority, at_sign, open_bracket,
-                                    close_bracket, colon };
+enum AuthorityByte : std::uint8_t {
+  ordinary = 0,
+  ends_authority,
+  at_sign,
+  open_bracket,
+  close_bracket,
+  colon
+};
 constexpr std::array<std::uint8_t, 256> make_authority_table(bool special) {
   std::array<std::uint8_t, 256> table{};
   table['/'] = table['?'] = table['#'] = ends_authority;

@@ -5,9 +5,9 @@
 
 namespace orvanta::url {
 
-using detail::SchemeKind;
 using detail::is_drive_letter;
 using detail::is_normalized_drive_letter;
+using detail::SchemeKind;
 
 bool Parser::starts_with_drive_letter(std::size_t i) const {
   if (in_.size() < i + 2 || !is_drive_letter(in_.substr(i, 2))) return false;
@@ -17,7 +17,8 @@ bool Parser::starts_with_drive_letter(std::size_t i) const {
 }
 
 bool Parser::file_state() {
-  const bool file_base = base_ && base_->scheme_kind_ == static_cast<std::uint8_t>(SchemeKind::file);
+  const bool file_base =
+      base_ && base_->scheme_kind_ == static_cast<std::uint8_t>(SchemeKind::file);
   const char c = at(pos_);
   if (!at_end(pos_) && (c == '/' || c == '\\')) {
     ++pos_;

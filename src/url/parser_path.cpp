@@ -6,9 +6,9 @@
 namespace orvanta::url {
 
 using detail::EncodeSet;
-using detail::SchemeKind;
 using detail::is_drive_letter;
 using detail::is_normalized_drive_letter;
+using detail::SchemeKind;
 
 namespace {
 
@@ -20,12 +20,15 @@ bool is_single_dot(std::string_view s) { return s == "." || is_encoded_dot(s); }
 
 bool is_double_dot(std::string_view s) {
   switch (s.size()) {
-    case 2: return s == "..";
+    case 2:
+      return s == "..";
     case 4:
       return (s[0] == '.' && is_encoded_dot(s.substr(1))) ||
              (s[3] == '.' && is_encoded_dot(s.substr(0, 3)));
-    case 6: return is_encoded_dot(s.substr(0, 3)) && is_encoded_dot(s.substr(3));
-    default: return false;
+    case 6:
+      return is_encoded_dot(s.substr(0, 3)) && is_encoded_dot(s.substr(3));
+    default:
+      return false;
   }
 }
 
@@ -42,8 +45,7 @@ constexpr detail::ScanTable query_scan = detail::make_scan_table(EncodeSet::quer
 void Parser::shorten_path() {
   const std::string_view path = std::string_view(out_).substr(url_.path_start_);
   // A file URL keeps its drive letter: "file:///C:/.." stays on C:.
-  if (kind_ == SchemeKind::file && path.size() == 3 &&
-      is_normalized_drive_letter(path.substr(1))) {
+  if (kind_ == SchemeKind::file && path.size() == 3 && is_normalized_drive_letter(path.substr(1))) {
     return;
   }
   if (path.empty()) return;
@@ -62,8 +64,7 @@ bool Parser::path_start_state() {
 }
 
 void Parser::finish_segment(std::size_t segment_start, bool ended_by_slash) {
-  const std::string_view segment =
-      std::string_view(out_).substr(segment_start + 1);
+  const std::string_view segment = std::string_view(out_).substr(segment_start + 1);
   if (is_double_dot(segment)) {
     out_.resize(segment_start);
     shorten_path();

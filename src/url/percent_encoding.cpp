@@ -45,17 +45,16 @@ Utf8Step utf8_step(std::string_view bytes) {
   return {i, true};
 }
 
-std::size_t append_encoded_until(std::string& out, std::string_view input,
-                                 const ScanTable& table, bool space_as_plus) {
+std::size_t append_encoded_until(std::string& out, std::string_view input, const ScanTable& table,
+                                 bool space_as_plus) {
   std::size_t i = 0;
   while (i < input.size()) {
     // Copy the longest run that needs nothing done in one go; most input is such a run.
     const auto* bytes = reinterpret_cast<const unsigned char*>(input.data());
     std::size_t run = i;
     // Four lookups per test: fewer branches on the long plain runs of paths and queries.
-    while (run + 4 <= input.size() &&
-           (table[bytes[run]] | table[bytes[run + 1]] | table[bytes[run + 2]] |
-            table[bytes[run + 3]]) == 0) {
+    while (run + 4 <= input.size() && (table[bytes[run]] | table[bytes[run + 1]] |
+                                       table[bytes[run + 2]] | table[bytes[run + 3]]) == 0) {
       run += 4;
     }
     while (run < input.size() && table[bytes[run]] == 0) ++run;

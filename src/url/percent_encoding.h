@@ -38,8 +38,8 @@ constexpr std::array<std::uint8_t, 256> make_encode_table() {
   constexpr std::string_view component_extra = "$%&+,";
   constexpr std::string_view form_extra = "!'()~";
   add(fragment, EncodeSet::fragment);
-  for (auto set : {EncodeSet::query, EncodeSet::special_query, EncodeSet::path,
-                   EncodeSet::userinfo, EncodeSet::component, EncodeSet::form}) {
+  for (auto set : {EncodeSet::query, EncodeSet::special_query, EncodeSet::path, EncodeSet::userinfo,
+                   EncodeSet::component, EncodeSet::form}) {
     add(query, set);
   }
   add("'", EncodeSet::special_query);
@@ -75,7 +75,6 @@ constexpr ScanTable make_scan_table(EncodeSet set, std::string_view stops) {
   return table;
 }
 
-
 // The length of the UTF-8 sequence at the start of `bytes` and whether it is well formed.
 // An ill-formed sequence reports the length of its maximal subpart, which the decoder turns
 // into one U+FFFD, so we replace invalid input exactly the way a browser's decoder does.
@@ -93,8 +92,8 @@ void append_encoded(std::string& out, std::string_view input, EncodeSet set,
 // Appends `input` encoded as `table` says until the first byte the table marks as a stop;
 // returns that byte's index, or input.size(). Stops are ASCII, so a UTF-8 sequence never
 // hides one.
-std::size_t append_encoded_until(std::string& out, std::string_view input,
-                                 const ScanTable& table, bool space_as_plus = false);
+std::size_t append_encoded_until(std::string& out, std::string_view input, const ScanTable& table,
+                                 bool space_as_plus = false);
 
 // Percent-decoding of bytes: "%XX" becomes one byte, any other '%' stays as it is.
 std::string percent_decode(std::string_view input);
@@ -108,9 +107,7 @@ inline bool is_ascii_digit(char c) { return c >= '0' && c <= '9'; }
 inline bool is_ascii_hex(char c) {
   return is_ascii_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'f');
 }
-inline int hex_value(char c) {
-  return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10;
-}
+inline int hex_value(char c) { return is_ascii_digit(c) ? c - '0' : (c | 0x20) - 'a' + 10; }
 inline char ascii_lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c | 0x20) : c; }
 
 }  // namespace orvanta::url::detail

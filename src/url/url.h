@@ -21,15 +21,15 @@ class Url {
   std::string protocol() const;  // "https:"
   std::string username() const;
   std::string password() const;
-  std::string host() const;      // hostname plus ":port" when a port is present
+  std::string host() const;  // hostname plus ":port" when a port is present
   std::string hostname() const;
-  std::string port() const;      // "" when absent or the scheme's default
+  std::string port() const;  // "" when absent or the scheme's default
   std::string pathname() const;
-  std::string search() const;    // "" or "?..."
-  std::string hash() const;      // "" or "#..."
-  std::string origin() const;    // "null" for opaque origins
+  std::string search() const;  // "" or "?..."
+  std::string hash() const;    // "" or "#..."
+  std::string origin() const;  // "null" for opaque origins
 
-  std::string_view scheme() const;              // lower case, without ':'
+  std::string_view scheme() const;                   // lower case, without ':'
   std::optional<std::uint16_t> port_number() const;  // explicit, non-default port
   std::optional<std::string_view> query() const;     // without '?'
   bool is_special() const;
@@ -48,12 +48,12 @@ class Url {
   std::uint32_t username_end_ = 0;  // end of the username; ':' or '@' or the host follows
   std::uint32_t host_start_ = 0;    // after '@' when there are credentials
   std::uint32_t host_end_ = 0;
-  std::uint32_t port_end_ = 0;      // == host_end_ when no port is written
-  std::uint32_t path_start_ = 0;    // after the "/." that guards a path starting with "//"
-  std::uint32_t path_end_ = 0;      // index of '?' or '#' or the end
-  std::uint32_t query_end_ = 0;     // index of '#' or the end
+  std::uint32_t port_end_ = 0;    // == host_end_ when no port is written
+  std::uint32_t path_start_ = 0;  // after the "/." that guards a path starting with "//"
+  std::uint32_t path_end_ = 0;    // index of '?' or '#' or the end
+  std::uint32_t query_end_ = 0;   // index of '#' or the end
   std::optional<std::uint16_t> port_;
-  std::uint8_t scheme_kind_ = 0;    // detail::SchemeKind
+  std::uint8_t scheme_kind_ = 0;  // detail::SchemeKind
   bool has_authority_ = false;
   bool opaque_path_ = false;
   std::string_view slice(std::uint32_t begin, std::uint32_t end) const {

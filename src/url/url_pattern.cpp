@@ -99,7 +99,8 @@ std::optional<UrlPattern> UrlPattern::parse(std::string_view pattern) {
     result.host_rule_ = HostRule::any;
   } else {
     result.host_rule_ = host.starts_with("*.") ? HostRule::subdomain : HostRule::exact;
-    const std::string_view literal = result.host_rule_ == HostRule::subdomain ? host.substr(2) : host;
+    const std::string_view literal =
+        result.host_rule_ == HostRule::subdomain ? host.substr(2) : host;
     if (literal.find('*') != std::string_view::npos) return std::nullopt;
     auto normalized = normalize_host(parse_scheme, literal);
     if (!normalized) return std::nullopt;
@@ -146,7 +147,8 @@ bool UrlPattern::matches(const Url& candidate) const {
   if (query_ && !glob_matches(*query_, candidate.query().value_or(""))) return false;
   if (hash_) {
     const std::string hash = candidate.hash();
-    if (!glob_matches(*hash_, hash.empty() ? std::string_view() : std::string_view(hash).substr(1))) {
+    if (!glob_matches(*hash_,
+                      hash.empty() ? std::string_view() : std::string_view(hash).substr(1))) {
       return false;
     }
   }

@@ -26,12 +26,12 @@ class UrlPattern {
  private:
   enum class HostRule { exact, any, subdomain };
   std::string text_;
-  std::string scheme_;          // lower case; "*" for any scheme
-  std::string hostname_;        // serialised host, or the suffix for subdomain rules
+  std::string scheme_;    // lower case; "*" for any scheme
+  std::string hostname_;  // serialised host, or the suffix for subdomain rules
   HostRule host_rule_ = HostRule::exact;
   bool any_port_ = false;
   std::optional<std::uint16_t> port_;  // explicit port; none means the scheme's default
-  std::string path_;            // serialised pathname; may contain '*'
+  std::string path_;                   // serialised pathname; may contain '*'
   std::optional<std::string> query_;   // none: any query
   std::optional<std::string> hash_;    // none: any fragment
 };

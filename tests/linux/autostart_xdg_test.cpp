@@ -58,7 +58,8 @@ TEST(XdgAutostartTest, WritesReadsAndRemovesTheEntry) {
 // The entry's text is read by the core's rule (xdg_autostart_entry_test.cpp): a switched-off
 // entry on disk reads as off.
 TEST(XdgAutostartTest, HiddenEntriesCountAsOff) {
-  for (const char* content : {"[Desktop Entry]\nHidden=true\n", "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n"}) {
+  for (const char* content :
+       {"[Desktop Entry]\nHidden=true\n", "[Desktop Entry]\nX-GNOME-Autostart-enabled=false\n"}) {
     testing::FakeFolders dir;
     ScopedEnv config("XDG_CONFIG_HOME", dir.root.string());
     auto autostart = entry_for("/usr/bin/orvanta-studio");

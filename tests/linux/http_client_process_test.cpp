@@ -115,8 +115,9 @@ TEST(HttpWire, AnswersCrossWholeAndOnlyKnownErrorCodesPassThrough) {
   const std::string piece_too_long = "6:answer,4:body," + std::to_string(max_body_piece + 1) + ":" +
                                      std::string(max_body_piece + 1, 'x') + ",2:ok,3:200,0:,";
   for (const std::string& bad :
-       {std::string(), good.substr(0, good.size() - 2), good + "0:,", std::string("6:answer,5:maybe,"),
-        std::string("6:answer,2:ok,5:70000,0:,"), std::string("4:body,1:x,6:answer,2:ok,3:200,0:,"),
+       {std::string(), good.substr(0, good.size() - 2), good + "0:,",
+        std::string("6:answer,5:maybe,"), std::string("6:answer,2:ok,5:70000,0:,"),
+        std::string("4:body,1:x,6:answer,2:ok,3:200,0:,"),
         std::string("6:answer,6:answer,2:ok,3:200,0:,"), piece_too_long}) {
     EXPECT_FALSE(http_wire::decode_answer(bad)) << bad.substr(0, 80);
   }
@@ -197,11 +198,12 @@ TEST(ProcessHttpClient, AnswersWhatTheHelperSaysOrWhyThereIsNoAnswer) {
       {"no helper", "", "network", "cannot start the HTTP helper"},
       {"ends without a word", keep_input + "exit 3\n", "network", "gave no answer (exit status 3)"},
       {"is killed", keep_input + "kill -KILL $$\n", "network", "gave no answer (signal"},
-      {"half an answer", keep_input + "printf '6:answer,2:ok,3:200,0:,10:abc'\n", "network", "gave no answer"},
+      {"half an answer", keep_input + "printf '6:answer,2:ok,3:200,0:,10:abc'\n", "network",
+       "gave no answer"},
       // More body than the cap: cut off while it arrives, not read into memory.
       {"answers too much",
-       keep_input + "printf '6:answer,'\nwhile :; do printf '4:body,100:%0100d,' 0 || exit; done\n", "too-large",
-       "larger than 1000 bytes"},
+       keep_input + "printf '6:answer,'\nwhile :; do printf '4:body,100:%0100d,' 0 || exit; done\n",
+       "too-large", "larger than 1000 bytes"},
       {"answers garbage", keep_input + "head -c 300000 /dev/zero\n", "network", "gave no answer"},
       // Reads nothing: its input closes under the program, which must not die of SIGPIPE.
       {"reads nothing", "exit 4\n", "network", "exit status 4"},
@@ -223,7 +225,8 @@ TEST(ProcessHttpClient, AnswersWhatTheHelperSaysOrWhyThereIsNoAnswer) {
     } else {
       ASSERT_FALSE(answer);
       EXPECT_EQ(answer.error().code, c.code);
-      EXPECT_NE(answer.error().message.find(c.message_has), std::string::npos) << answer.error().message;
+      EXPECT_NE(answer.error().message.find(c.message_has), std::string::npos)
+          << answer.error().message;
     }
     if (c.script.find("cat >") != std::string::npos) {
       auto got = http_wire::decode_request(read_file(sent));
@@ -272,7 +275,8 @@ TEST(ProcessHttpClient, TheBuiltHelperAnswersWithCurl) {
   auto answer = ProcessHttpClient(ORVANTA_HTTP_HELPER).get(request);
   ASSERT_FALSE(answer);
   EXPECT_EQ(answer.error().code, "network");
-  EXPECT_NE(answer.error().message.find("Protocol \"http\""), std::string::npos) << answer.error().message;
+  EXPECT_NE(answer.error().message.find("Protocol \"http\""), std::string::npos)
+      << answer.error().message;
 }
 #endif
 
@@ -293,14 +297,14 @@ class CountingSink final : public BodySink {
 TEST(HttpHelper, StreamsTheBodyPieceByPiece) {
   testing::FakeHttpClient client;
   constexpr std::uint64_t size = 3 * max_body_piece + 5;
-  client.streamed[sample_request().url] = testing::StreamedBody{size, [](std::uint64_t i) {
-    return static_cast<std::uint8_t>(i);
-  }};
+  client.streamed[sample_request().url] =
+      testing::StreamedBody{size, [](std::uint64_t i) { return static_cast<std::uint8_t>(i); }};
   int in[2], out[2];
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, in), 0);
   ASSERT_EQ(::socketpair(AF_UNIX, SOCK_STREAM, 0, out), 0);
   const std::string request = http_wire::encode_request(sample_request(), true);
-  ASSERT_EQ(::send(in[0], request.data(), request.size(), MSG_NOSIGNAL), static_cast<ssize_t>(request.size()));
+  ASSERT_EQ(::send(in[0], request.data(), request.size(), MSG_NOSIGNAL),
+            static_cast<ssize_t>(request.size()));
   ::close(in[0]);
   std::string answer;
   std::thread reader([&] {
@@ -337,7 +341,8 @@ TEST(HttpHelper, StreamsTheBodyPieceByPiece) {
 TEST(ProcessHttpClient, StreamsALargeBodyToTheSinkHoldingAPieceAtATime) {
   testing::FakeFolders dir;
   fs::create_directories(dir.root);
-  const fs::path helper = dir.root / "http-fetch", sent = dir.root / "sent", mebibyte = dir.root / "mebibyte";
+  const fs::path helper = dir.root / "http-fetch", sent = dir.root / "sent",
+                 mebibyte = dir.root / "mebibyte";
   {
     // 16 body records of a full piece each, sent again and again by the stand-in.
     std::ofstream records(mebibyte, std::ios::binary);

@@ -48,7 +48,8 @@ bool await_file(const fs::path& path) {
 
 class ScopedPath {
  public:
-  explicit ScopedPath(const std::string& value) : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
+  explicit ScopedPath(const std::string& value)
+      : old_(std::getenv("PATH") ? std::getenv("PATH") : "") {
     ::setenv("PATH", value.c_str(), 1);
   }
   ~ScopedPath() { ::setenv("PATH", old_.c_str(), 1); }
@@ -73,12 +74,15 @@ TEST(DebInstaller, HelperWaitsThenInstallsThroughPkexecAndRestartsWithTheSameArg
   fs::create_directories(out);
   // pkexec: keeps a copy of the package it was given (its last argument), then its arguments.
   write_script(bin / "pkexec", "for last; do :; done\ncp \"$last\" '" + (out / "package").string() +
-                                   "'\nprintf '%s\\0' \"$@\" > '" + (out / "pkexec.tmp").string() + "'\nmv '" +
-                                   (out / "pkexec.tmp").string() + "' '" + (out / "pkexec").string() + "'\n");
+                                   "'\nprintf '%s\\0' \"$@\" > '" + (out / "pkexec.tmp").string() +
+                                   "'\nmv '" + (out / "pkexec.tmp").string() + "' '" +
+                                   (out / "pkexec").string() + "'\n");
   // The application: records the arguments it was started with.
   write_script(bin / "app", "printf '%s\\0' \"$@\" > '" + (out / "app.tmp").string() + "'\nmv '" +
-                                (out / "app.tmp").string() + "' '" + (out / "app").string() + "'\n");
-  const std::vector<std::string> args{"--hidden", "two words", "", "$(touch injected)", "line\nbreak", "*"};
+                                (out / "app.tmp").string() + "' '" + (out / "app").string() +
+                                "'\n");
+  const std::vector<std::string> args{"--hidden",          "two words",   "",
+                                      "$(touch injected)", "line\nbreak", "*"};
   const auto package = bytes_of("!<arch>\ndebian-binary   verified package bytes");
 
   ScopedPath path(bin.string() + ":/usr/bin:/bin");

@@ -90,7 +90,8 @@ TEST(XdgSchemeRegistryTest, AnUnreadableMimeappsIsNotOverwritten) {
   };
   const Case cases[] = {
       {"a folder", [](const fs::path& p) { fs::create_directories(p); }, fs::file_type::directory},
-      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); }, fs::file_type::fifo},
+      {"a FIFO", [](const fs::path& p) { ASSERT_EQ(::mkfifo(p.c_str(), 0600), 0); },
+       fs::file_type::fifo},
       {"larger than any real one",
        [](const fs::path& p) { std::ofstream(p) << std::string(1024 * 1024 + 1, '#'); },
        fs::file_type::regular},

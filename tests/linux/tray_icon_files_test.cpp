@@ -22,19 +22,13 @@ TEST(TrayIconFiles, OursAreTheNamesThisProgramWrites) {
     bool ours;
   };
   const Case cases[] = {
-      {"tray-4242-7.png", true},
-      {"tray-1-1.png", true},
+      {"tray-4242-7.png", true},      {"tray-1-1.png", true},
       {"tray-4242-7", false},  // the icon name, not a file of ours
-      {"tray-4242.png", false},
-      {"tray--7.png", false},
-      {"tray-4242-.png", false},
-      {"tray-a-7.png", false},
-      {"tray-4242-7.png.bak", false},
-      {"tray-4242-7.svg", false},
-      {"tray-hint", false},
-      {"tray-.png", false},
-      {"xtray-4242-7.png", false},
-      {"art.velkaro.studio.png", false},
+      {"tray-4242.png", false},       {"tray--7.png", false},
+      {"tray-4242-.png", false},      {"tray-a-7.png", false},
+      {"tray-4242-7.png.bak", false}, {"tray-4242-7.svg", false},
+      {"tray-hint", false},           {"tray-.png", false},
+      {"xtray-4242-7.png", false},    {"art.velkaro.studio.png", false},
   };
   for (const auto& c : cases) EXPECT_EQ(is_tray_icon_file(c.name), c.ours) << c.name;
 }
@@ -52,7 +46,8 @@ TEST(TrayIconFiles, EveryIconOfOursGoesWhateverItsProcessAndNothingElse) {
   remove_tray_icons(dir);
 
   std::set<std::string> left;
-  for (const auto& entry : fs::directory_iterator(dir)) left.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    left.insert(entry.path().filename().string());
   EXPECT_EQ(left, others);
   remove_tray_icons(dir / "missing");  // no folder: nothing to do, no error
 }

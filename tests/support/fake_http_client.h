@@ -16,7 +16,8 @@
 namespace orvanta::testing {
 
 inline HttpResponse answer(long status, std::string body = {}, std::string location = {}) {
-  return HttpResponse{status, std::vector<std::uint8_t>(body.begin(), body.end()), std::move(location)};
+  return HttpResponse{status, std::vector<std::uint8_t>(body.begin(), body.end()),
+                      std::move(location)};
 }
 
 // A body of `size` bytes, byte i being `byte(i)`, made as it is sent.
@@ -35,14 +36,16 @@ class FakeHttpClient final : public HttpClient {
 
   Result<HttpResponse> get(const HttpRequest& request) override {
     requests.push_back(request);
-    if (auto it = streamed.find(request.url); it != streamed.end()) return stream(request, it->second);
+    if (auto it = streamed.find(request.url); it != streamed.end())
+      return stream(request, it->second);
     auto it = answers.find(request.url);
     if (it == answers.end()) return fail("network", "could not connect to " + request.url);
     if (!it->second || !request.body_sink) return it->second;
     HttpResponse response = *it->second;
     const std::vector<std::uint8_t> body = std::exchange(response.body, {});
     if (response.status < 200 || response.status > 299) return response;
-    auto sent = stream(request, StreamedBody{body.size(), [&body](std::uint64_t i) { return body[i]; }});
+    auto sent =
+        stream(request, StreamedBody{body.size(), [&body](std::uint64_t i) { return body[i]; }});
     if (!sent) return sent;
     sent->status = response.status;
     sent->location = response.location;
@@ -60,14 +63,16 @@ class FakeHttpClient final : public HttpClient {
     if (!request.body_sink) return fail("network", "the fake streams only into a sink");
     std::vector<std::uint8_t> piece;
     for (std::uint64_t at = 0; at < body.size;) {
-      const auto size = static_cast<std::size_t>(std::min<std::uint64_t>(max_body_piece, body.size - at));
+      const auto size =
+          static_cast<std::size_t>(std::min<std::uint64_t>(max_body_piece, body.size - at));
       if (at + size > request.max_body_bytes) {
         return fail("too-large", "the answer from " + request.url + " is larger than " +
                                      std::to_string(request.max_body_bytes) + " bytes");
       }
       piece.resize(size);
       for (std::size_t i = 0; i < size; ++i) piece[i] = body.byte(at + i);
-      if (auto written = request.body_sink->write(piece); !written) return std::unexpected(written.error());
+      if (auto written = request.body_sink->write(piece); !written)
+        return std::unexpected(written.error());
       largest_piece = std::max(largest_piece, size);
       sent_to_sink += size;
       at += size;

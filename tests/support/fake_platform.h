@@ -49,7 +49,8 @@ class RecordingLog final : public Log {
   bool has(LogLevel level, std::string_view component, std::string_view part) {
     std::lock_guard lock(mutex_);
     return std::ranges::any_of(lines_, [&](const Line& line) {
-      return line.level == level && line.component == component && line.text.find(part) != std::string::npos;
+      return line.level == level && line.component == component &&
+             line.text.find(part) != std::string::npos;
     });
   }
 
@@ -80,7 +81,9 @@ class FakePlacement final : public WindowPlacement {
     return change("set_inner_size " + std::to_string(s.width) + "x" + std::to_string(s.height),
                   [&] { size = s; });
   }
-  Status maximise() override { return change("maximise", [&] { maximised = true; }); }
+  Status maximise() override {
+    return change("maximise", [&] { maximised = true; });
+  }
   Status set_fullscreen(bool on) override {
     return change("set_fullscreen " + std::string(on ? "true" : "false"), [&] { fullscreen = on; });
   }
@@ -165,7 +168,8 @@ class FakeTray final : public Tray {
  public:
   explicit FakeTray(Journal& journal, TraySpec spec) : spec(std::move(spec)), journal_(journal) {}
   Status set_icon(const RgbaImage& image) override {
-    journal_.push_back("tray.icon " + std::to_string(image.width) + "x" + std::to_string(image.height));
+    journal_.push_back("tray.icon " + std::to_string(image.width) + "x" +
+                       std::to_string(image.height));
     if (fails) return std::unexpected(fake_error());
     icon = image;
     return {};

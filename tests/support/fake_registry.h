@@ -18,8 +18,8 @@ class FakeRegistry final : public Registry {
  public:
   struct Hive {
     std::map<std::string, std::map<std::string, RegistryValue>> keys;  // lower-case names
-    bool deny_writes = false;   // opening a key with write access is refused
-    bool deny_reads = false;    // opening a key at all is refused
+    bool deny_writes = false;              // opening a key with write access is refused
+    bool deny_reads = false;               // opening a key at all is refused
     std::optional<std::string> fail_with;  // every call fails with this code
   };
 

@@ -11,8 +11,8 @@ namespace orvanta::testing {
 
 struct FakeServices {
   Services services() {
-    return Services{shell, folders, opener, notifier, autostart, schemes, random, http, dialogs,
-                    installer, clock};
+    return Services{shell,  folders, opener,  notifier,  autostart, schemes,
+                    random, http,    dialogs, installer, clock};
   }
 
   Journal journal;

@@ -39,7 +39,8 @@ class FakeClock final : public Clock {
   // a guard time far beyond any real run (so a broken task fails the test instead of hanging).
   bool await_sleep(std::size_t count) {
     std::unique_lock lock(mutex_);
-    return changed_.wait_for(lock, std::chrono::seconds(30), [&] { return sleeps_.size() >= count; });
+    return changed_.wait_for(lock, std::chrono::seconds(30),
+                             [&] { return sleeps_.size() >= count; });
   }
 
   void advance(std::chrono::seconds by) {
@@ -90,7 +91,8 @@ class FakeInstaller final : public Installer {
     if (folder.empty()) return std::unexpected(fake_error());
     return folder;
   }
-  Status install(const std::filesystem::path& package, const std::vector<std::string>& restart_args) override {
+  Status install(const std::filesystem::path& package,
+                 const std::vector<std::string>& restart_args) override {
     std::ifstream file(package, std::ios::binary);
     installs.push_back({package, {std::istreambuf_iterator<char>(file), {}}, restart_args});
     if (fails) return std::unexpected(fake_error());

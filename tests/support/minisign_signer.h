@@ -25,7 +25,8 @@ class MinisignSigner {
   std::string public_key_setting() const;
   // The manifest's signature string: base64 of the .minisig file. `legacy` signs the bytes
   // themselves ("Ed"); otherwise minisign's default prehashed form ("ED").
-  std::string sign(std::span<const std::uint8_t> data, std::string_view trusted_comment, bool legacy = false) const;
+  std::string sign(std::span<const std::uint8_t> data, std::string_view trusted_comment,
+                   bool legacy = false) const;
 
  private:
   std::filesystem::path dir_;

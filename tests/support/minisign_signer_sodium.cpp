@@ -27,7 +27,8 @@ std::string read_all(const std::filesystem::path& path) {
 }
 
 void write_all(const std::filesystem::path& path, std::string_view bytes) {
-  std::ofstream(path, std::ios::binary | std::ios::trunc).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  std::ofstream(path, std::ios::binary | std::ios::trunc)
+      .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 std::string bytes_of(const unsigned char* data, std::size_t size) {
@@ -36,8 +37,9 @@ std::string bytes_of(const unsigned char* data, std::size_t size) {
 
 std::string ed25519(std::string_view message, std::string_view secret_key) {
   std::array<unsigned char, crypto_sign_BYTES> signature{};
-  crypto_sign_detached(signature.data(), nullptr, reinterpret_cast<const unsigned char*>(message.data()),
-                       message.size(), reinterpret_cast<const unsigned char*>(secret_key.data()));
+  crypto_sign_detached(signature.data(), nullptr,
+                       reinterpret_cast<const unsigned char*>(message.data()), message.size(),
+                       reinterpret_cast<const unsigned char*>(secret_key.data()));
   return bytes_of(signature.data(), signature.size());
 }
 
@@ -50,7 +52,8 @@ MinisignSigner::MinisignSigner() {
   }
   std::random_device random;
   for (int attempt = 0; attempt < 100 && dir_.empty(); ++attempt) {
-    auto dir = std::filesystem::temp_directory_path() / ("orvanta-minisign-" + std::to_string(random()));
+    auto dir =
+        std::filesystem::temp_directory_path() / ("orvanta-minisign-" + std::to_string(random()));
     std::error_code error;
     if (std::filesystem::create_directory(dir, error)) dir_ = dir;
   }
@@ -65,8 +68,9 @@ MinisignSigner::MinisignSigner() {
   randombytes_buf(key_id.data(), key_id.size());
   const std::string id = bytes_of(key_id.data(), key_id.size());
   write_all(dir_ / "key.sec", id + bytes_of(secret_key.data(), secret_key.size()));
-  write_all(dir_ / "key.pub", "untrusted comment: minisign public key\n" +
-                                  to_base64("Ed" + id + bytes_of(public_key.data(), public_key.size())) + "\n");
+  write_all(dir_ / "key.pub",
+            "untrusted comment: minisign public key\n" +
+                to_base64("Ed" + id + bytes_of(public_key.data(), public_key.size())) + "\n");
 }
 
 MinisignSigner::~MinisignSigner() {
@@ -74,10 +78,12 @@ MinisignSigner::~MinisignSigner() {
   if (!dir_.empty()) std::filesystem::remove_all(dir_, ignored);
 }
 
-std::string MinisignSigner::public_key_setting() const { return to_base64(read_all(dir_ / "key.pub")); }
+std::string MinisignSigner::public_key_setting() const {
+  return to_base64(read_all(dir_ / "key.pub"));
+}
 
-std::string MinisignSigner::sign(std::span<const std::uint8_t> data, std::string_view trusted_comment,
-                                 bool legacy) const {
+std::string MinisignSigner::sign(std::span<const std::uint8_t> data,
+                                 std::string_view trusted_comment, bool legacy) const {
   const std::string key = read_all(dir_ / "key.sec");
   if (key.size() != key_id_size + crypto_sign_SECRETKEYBYTES) {
     ADD_FAILURE() << "the signer has no key";
@@ -94,8 +100,9 @@ std::string MinisignSigner::sign(std::span<const std::uint8_t> data, std::string
   const std::string signature = ed25519(message, secret);
   const std::string global = ed25519(signature + std::string(trusted_comment), secret);
   const std::string file = "untrusted comment: signature from minisign secret key\n" +
-                           to_base64((legacy ? "Ed" : "ED") + id + signature) + "\ntrusted comment: " +
-                           std::string(trusted_comment) + "\n" + to_base64(global) + "\n";
+                           to_base64((legacy ? "Ed" : "ED") + id + signature) +
+                           "\ntrusted comment: " + std::string(trusted_comment) + "\n" +
+                           to_base64(global) + "\n";
   return to_base64(file);
 }
 

@@ -8,8 +8,8 @@
 namespace orvanta::testing {
 
 struct ProgramRun {
-  int status = -1;           // exit status, or -1 when it could not start or did not exit
-  double cpu_seconds = 0;    // user + system time of the program
+  int status = -1;         // exit status, or -1 when it could not start or did not exit
+  double cpu_seconds = 0;  // user + system time of the program
 };
 
 ProgramRun run_program(std::vector<std::string> args);

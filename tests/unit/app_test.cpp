@@ -30,8 +30,9 @@ TEST(App, SetupStepsInOrder) {
   App app = f.make(true);
   ASSERT_TRUE(app.setup());
   // Scheme, first-start autostart, window, then the tray (which reads the autostart state).
-  EXPECT_EQ(f.journal, (Journal{"scheme.register orvantastudio", "autostart.enable",
-                                "shell.create_main_window", "autostart.ask", "shell.create_tray main"}));
+  EXPECT_EQ(f.journal,
+            (Journal{"scheme.register orvantastudio", "autostart.enable",
+                     "shell.create_main_window", "autostart.ask", "shell.create_tray main"}));
   ASSERT_TRUE(f.shell.last_spec);
   EXPECT_FALSE(f.shell.last_spec->visible);
 
@@ -71,7 +72,9 @@ TEST(App, ExternalOpensHappenAfterTheHandlerReturnedAndAreBounded) {
   // and every call is still answered.
   f.opener.opened.clear();
   for (int i = 0; i < 1000; ++i) {
-    EXPECT_TRUE(app.on_page_message(dashboard, open_message("mailto:a" + std::to_string(i) + "@x.example")).ok);
+    EXPECT_TRUE(
+        app.on_page_message(dashboard, open_message("mailto:a" + std::to_string(i) + "@x.example"))
+            .ok);
     f.run_posted();
   }
   EXPECT_EQ(f.opener.opened.size(), std::size_t(OpenLimiter::burst - 1));
@@ -120,7 +123,8 @@ TEST(App, SecondStartShowsTheWindowUnlessHidden) {
 TEST(App, LoaderGetsTheRememberedPage) {
   AppFixture f;
   std::filesystem::create_directories(*f.folders.data_dir());
-  std::ofstream(*f.folders.data_dir() / "last-page.txt") << "https://dash.example/projects/42?tab=files\n";
+  std::ofstream(*f.folders.data_dir() / "last-page.txt")
+      << "https://dash.example/projects/42?tab=files\n";
   App app = f.make();
   ASSERT_TRUE(app.setup());
   const auto answer = app.on_page_message({"main", true, app_page_url("index.html")},
@@ -150,8 +154,9 @@ TEST(App, SignInThroughTheBrowserCompletesOnce) {
   // The browser comes back through a second start: the exchange first, then the window.
   f.journal.clear();
   app.on_second_start({"/exe", "ORVANTASTUDIO://auth?code=c+1"}, "/cwd");
-  Journal expected{"window.main navigate https://dash.example/api/auth/desktop/exchange?code=c+1&verifier=" +
-                   *verifier};
+  Journal expected{
+      "window.main navigate https://dash.example/api/auth/desktop/exchange?code=c+1&verifier=" +
+      *verifier};
   expected.insert(expected.end(), shown.begin(), shown.end());  // the sign-in brings it forward
   expected.insert(expected.end(), shown.begin(), shown.end());  // and so does the second start
   EXPECT_EQ(f.journal, expected);
@@ -194,9 +199,9 @@ TEST(App, ColdStartWithACallbackSignsNobodyIn) {
   App app = f.make_started_with({"/exe", "orvantastudio://auth?code=1"});
   ASSERT_TRUE(app.setup());
   f.run_posted();
-  EXPECT_EQ(std::ranges::count_if(f.journal, [](const std::string& line) {
-              return line.starts_with("window.main navigate");
-            }),
+  EXPECT_EQ(std::ranges::count_if(
+                f.journal,
+                [](const std::string& line) { return line.starts_with("window.main navigate"); }),
             0);
   EXPECT_TRUE(f.shell.main()->visible);  // a normal start otherwise
   EXPECT_TRUE(f.opener.opened.empty());
@@ -210,10 +215,11 @@ TEST(App, UpdateTaskStartsLastAndAsksOverAHiddenWindow) {
   f.settings.update_pubkey = signer.public_key_setting();
   const std::string package = "package bytes";
   const std::string package_url = "https://dash.example/desktop-updates/o.deb";
-  f.http.answers[f.settings.update_endpoint] =
-      answer(200, R"({"version":"0.2.0","url":")" + package_url + R"(","signature":")" +
-                      signer.sign(std::vector<std::uint8_t>(package.begin(), package.end()), "version:0.2.0") +
-                      R"("})");
+  f.http.answers[f.settings.update_endpoint] = answer(
+      200,
+      R"({"version":"0.2.0","url":")" + package_url + R"(","signature":")" +
+          signer.sign(std::vector<std::uint8_t>(package.begin(), package.end()), "version:0.2.0") +
+          R"("})");
   f.http.answers[package_url] = answer(200, package);
 
   App app = f.make(true);
@@ -269,7 +275,8 @@ TEST(App, CloseRequestsAndTheExitTakeTheGeometry) {
   app.on_exit();
   std::ifstream in(*f.folders.data_dir() / ".window-state.json");
   const std::string saved{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-  EXPECT_NE(saved.find("\"x\": 40,\n    \"y\": 50,\n    \"prev_x\": 300,"), std::string::npos) << saved;
+  EXPECT_NE(saved.find("\"x\": 40,\n    \"y\": 50,\n    \"prev_x\": 300,"), std::string::npos)
+      << saved;
 }
 
 TEST(App, TheEndOfTheSessionQuitsAsTheTrayDoes) {
@@ -303,9 +310,8 @@ TEST(App, TheLastWindowGoneEndsTheApplication) {
     if (c.start_failed_before) app.on_web_view_failed("main", Error{"web-view", "no controller"});
     app.on_last_window_closed();
     Journal exits;
-    std::ranges::copy_if(f.journal, std::back_inserter(exits), [](const std::string& line) {
-      return line.starts_with("shell.exit");
-    });
+    std::ranges::copy_if(f.journal, std::back_inserter(exits),
+                         [](const std::string& line) { return line.starts_with("shell.exit"); });
     EXPECT_EQ(exits, c.exits) << c.name;
     EXPECT_EQ(app.quitting().begun(), !c.start_failed_before) << c.name;
   }
@@ -394,14 +400,17 @@ TEST(App, AnEndedWebProcessComesBackThroughTheLoaderUntilCrashesComeInARow) {
       case Step::person_retries: {
         const bool person = step == Step::person_retries;
         const auto answer = app.on_page_message(
-            own_page, person ? R"({"cmd":"start_url","args":{"by_person":true}})" : R"({"cmd":"start_url"})");
+            own_page,
+            person ? R"({"cmd":"start_url","args":{"by_person":true}})" : R"({"cmd":"start_url"})");
         EXPECT_EQ(answer.payload, R"("https://dash.example/orders")");
         return std::nullopt;
       }
       case Step::same_page:
       case Step::other_page: {
         const std::string page = step == Step::same_page ? "orders" : "customers";
-        (void)app.on_page_message(dashboard_page, R"({"cmd":"remember_page","args":{"url":"https://dash.example/)" + page + "\"}}");
+        (void)app.on_page_message(
+            dashboard_page,
+            R"({"cmd":"remember_page","args":{"url":"https://dash.example/)" + page + "\"}}");
         return std::nullopt;
       }
     }
@@ -414,16 +423,23 @@ TEST(App, AnEndedWebProcessComesBackThroughTheLoaderUntilCrashesComeInARow) {
     std::string shows;  // for a crash: what the main window loads
   };
   const std::vector<Row> rows = {
-      {0s, Step::crash, loader}, {10s, Step::crash, loader},
-      {10s, Step::crash, held},                                // the third within a minute
-      {8s, Step::loader_asks, ""}, {1s, Step::crash, held},    // the loader's own attempt ends nothing
-      {120s, Step::crash, held},                               // nor does time
-      {1s, Step::same_page, ""}, {1s, Step::crash, held},      // nor the same page again
-      {1s, Step::person_retries, ""},                          // a person's retry starts anew
-      {1s, Step::crash, loader}, {1s, Step::crash, loader}, {1s, Step::crash, held},
-      {1s, Step::other_page, ""},                              // and so does another page
-      {0s, Step::crash, loader}, {61s, Step::crash, loader},   // a crash a minute ago no longer counts
-      {30s, Step::crash, loader}, {29s, Step::crash, held},
+      {0s, Step::crash, loader},
+      {10s, Step::crash, loader},
+      {10s, Step::crash, held},  // the third within a minute
+      {8s, Step::loader_asks, ""},
+      {1s, Step::crash, held},    // the loader's own attempt ends nothing
+      {120s, Step::crash, held},  // nor does time
+      {1s, Step::same_page, ""},
+      {1s, Step::crash, held},         // nor the same page again
+      {1s, Step::person_retries, ""},  // a person's retry starts anew
+      {1s, Step::crash, loader},
+      {1s, Step::crash, loader},
+      {1s, Step::crash, held},
+      {1s, Step::other_page, ""},  // and so does another page
+      {0s, Step::crash, loader},
+      {61s, Step::crash, loader},  // a crash a minute ago no longer counts
+      {30s, Step::crash, loader},
+      {29s, Step::crash, held},
   };
   int crashes = 0;
   int holds = 0;
@@ -443,13 +459,17 @@ TEST(App, AnEndedWebProcessComesBackThroughTheLoaderUntilCrashesComeInARow) {
   int logged_holds = 0;
   for (const auto& line : log.lines()) {
     if (line.component != "recovery" || line.level != LogLevel::failure) continue;
-    if (line.text.starts_with("the engine's process behind the main window ended: crashed: ")) ++logged_crashes;
-    if (line.text.ends_with("the loader shows the engine's offline state until a person retries")) ++logged_holds;
+    if (line.text.starts_with("the engine's process behind the main window ended: crashed: "))
+      ++logged_crashes;
+    if (line.text.ends_with("the loader shows the engine's offline state until a person retries"))
+      ++logged_holds;
   }
   EXPECT_EQ(logged_crashes, crashes);
   EXPECT_EQ(logged_holds, holds);
-  EXPECT_TRUE(log.has(LogLevel::failure, "recovery", "behind the main window ended: crashed: 2 in a row"));
-  EXPECT_TRUE(log.has(LogLevel::failure, "recovery", "behind a pop-up ended, the pop-up closes: unresponsive"));
+  EXPECT_TRUE(
+      log.has(LogLevel::failure, "recovery", "behind the main window ended: crashed: 2 in a row"));
+  EXPECT_TRUE(log.has(LogLevel::failure, "recovery",
+                      "behind a pop-up ended, the pop-up closes: unresponsive"));
 }
 
 TEST(App, AWebViewThatCannotBeMadeEndsWhatItMust) {
@@ -461,8 +481,16 @@ TEST(App, AWebViewThatCannotBeMadeEndsWhatItMust) {
     bool start_failed;
   };
   const Case cases[] = {
-      {"the main window's first web view: the start failed", "main", false, {"shell.exit 101"}, true},
-      {"made again after its engine went: the application quits", "main", true, {"shell.exit 0"}, false},
+      {"the main window's first web view: the start failed",
+       "main",
+       false,
+       {"shell.exit 101"},
+       true},
+      {"made again after its engine went: the application quits",
+       "main",
+       true,
+       {"shell.exit 0"},
+       false},
       {"a pop-up's: the application goes on", "popup-1", false, {}, false},
   };
   for (const auto& c : cases) {
@@ -472,14 +500,15 @@ TEST(App, AWebViewThatCannotBeMadeEndsWhatItMust) {
     if (c.ended_before) app.on_web_process_ended("main", WebProcessEnd::crashed);
     app.on_web_view_failed(c.label, Error{"web-view", "no controller"});
     Journal exits;
-    std::ranges::copy_if(f.journal, std::back_inserter(exits), [](const std::string& line) {
-      return line.starts_with("shell.exit");
-    });
+    std::ranges::copy_if(f.journal, std::back_inserter(exits),
+                         [](const std::string& line) { return line.starts_with("shell.exit"); });
     EXPECT_EQ(exits, c.exits) << c.name;
     EXPECT_EQ(app.late_start_failure().has_value(), c.start_failed) << c.name;
     // Only a failed start leaves the window's state unsaved at the loop's end.
     app.on_exit();
-    EXPECT_EQ(std::filesystem::exists(*f.folders.data_dir() / ".window-state.json"), !c.start_failed) << c.name;
+    EXPECT_EQ(std::filesystem::exists(*f.folders.data_dir() / ".window-state.json"),
+              !c.start_failed)
+        << c.name;
   }
 }
 

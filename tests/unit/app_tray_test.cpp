@@ -95,15 +95,27 @@ TEST(AppTrayTest, AutostartItemTogglesAndShowsTheStateReadBack) {
     Journal expected;
   };
   const Case cases[] = {
-      {"on_to_off", true, false, false,
+      {"on_to_off",
+       true,
+       false,
+       false,
        {"autostart.ask", "autostart.disable", "autostart.ask", "tray.checked autostart false"}},
-      {"off_to_on", false, false, false,
+      {"off_to_on",
+       false,
+       false,
+       false,
        {"autostart.ask", "autostart.enable", "autostart.ask", "tray.checked autostart true"}},
       // Unreadable counts as off; when it stays unreadable the mark shows the target.
-      {"unreadable_switches_on", false, true, false,
+      {"unreadable_switches_on",
+       false,
+       true,
+       false,
        {"autostart.ask", "autostart.enable", "autostart.ask", "tray.checked autostart true"}},
       // The switch failed, so the state read back (still on) wins over the target.
-      {"failed_switch_shows_the_truth", true, false, true,
+      {"failed_switch_shows_the_truth",
+       true,
+       false,
+       true,
        {"autostart.ask", "autostart.disable", "autostart.ask", "tray.checked autostart true"}},
   };
   for (const Case& c : cases) {
@@ -158,10 +170,10 @@ TEST(AppTrayTest, OnlyALeftButtonReleaseShowsTheWindow) {
   using B = TrayEvent::Button;
   using S = TrayEvent::State;
   const std::pair<TrayEvent, bool> cases[] = {
-      {{K::click, B::left, S::up}, true},        {{K::click, B::left, S::down}, false},
-      {{K::click, B::right, S::up}, false},      {{K::click, B::middle, S::up}, false},
+      {{K::click, B::left, S::up}, true},         {{K::click, B::left, S::down}, false},
+      {{K::click, B::right, S::up}, false},       {{K::click, B::middle, S::up}, false},
       {{K::double_click, B::left, S::up}, false}, {{K::enter, B::left, S::up}, false},
-      {{K::move, B::left, S::up}, false},        {{K::leave, B::left, S::up}, false},
+      {{K::move, B::left, S::up}, false},         {{K::leave, B::left, S::up}, false},
   };
   for (const auto& [event, shows] : cases) {
     Fixture f;

@@ -29,7 +29,8 @@ std::string read_file(const fs::path& path) {
 
 std::set<std::string> names_in(const fs::path& dir) {
   std::set<std::string> names;
-  for (const auto& entry : fs::directory_iterator(dir)) names.insert(entry.path().filename().string());
+  for (const auto& entry : fs::directory_iterator(dir))
+    names.insert(entry.path().filename().string());
   return names;
 }
 
@@ -75,9 +76,9 @@ TEST(AtomicFile, StaleTemporariesOfTheNamedFilesGoAndNothingElse) {
   const std::array<std::string_view, 2> targets{"last-page.txt", ".window-state.json"};
   const std::vector<std::string> debris{"last-page.txt.tmp", "last-page.txt.tmp-4242-0",
                                         "last-page.txt.tmp-4242-1", ".window-state.json.tmp-7-0"};
-  const std::set<std::string> kept{"last-page.txt", ".window-state.json", "tray-hint",
-                                   "autostart-set", "notes.txt.tmp-1-2", "last-page.txt.tmp-x-1",
-                                   "last-page.txt.bak", "art.velkaro.studio.lock"};
+  const std::set<std::string> kept{
+      "last-page.txt",     ".window-state.json",    "tray-hint",         "autostart-set",
+      "notes.txt.tmp-1-2", "last-page.txt.tmp-x-1", "last-page.txt.bak", "art.velkaro.studio.lock"};
   for (const auto& name : debris) std::ofstream(dir / name) << "half an addr";
   for (const auto& name : kept) std::ofstream(dir / name) << name;
   // A folder of that name is not a temporary we wrote: it stays with its content.

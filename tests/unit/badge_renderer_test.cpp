@@ -37,11 +37,11 @@ struct Case {
   Rgba base{};            // every pixel of the buffer starts as this
   float cx = 0, cy = 0, radius = 0;
   const char* text = "";
-  std::vector<Pixel> pixels{};            // exact values
-  std::optional<Rect> white_bounds{};     // bounding box of the opaque white pixels
-  std::vector<Rect> white_exactly{};      // when set: the white pixels are exactly these
-  std::optional<float> clear_beyond{};    // pixel centres this far from the centre stay `base`
-  bool untouched = false;                 // the whole buffer stays as it was
+  std::vector<Pixel> pixels{};          // exact values
+  std::optional<Rect> white_bounds{};   // bounding box of the opaque white pixels
+  std::vector<Rect> white_exactly{};    // when set: the white pixels are exactly these
+  std::optional<float> clear_beyond{};  // pixel centres this far from the centre stay `base`
+  bool untouched = false;               // the whole buffer stays as it was
 };
 
 // A tray icon of `size` pixels with the disc in its bottom-right corner, on an opaque base so
@@ -49,13 +49,27 @@ struct Case {
 Case tray(const char* name, std::uint32_t size, const char* text, Rect block) {
   const float r = 0.34f * static_cast<float>(size);
   const float c = static_cast<float>(size) - r;
-  return Case{.name = name, .width = size, .bytes = std::size_t{4} * size * size, .base = blue,
-              .cx = c, .cy = c, .radius = r, .text = text, .white_bounds = block};
+  return Case{.name = name,
+              .width = size,
+              .bytes = std::size_t{4} * size * size,
+              .base = blue,
+              .cx = c,
+              .cy = c,
+              .radius = r,
+              .text = text,
+              .white_bounds = block};
 }
 
 Case overlay(const char* name, const char* text) {
-  return Case{.name = name, .width = 32, .bytes = 4 * 32 * 32, .base = clear, .cx = 16,
-              .cy = 16, .radius = 16, .text = text, .clear_beyond = 16.5f};
+  return Case{.name = name,
+              .width = 32,
+              .bytes = 4 * 32 * 32,
+              .base = clear,
+              .cx = 16,
+              .cy = 16,
+              .radius = 16,
+              .text = text,
+              .clear_beyond = 16.5f};
 }
 
 template <class Fn>
@@ -73,12 +87,14 @@ const std::vector<Case> cases = {
     with(overlay("overlay_9_plus", "9+"),
          [](Case& c) {
            // (16,16) is the gap between the glyphs; the "+" spans columns 18 to 26.
-           c.pixels = {{16, 16, red}, {18, 15, white}, {26, 17, white},
-                       {21, 12, white}, {18, 12, red},  {27, 15, red}};
+           c.pixels = {{16, 16, red},   {18, 15, white}, {26, 17, white},
+                       {21, 12, white}, {18, 12, red},   {27, 15, red}};
            c.white_bounds = Rect{6, 9, 26, 23};
          }),
     with(overlay("overlay_1", "1"),
-         [](Case& c) { c.white_exactly = {{15, 9, 17, 20}, {12, 12, 14, 14}, {12, 21, 20, 23}}; }),
+         [](Case& c) {
+           c.white_exactly = {{15, 9, 17, 20}, {12, 12, 14, 14}, {12, 21, 20, 23}};
+         }),
     tray("tray_32_one_char", 32, "5", {18, 16, 23, 25}),
     tray("tray_32_two_chars", 32, "9+", {14, 16, 27, 25}),
     tray("tray_48_one_char", 48, "5", {27, 24, 35, 38}),
@@ -90,13 +106,25 @@ const std::vector<Case> cases = {
          }),
     // Two whole rows of four pixels are drawn (scale 8 puts the glyph's middle row on them);
     // the three trailing bytes are not touched.
-    Case{.name = "partial_last_row_untouched", .width = 4, .bytes = 4 * 4 * 2 + 3,
-         .base = clear, .cx = 2, .cy = 2, .radius = 40, .text = "8",
+    Case{.name = "partial_last_row_untouched",
+         .width = 4,
+         .bytes = 4 * 4 * 2 + 3,
+         .base = clear,
+         .cx = 2,
+         .cy = 2,
+         .radius = 40,
+         .text = "8",
          .pixels = {{0, 0, white}, {3, 1, white}}},
     // Scale 3: left = nearest(-4.5) = -5 and top = nearest(-7.5) = -8, both rounded away from
     // zero. Of the glyph "8" only its last column and the right of its middle column show.
-    Case{.name = "clipped_at_negative_left_and_top", .width = 8, .bytes = 4 * 8 * 8,
-         .base = clear, .cx = 0, .cy = 0, .radius = 16, .text = "8",
+    Case{.name = "clipped_at_negative_left_and_top",
+         .width = 8,
+         .bytes = 4 * 8 * 8,
+         .base = clear,
+         .cx = 0,
+         .cy = 0,
+         .radius = 16,
+         .text = "8",
          .white_exactly = {{0, 0, 3, 0}, {1, 1, 3, 3}, {0, 4, 3, 6}}},
 };
 
@@ -151,9 +179,8 @@ TEST_P(BadgeRendererTest, DrawsTheSpecifiedPixels) {
   }
   if (c.white_bounds) {
     ASSERT_TRUE(bounds.has_value());
-    EXPECT_EQ(*bounds, *c.white_bounds)
-        << "white spans (" << bounds->x0 << ", " << bounds->y0 << ") to (" << bounds->x1 << ", "
-        << bounds->y1 << ")";
+    EXPECT_EQ(*bounds, *c.white_bounds) << "white spans (" << bounds->x0 << ", " << bounds->y0
+                                        << ") to (" << bounds->x1 << ", " << bounds->y1 << ")";
   }
   const std::size_t whole = static_cast<std::size_t>(height) * c.width * 4;
   for (std::size_t i = whole; i < buffer.size(); ++i) {

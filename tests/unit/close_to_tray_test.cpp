@@ -24,7 +24,8 @@ const std::string hint =
 struct Fixture {
   Fixture() {
     shell.add_window("main");
-    shell.tray = std::make_unique<FakeTray>(journal, TraySpec{.id = "main", .tooltip = {}, .menu = {}, .image = nullptr});
+    shell.tray = std::make_unique<FakeTray>(
+        journal, TraySpec{.id = "main", .tooltip = {}, .menu = {}, .image = nullptr});
   }
   bool close(std::string_view label = "main") { return handler.on_close_requested(label); }
   std::filesystem::path marker() const { return folders.root / "data" / "tray-hint"; }
@@ -65,23 +66,45 @@ TEST(CloseToTrayTest, Cases) {
   };
   const Case cases[] = {
       {"quitting_lets_the_close_through",
-       [](Fixture& f) { f.quitting.begin(); }, "main", false, {}, false},
+       [](Fixture& f) { f.quitting.begin(); },
+       "main",
+       false,
+       {},
+       false},
       {"no_main_window", [](Fixture& f) { f.shell.windows.clear(); }, "main", true, {}, false},
       {"other_windows_are_not_kept", [](Fixture&) {}, "popup", false, {}, false},
       {"unwritable_data_folder_hides_without_hint",
-       [](Fixture& f) { std::ofstream(f.folders.root / "data") << "x"; }, "main", true,
-       {"window.main hide"}, false},
+       [](Fixture& f) { std::ofstream(f.folders.root / "data") << "x"; },
+       "main",
+       true,
+       {"window.main hide"},
+       false},
       {"failed_hide_still_marks_and_notifies",
-       [](Fixture& f) { f.shell.main()->fail_hide = true; }, "main", true,
-       {"window.main hide", hint}, true},
-      {"failed_notification_still_marks", [](Fixture& f) { f.notifier.fails = true; }, "main",
-       true, {"window.main hide", hint}, true},
+       [](Fixture& f) { f.shell.main()->fail_hide = true; },
+       "main",
+       true,
+       {"window.main hide", hint},
+       true},
+      {"failed_notification_still_marks",
+       [](Fixture& f) { f.notifier.fails = true; },
+       "main",
+       true,
+       {"window.main hide", hint},
+       true},
       // Nothing could bring a hidden window back: the close quits, and no hint points at a
       // tray that is not there.
-      {"no_tray_host_quits", [](Fixture& f) { f.shell.tray->host = false; }, "main", false,
-       {"shell.exit 0"}, false},
-      {"no_tray_quits", [](Fixture& f) { f.shell.tray.reset(); }, "main", false,
-       {"shell.exit 0"}, false},
+      {"no_tray_host_quits",
+       [](Fixture& f) { f.shell.tray->host = false; },
+       "main",
+       false,
+       {"shell.exit 0"},
+       false},
+      {"no_tray_quits",
+       [](Fixture& f) { f.shell.tray.reset(); },
+       "main",
+       false,
+       {"shell.exit 0"},
+       false},
   };
   for (const Case& c : cases) {
     Fixture f;

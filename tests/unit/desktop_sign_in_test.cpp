@@ -16,8 +16,9 @@ const std::string verifier_of_zeros = "AAECAwQFBgcICQoLDA0ODxAREhMUFRYXGBkaGxwdH
 url::Url callback(const std::string& text) { return *url::Url::parse(text); }
 
 TEST(SignInAddresses, Building) {
-  EXPECT_EQ(sign_in_address(origin, "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"),
-            "https://dash.example/desktop/signin?challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
+  EXPECT_EQ(
+      sign_in_address(origin, "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM"),
+      "https://dash.example/desktop/signin?challenge=E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
   EXPECT_EQ(sign_in_address(*url::Url::parse("https://dash.example:8443"), "c"),
             "https://dash.example:8443/desktop/signin?challenge=c");
 
@@ -27,12 +28,14 @@ TEST(SignInAddresses, Building) {
     std::optional<std::string> exchange;  // with the verifier "V"
   };
   const Case cases[] = {
-      {"plain", "orvantastudio://auth?code=abc", "https://dash.example/api/auth/desktop/exchange?code=abc&verifier=V"},
+      {"plain", "orvantastudio://auth?code=abc",
+       "https://dash.example/api/auth/desktop/exchange?code=abc&verifier=V"},
       {"space and plus", "orvantastudio://auth?code=a+b%2Bc",
        "https://dash.example/api/auth/desktop/exchange?code=a+b%2Bc&verifier=V"},
       {"percent-encoded space", "orvantastudio://auth?code=a%20b",
        "https://dash.example/api/auth/desktop/exchange?code=a+b&verifier=V"},
-      {"empty code", "orvantastudio://auth?code=", "https://dash.example/api/auth/desktop/exchange?code=&verifier=V"},
+      {"empty code", "orvantastudio://auth?code=",
+       "https://dash.example/api/auth/desktop/exchange?code=&verifier=V"},
       {"two codes: the first", "orvantastudio://auth?code=1&code=2",
        "https://dash.example/api/auth/desktop/exchange?code=1&verifier=V"},
       {"shell and path characters stay data", "orvantastudio://auth?x=1&code=../;$(rm)%26%0A%C3%A9",
@@ -52,9 +55,7 @@ TEST(SignInAddresses, Building) {
 }
 
 struct SignInFixture {
-  SignInFixture() : shell(journal), opener(journal) {
-    shell.add_window("main");
-  }
+  SignInFixture() : shell(journal), opener(journal) { shell.add_window("main"); }
   Journal journal;
   FakeWindowShell shell;
   FakeOpener opener;
@@ -71,10 +72,12 @@ TEST(DesktopSignIn, BeginThenCompleteOnce) {
 
   f.journal.clear();
   f.sign_in.complete(callback("orvantastudio://auth?code=a%20b"));
-  EXPECT_EQ(f.journal,
-            (Journal{"window.main navigate https://dash.example/api/auth/desktop/exchange?code=a+b&verifier=" +
-                         verifier_of_zeros,
-                     "window.main unminimise", "window.main show", "window.main focus"}));
+  EXPECT_EQ(
+      f.journal,
+      (Journal{
+          "window.main navigate https://dash.example/api/auth/desktop/exchange?code=a+b&verifier=" +
+              verifier_of_zeros,
+          "window.main unminimise", "window.main show", "window.main focus"}));
   EXPECT_EQ(f.sign_in.pending_verifier(), std::nullopt);
 
   // The same callback again (a replay, or the browser's second try): nothing happens.

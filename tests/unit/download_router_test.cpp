@@ -32,9 +32,7 @@ DownloadEnd whole(const std::filesystem::path& file) { return DownloadEnd{file, 
 struct Downloads {
   explicit Downloads(NameRules rules = NameRules::common) : router(folders, rules) {}
   std::filesystem::path dir() { return *folders.downloads_dir(); }
-  std::size_t recorded() {
-    return router.running();
-  }
+  std::size_t recorded() { return router.running(); }
   // The engine writes `body` where it was told and reports `end` (a whole one by default).
   std::optional<std::filesystem::path> finish(const std::string& url,
                                               const std::filesystem::path& destination,
@@ -66,7 +64,8 @@ struct NameCase {
 std::vector<std::string> plain_and_numbered(const std::string& stem, const std::string& ext,
                                             unsigned count) {
   std::vector<std::string> names{stem + ext};
-  for (unsigned n = 1; n <= count; ++n) names.push_back(stem + " (" + std::to_string(n) + ")" + ext);
+  for (unsigned n = 1; n <= count; ++n)
+    names.push_back(stem + " (" + std::to_string(n) + ")" + ext);
   return names;
 }
 
@@ -74,7 +73,11 @@ TEST(DownloadRouter, ChoosesACleanedFreeName) {
   const std::vector<NameCase> cases = {
       {"forbidden characters", "/tmp/report:2024?.pdf", export_url, {}, "report_2024_.pdf"},
       {"taken once", "invoice.pdf", export_url, {"invoice.pdf"}, "invoice (1).pdf"},
-      {"taken twice", "invoice.pdf", export_url, {"invoice.pdf", "invoice (1).pdf"}, "invoice (2).pdf"},
+      {"taken twice",
+       "invoice.pdf",
+       export_url,
+       {"invoice.pdf", "invoice (1).pdf"},
+       "invoice (2).pdf"},
       {"no extension", "notes", export_url, {"notes"}, "notes (1)"},
       {"dot first", ".env", export_url, {".env"}, ".env (1)"},
       {"trailing dot", "draft.", export_url, {"draft."}, "draft (1)."},
@@ -82,10 +85,18 @@ TEST(DownloadRouter, ChoosesACleanedFreeName) {
       {"only forbidden characters", "<>|*", export_url, {}, "____"},
       {"only spaces", "   ", export_url, {}, "download"},
       {"white space kept", " a.txt ", export_url, {}, " a.txt "},
-      {"C0 and C1 controls", "a\tb\xC2\x85" "c\x7F.txt", export_url, {}, "a_b_c_.txt"},
+      {"C0 and C1 controls",
+       "a\tb\xC2\x85"
+       "c\x7F.txt",
+       export_url,
+       {},
+       "a_b_c_.txt"},
       {"any script", "تقرير المبيعات.pdf", export_url, {}, "تقرير المبيعات.pdf"},
-      {"no proposed name: last segment, escapes kept", "",
-       "https://dash.example/files/q3%20sales.csv?x=1", {}, "q3%20sales.csv"},
+      {"no proposed name: last segment, escapes kept",
+       "",
+       "https://dash.example/files/q3%20sales.csv?x=1",
+       {},
+       "q3%20sales.csv"},
       {"proposed folder only", "/tmp/", "https://dash.example/a/b.txt", {}, "b.txt"},
       {"proposed name not UTF-8", "r\xFF.pdf", "https://dash.example/r.pdf", {}, "r.pdf"},
       {"proposed dot-dot", "..", "https://dash.example/", {}, "download"},
@@ -96,12 +107,21 @@ TEST(DownloadRouter, ChoosesACleanedFreeName) {
        "x (1000).txt"},
       {"device name, other rules", "CON.txt", export_url, {}, "CON.txt"},
       {"device name", "CON.txt", export_url, {}, "_CON.txt", NameRules::windows},
-      {"device name, any case and extension", "nul.tar.gz", export_url, {}, "_nul.tar.gz",
+      {"device name, any case and extension",
+       "nul.tar.gz",
+       export_url,
+       {},
+       "_nul.tar.gz",
        NameRules::windows},
       {"numbered device name", "lpt9", export_url, {}, "_lpt9", NameRules::windows},
       {"device name before a space", "aux .log", export_url, {}, "_aux .log", NameRules::windows},
       {"not a device name", "COM10.txt", export_url, {}, "COM10.txt", NameRules::windows},
-      {"not a device name either", "CONSOLE.txt", export_url, {}, "CONSOLE.txt", NameRules::windows},
+      {"not a device name either",
+       "CONSOLE.txt",
+       export_url,
+       {},
+       "CONSOLE.txt",
+       NameRules::windows},
       {"trailing dots and spaces", "report. .", export_url, {}, "report", NameRules::windows},
       {"device name after trailing dot", "com1.", export_url, {}, "_com1", NameRules::windows},
       {"nothing left", ". .", export_url, {}, "download", NameRules::windows},
@@ -111,7 +131,8 @@ TEST(DownloadRouter, ChoosesACleanedFreeName) {
     // A Windows path is UTF-16: a name of invalid UTF-8 bytes cannot reach the router there.
     if (!is_valid_utf8(c.proposed)) continue;
     // Nor can a file take a device's name there: the other system's rules are for that system.
-    if (c.rules != NameRules::windows && c.expected != clean_file_name(c.expected, NameRules::windows)) {
+    if (c.rules != NameRules::windows &&
+        c.expected != clean_file_name(c.expected, NameRules::windows)) {
       continue;
     }
     const auto proposed = path_from_utf8(c.proposed);
@@ -201,7 +222,7 @@ TEST(DownloadRouter, PlantedLinksAreNeverWrittenThrough) {
   const auto link = [&](const std::string& name, const std::filesystem::path& target) {
     std::filesystem::create_symlink(target, d.dir() / name);
   };
-  link("report.pdf", outside / "autostart" / "a.desktop");           // dangling
+  link("report.pdf", outside / "autostart" / "a.desktop");             // dangling
   link("report.pdf.wkdownload", outside / "autostart" / "b.desktop");  // dangling
   link("report (1).pdf", outside / "existing.txt");
   link("report (1).pdf.wkdownload", outside / "existing.txt");
@@ -286,7 +307,8 @@ TEST(DownloadRouter, WhatIsNotShownIsLogged) {
                return line.text.find(part) != std::string::npos;
              });
     })) << c.what;
-    for (const auto& line : lines) EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;
+    for (const auto& line : lines)
+      EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;
     d.folders.downloads_fails = false;
     if (std::filesystem::is_directory(d.dir())) {
       EXPECT_TRUE(d.names().empty()) << c.what;

@@ -24,7 +24,8 @@ TEST(Edge, WhatACallbackThrowsIsLoggedAndGoesNoFurther) {
   };
   const Case cases[] = {
       {"returns normally", [] {}, {}},
-      {"a standard exception", [] { throw std::runtime_error("no such window"); },
+      {"a standard exception",
+       [] { throw std::runtime_error("no such window"); },
        {"posted task: exception: no such window"}},
       {"anything else", [] { throw 7; }, {"posted task: exception: unknown exception"}},
       {"a secret in the message",

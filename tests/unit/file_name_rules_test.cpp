@@ -33,11 +33,28 @@ TEST(FileNameRules, DownloadsAndTheSchemeRegistrationJudgeNamesAlike) {
       {"no device: COM0", "COM0.exe", true, "COM0.exe"},
       {"no device: a longer name", "CONSOLE .txt", true, "CONSOLE .txt"},
       {"no device: a space inside", "CO N.txt", true, "CO N.txt"},
-      {"a C1 control", "a\xC2\x85" "b.txt", false, "a_b.txt"},
-      {"the last C1 control", "a\xC2\x9F" "b", false, "a_b"},
-      {"the first character past them", "a\xC2\xA0" "b", true, "a\xC2\xA0" "b"},
-      {"DEL", "a\x7F" "b", false, "a_b"},
-      {"a C0 control", "a\x1F" "b", false, "a_b"},
+      {"a C1 control",
+       "a\xC2\x85"
+       "b.txt",
+       false, "a_b.txt"},
+      {"the last C1 control",
+       "a\xC2\x9F"
+       "b",
+       false, "a_b"},
+      {"the first character past them",
+       "a\xC2\xA0"
+       "b",
+       true,
+       "a\xC2\xA0"
+       "b"},
+      {"DEL",
+       "a\x7F"
+       "b",
+       false, "a_b"},
+      {"a C0 control",
+       "a\x1F"
+       "b",
+       false, "a_b"},
       {"a reserved character", "a|b", false, "a_b"},
       {"a dot at the end", "draft.", false, "draft"},
       {"a space at the end", "draft ", false, "draft"},

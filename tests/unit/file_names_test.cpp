@@ -13,8 +13,8 @@ std::string repeat(std::string_view piece, std::size_t times) {
   return text;
 }
 
-const std::string alef = "\xD8\xA7";             // one Arabic letter: 2 bytes, 1 UTF-16 unit
-const std::string face = "\xF0\x9F\x98\x80";     // outside the BMP: 4 bytes, 2 UTF-16 units
+const std::string alef = "\xD8\xA7";          // one Arabic letter: 2 bytes, 1 UTF-16 unit
+const std::string face = "\xF0\x9F\x98\x80";  // outside the BMP: 4 bytes, 2 UTF-16 units
 
 struct FitCase {
   const char* what;
@@ -29,8 +29,8 @@ TEST(FileNames, LongNamesLoseTheEndOfTheirStem) {
       {"at the limit", repeat("a", 230) + ".pdf", NameRules::common, repeat("a", 230) + ".pdf"},
       {"one over", repeat("a", 231) + ".pdf", NameRules::common, repeat("a", 230) + ".pdf"},
       {"255 bytes", repeat("a", 251) + ".pdf", NameRules::common, repeat("a", 230) + ".pdf"},
-      {"an Arabic title of 125 letters (254 bytes)", repeat(alef, 125) + ".pdf",
-       NameRules::common, repeat(alef, 115) + ".pdf"},
+      {"an Arabic title of 125 letters (254 bytes)", repeat(alef, 125) + ".pdf", NameRules::common,
+       repeat(alef, 115) + ".pdf"},
       {"never half a letter", "a" + repeat(alef, 125) + ".pdf", NameRules::common,
        "a" + repeat(alef, 114) + ".pdf"},
       {"Windows counts UTF-16: the Arabic title fits", repeat(alef, 125) + ".pdf",
@@ -44,8 +44,8 @@ TEST(FileNames, LongNamesLoseTheEndOfTheirStem) {
        NameRules::common, "a." + repeat("d", 232)},
       {"a cut ending in a space, other rules", repeat("e", 233) + " f" + repeat("g", 20),
        NameRules::common, repeat("e", 233) + " "},
-      {"a cut ending in a space, which Windows would drop", repeat("e", 233) + " f" + repeat("g", 20),
-       NameRules::windows, repeat("e", 233)},
+      {"a cut ending in a space, which Windows would drop",
+       repeat("e", 233) + " f" + repeat("g", 20), NameRules::windows, repeat("e", 233)},
   };
   for (const auto& c : cases) {
     const std::string fitted = clean_file_name(c.name, c.rules);

@@ -90,7 +90,7 @@ TEST(GeometryFile, ReadingRules) {
       {"number as text", with_member("width", "\"1320\""), false},
       {"flag as number", with_member("maximized", "1"), false},
       {"flag as null", with_member("decorated", "null"), false},
-      {"name in another case", without_member("width") .insert(15, "    \"Width\": 1,\n"), false},
+      {"name in another case", without_member("width").insert(15, "    \"Width\": 1,\n"), false},
       {"array of nine", R"({"main": [1320, 840, -1200, 64, 300, 120, true, true, true]})", false},
       {"array of eleven",
        R"({"main": [1320, 840, -1200, 64, 300, 120, true, true, true, false, 0]})", false},
@@ -101,8 +101,8 @@ TEST(GeometryFile, ReadingRules) {
       {"cut short", std::string(sample_file.substr(0, 80)), false},
       {"comment", "/* */" + std::string(sample_file), false},
       {"empty", "", false},
-      {"one bad record spoils all", R"({"main": [1320, 840, -1200, 64, 300, 120, true, true, true, false], "b": {}})",
-       false},
+      {"one bad record spoils all",
+       R"({"main": [1320, 840, -1200, 64, 300, 120, true, true, true, false], "b": {}})", false},
   };
   for (const auto& [what, text, usable] : cases) {
     EXPECT_EQ(read_geometry_file(text).has_value(), usable) << what << "\n" << text;

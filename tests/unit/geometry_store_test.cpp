@@ -111,14 +111,18 @@ TEST(GeometryStore, RestoresOntoTheMonitors) {
   const std::vector<std::string> unplaced{"set_decorated true", "monitors",
                                           "set_inner_size 1000x700", "set_fullscreen false"};
   auto with_position = [](std::string position) {
-    return std::vector<std::string>{"set_decorated true", "monitors", "set_outer_position " + position,
-                                    "set_inner_size 1000x700", "set_fullscreen false"};
+    return std::vector<std::string>{"set_decorated true", "monitors",
+                                    "set_outer_position " + position, "set_inner_size 1000x700",
+                                    "set_fullscreen false"};
   };
   const std::vector<RestoreCase> cases = {
       {"on the monitor", normal, one, placed},
-      {"top-left corner off-screen, the others on", at(-900, -600), one, with_position("-900,-600")},
+      {"top-left corner off-screen, the others on", at(-900, -600), one,
+       with_position("-900,-600")},
       {"only the bottom-right corner on", at(-999, -699), one, with_position("-999,-699")},
-      {"bottom-right corner just off", at(-1001, -701), one,
+      {"bottom-right corner just off",
+       at(-1001, -701),
+       one,
        {"set_decorated true", "monitors", "set_inner_size 1000x700", "set_fullscreen false"}},
       {"on no monitor", at(1920, 0), one, unplaced},
       {"on a second monitor left of and above the first", at(-1270, -190), two,
@@ -144,7 +148,8 @@ TEST(GeometryStore, RestoresOntoTheMonitors) {
        restored("100,80", "1920x1048")},
       {"as wide as the monitor, taller than its work area", sized(normal, 1920, 1080), one,
        restored("100,80", "1920x1048")},
-      {"just inside the work area", sized(normal, 1920, 1048), one, restored("100,80", "1920x1048")},
+      {"just inside the work area", sized(normal, 1920, 1048), one,
+       restored("100,80", "1920x1048")},
       {"on the second monitor, larger than its work area", sized(at(-1270, -190), 4000, 3000), two,
        restored("-1270,-190", "1232x1024")},
       {"on no monitor: the first monitor's work area", sized(at(5000, 5000), 4000, 3000), two,
@@ -198,7 +203,8 @@ TEST(GeometryStore, ADamagedFileCountsAsNone) {
     void (*make)(const std::filesystem::path&);
   };
   const Case cases[] = {
-      {"a folder", [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "x"); }},
+      {"a folder",
+       [](const std::filesystem::path& p) { std::filesystem::create_directories(p / "x"); }},
       {"ten megabytes of brackets",
        [](const std::filesystem::path& p) { write(p, std::string(10 * 1024 * 1024, '[')); }},
       {"a record nested past any sense",
@@ -232,7 +238,8 @@ TEST(GeometryStore, FollowsMovesAndResizes) {
   // is no move: the place before the last one stays.
   f.store.on_moved(f.window, {500, 400});
   EXPECT_EQ(f.store.record("main"),
-            (WindowGeometry{.width = 1100, .height = 750, .x = 500, .y = 400, .prev_x = 100, .prev_y = 80}));
+            (WindowGeometry{
+                .width = 1100, .height = 750, .x = 500, .y = 400, .prev_x = 100, .prev_y = 80}));
 
   // Maximising: the move into the maximised place is recorded (the old place goes to prev), the
   // maximised size is not.
@@ -244,8 +251,9 @@ TEST(GeometryStore, FollowsMovesAndResizes) {
   f.placement().minimised = true;
   f.store.on_moved(f.window, {-32000, -32000});
   f.store.on_resized(f.window, {160, 28});
-  EXPECT_EQ(f.store.record("main"),
-            (WindowGeometry{.width = 1100, .height = 750, .x = 0, .y = 0, .prev_x = 500, .prev_y = 400}));
+  EXPECT_EQ(
+      f.store.record("main"),
+      (WindowGeometry{.width = 1100, .height = 750, .x = 0, .y = 0, .prev_x = 500, .prev_y = 400}));
 
   // A window nobody follows changes nothing.
   FakeWindow& popup = f.shell.add_window("popup-1");
@@ -266,7 +274,9 @@ TEST(GeometryStore, MovesCausedByTheRestoreAreNotRecorded) {
     Result<bool> is_fullscreen() override { return false; }
     Result<bool> is_page_fullscreen() override { return false; }
     Status set_decorated(bool) override { return {}; }
-    Status set_outer_position(ScreenPoint p) override { return store.on_moved(window, p), Status{}; }
+    Status set_outer_position(ScreenPoint p) override {
+      return store.on_moved(window, p), Status{};
+    }
     Status set_inner_size(PixelSize s) override { return store.on_resized(window, s), Status{}; }
     Status maximise() override { return store.on_moved(window, {0, 0}), Status{}; }
     Status set_fullscreen(bool) override { return {}; }
@@ -310,7 +320,8 @@ TEST(GeometryStore, CloseRequestsTakeTheWindowsState) {
   f.placement().size = {0, 700};
   f.placement().position = {30, 40};
   f.store.on_close_requested(f.window);
-  EXPECT_EQ(f.store.record("main"), (WindowGeometry{.width = 1000, .height = 700, .x = 30, .y = 40}));
+  EXPECT_EQ(f.store.record("main"),
+            (WindowGeometry{.width = 1000, .height = 700, .x = 30, .y = 40}));
 
   // Maximised or minimised: only the states are taken; size and place stay the normal ones.
   for (bool maximised : {true, false}) {
@@ -320,9 +331,12 @@ TEST(GeometryStore, CloseRequestsTakeTheWindowsState) {
     f.placement().position = {-8, -8};
     f.placement().fullscreen = maximised;
     f.store.on_close_requested(f.window);
-    EXPECT_EQ(f.store.record("main"),
-              (WindowGeometry{.width = 1000, .height = 700, .x = 30, .y = 40, .maximized = maximised,
-                              .fullscreen = maximised}));
+    EXPECT_EQ(f.store.record("main"), (WindowGeometry{.width = 1000,
+                                                      .height = 700,
+                                                      .x = 30,
+                                                      .y = 40,
+                                                      .maximized = maximised,
+                                                      .fullscreen = maximised}));
   }
 
   // A failing question ends the update; what was taken before it stays.
@@ -331,7 +345,8 @@ TEST(GeometryStore, CloseRequestsTakeTheWindowsState) {
   f.placement().fail_on = "is_decorated";
   f.placement().decorated = false;
   f.store.on_close_requested(f.window);
-  EXPECT_EQ(f.store.record("main"), (WindowGeometry{.width = 1000, .height = 700, .x = 30, .y = 40}));
+  EXPECT_EQ(f.store.record("main"),
+            (WindowGeometry{.width = 1000, .height = 700, .x = 30, .y = 40}));
 }
 
 TEST(GeometryStore, MaximisedAtExitComesBackMaximisedOverItsOldPlace) {
@@ -346,17 +361,22 @@ TEST(GeometryStore, MaximisedAtExitComesBackMaximisedOverItsOldPlace) {
   f.store.on_moved(f.window, {0, 0});
   f.store.on_resized(f.window, {1920, 1080});
   ASSERT_TRUE(f.store.save(f.shell));
-  EXPECT_EQ(read_geometry_file(read(f.file())),
-            (GeometryRecords{{"main", {.width = 1000, .height = 700, .x = 0, .y = 0, .prev_x = 100,
-                                       .prev_y = 80, .maximized = true}}}));
+  EXPECT_EQ(read_geometry_file(read(f.file())), (GeometryRecords{{"main",
+                                                                  {.width = 1000,
+                                                                   .height = 700,
+                                                                   .x = 0,
+                                                                   .y = 0,
+                                                                   .prev_x = 100,
+                                                                   .prev_y = 80,
+                                                                   .maximized = true}}}));
 
   Fixture next;
   write(next.file(), read(f.file()));
   next.start();
-  EXPECT_EQ(next.placement().calls,
-            (std::vector<std::string>{"set_decorated true", "monitors", "set_outer_position 100,80",
-                                      "set_inner_size 1000x700", "maximise",
-                                      "set_fullscreen false"}));
+  EXPECT_EQ(
+      next.placement().calls,
+      (std::vector<std::string>{"set_decorated true", "monitors", "set_outer_position 100,80",
+                                "set_inner_size 1000x700", "maximise", "set_fullscreen false"}));
 }
 
 // Moves while maximised keep the place the window had before it was maximised: also when the
@@ -371,14 +391,24 @@ TEST(GeometryStore, MovesWhileMaximisedKeepThePlaceBeforeIt) {
   f.placement().maximised = true;
   f.store.on_moved(f.window, {0, 0});     // the window comes up maximised
   f.store.on_moved(f.window, {1920, 0});  // and goes to the second monitor
-  EXPECT_EQ(f.store.record("main"), (WindowGeometry{.width = 1000, .height = 700, .x = 1920, .y = 0,
-                                                    .prev_x = 240, .prev_y = 160, .maximized = true}));
+  EXPECT_EQ(f.store.record("main"), (WindowGeometry{.width = 1000,
+                                                    .height = 700,
+                                                    .x = 1920,
+                                                    .y = 0,
+                                                    .prev_x = 240,
+                                                    .prev_y = 160,
+                                                    .maximized = true}));
   f.placement().maximised = false;
   f.store.on_moved(f.window, {240, 160});  // un-maximised
   f.placement().maximised = true;
   f.store.on_moved(f.window, {0, 0});  // maximised again from there
-  EXPECT_EQ(f.store.record("main"), (WindowGeometry{.width = 1000, .height = 700, .x = 0, .y = 0,
-                                                    .prev_x = 240, .prev_y = 160, .maximized = true}));
+  EXPECT_EQ(f.store.record("main"), (WindowGeometry{.width = 1000,
+                                                    .height = 700,
+                                                    .x = 0,
+                                                    .y = 0,
+                                                    .prev_x = 240,
+                                                    .prev_y = 160,
+                                                    .maximized = true}));
 }
 
 // Full screen covers the monitor: neither its place nor its size is the window's to come back
@@ -387,8 +417,8 @@ TEST(GeometryStore, MovesWhileMaximisedKeepThePlaceBeforeIt) {
 TEST(GeometryStore, FullScreenKeepsTheNormalSizeAndPlace) {
   struct FullScreenCase {
     const char* what;
-    bool page;                  // the page's full screen, or the window's own
-    bool saved_fullscreen;      // what the file then says
+    bool page;              // the page's full screen, or the window's own
+    bool saved_fullscreen;  // what the file then says
   };
   const FullScreenCase cases[] = {
       {"a page's full screen", true, false},
@@ -404,7 +434,7 @@ TEST(GeometryStore, FullScreenKeepsTheNormalSizeAndPlace) {
     f.placement().size = {1920, 1080};
     f.store.on_moved(f.window, {0, 0});
     f.store.on_resized(f.window, {1920, 1080});
-    f.store.on_close_requested(f.window);  // closed to the tray while full screen
+    f.store.on_close_requested(f.window);          // closed to the tray while full screen
     ASSERT_TRUE(f.store.save(f.shell)) << c.what;  // and the session ends
     WindowGeometry expected = normal;
     expected.fullscreen = c.saved_fullscreen;
@@ -415,10 +445,10 @@ TEST(GeometryStore, FullScreenKeepsTheNormalSizeAndPlace) {
     write(next.file(), read(f.file()));
     next.start();
     EXPECT_EQ(next.placement().calls,
-              (std::vector<std::string>{"set_decorated true", "monitors", "set_outer_position 100,80",
-                                        "set_inner_size 1000x700",
-                                        c.saved_fullscreen ? "set_fullscreen true"
-                                                           : "set_fullscreen false"}))
+              (std::vector<std::string>{
+                  "set_decorated true", "monitors", "set_outer_position 100,80",
+                  "set_inner_size 1000x700",
+                  c.saved_fullscreen ? "set_fullscreen true" : "set_fullscreen false"}))
         << c.what;
 
     // Once full screen ends, the window is followed again.
@@ -429,9 +459,11 @@ TEST(GeometryStore, FullScreenKeepsTheNormalSizeAndPlace) {
     f.placement().position = {120, 90};
     f.placement().size = {1010, 710};
     ASSERT_TRUE(f.store.save(f.shell)) << c.what;
-    EXPECT_EQ(read_geometry_file(read(f.file())),
-              (GeometryRecords{{"main", {.width = 1010, .height = 710, .x = 120, .y = 90,
-                                         .prev_x = 100, .prev_y = 80}}}))
+    EXPECT_EQ(
+        read_geometry_file(read(f.file())),
+        (GeometryRecords{
+            {"main",
+             {.width = 1010, .height = 710, .x = 120, .y = 90, .prev_x = 100, .prev_y = 80}}}))
         << c.what;
   }
 }

@@ -62,7 +62,8 @@ TEST(HandoverFrame, TheDataTravelUnchangedBesideTheToken) {
 
   // Arriving piece by piece: incomplete until the last byte.
   for (std::size_t n = 0; n < bytes.size(); ++n) {
-    ASSERT_EQ(read_frame(std::string_view(bytes).substr(0, n)).status, FrameStatus::incomplete) << n;
+    ASSERT_EQ(read_frame(std::string_view(bytes).substr(0, n)).status, FrameStatus::incomplete)
+        << n;
   }
   const FrameRead read = read_frame(bytes);
   ASSERT_EQ(read.status, FrameStatus::complete);

@@ -52,13 +52,13 @@ TEST(LastPage, RememberableRule) {
 
 TEST(LastPage, LoadAtStart) {
   const std::vector<std::pair<std::optional<std::string>, std::optional<std::string>>> cases = {
-      {std::nullopt, std::nullopt},                      // no file
+      {std::nullopt, std::nullopt},  // no file
       {"https://dash.example/a\n", "https://dash.example/a"},
       {"\xE2\x80\x83 https://dash.example/a \r\n", "https://dash.example/a"},  // em space, CRLF
       {"", ""},
       {"not an address", "not an address"},
-      {"https://dash.example/\xff", std::nullopt},        // not UTF-8
-      {std::string(70 * 1024, 'a'), std::nullopt},       // far too long to be an address
+      {"https://dash.example/\xff", std::nullopt},  // not UTF-8
+      {std::string(70 * 1024, 'a'), std::nullopt},  // far too long to be an address
   };
   for (const auto& [content, expected] : cases) {
     FakeFolders folders;
@@ -148,7 +148,8 @@ TEST(LastPage, WritesOffTheCallerLatestFirstAndAllByTheEnd) {
     LastPageStore store(origin, std::nullopt, folders);
     // A page that navigates as fast as it can: the caller never waits for the disk, and the
     // store, once gone (as at exit), has written the last address.
-    for (int i = 0; i < 1000; ++i) store.remember_page("https://dash.example/p" + std::to_string(i));
+    for (int i = 0; i < 1000; ++i)
+      store.remember_page("https://dash.example/p" + std::to_string(i));
     EXPECT_EQ(store.start_url(), "https://dash.example/p999");
   }
   EXPECT_EQ(read(file), "https://dash.example/p999");

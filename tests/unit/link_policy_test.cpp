@@ -74,26 +74,26 @@ TEST(LinkPolicy, AccountsHostIsThePrefixFollowedByAPublicSuffix) {
       {"https://accounts.google.co.uk", true},
       {"https://accounts.google.com.br", true},
       {"https://accounts.google.de", true},
-      {"https://ACCOUNTS.Google.COM", true},         // the parser writes hosts in lower case
-      {"https://accounts.google.xn--p1ai", true},    // a country's own script, in punycode
+      {"https://ACCOUNTS.Google.COM", true},           // the parser writes hosts in lower case
+      {"https://accounts.google.xn--p1ai", true},      // a country's own script, in punycode
       {"https://accounts.google.\u0440\u0444", true},  // the same, as typed
-      {"https://accounts.google.anything.ck", true},  // under a wildcard rule (*.ck)
-      {"https://accounts.google.www.ck", false},      // ... and its exception (!www.ck)
-      {"https://accounts.google.com:8443", true},     // the port is not the host
+      {"https://accounts.google.anything.ck", true},   // under a wildcard rule (*.ck)
+      {"https://accounts.google.www.ck", false},       // ... and its exception (!www.ck)
+      {"https://accounts.google.com:8443", true},      // the port is not the host
       {"https://accounts.google.evil.example", false},
       {"https://accounts.google.com.evil.example", false},
       {"https://accounts.google.co.uk.evil.example", false},
-      {"https://accounts.google.github.io", false},   // a private-section suffix: someone's site
+      {"https://accounts.google.github.io", false},  // a private-section suffix: someone's site
       {"https://accounts.google.blogspot.com", false},
-      {"https://accounts.google.evil", false},        // not a listed top-level name
+      {"https://accounts.google.evil", false},  // not a listed top-level name
       {"https://accounts.google.localhost", false},
-      {"https://accounts.google.com.", false},        // the trailing dot: not the name we know
+      {"https://accounts.google.com.", false},  // the trailing dot: not the name we know
       {"https://accounts.google.", false},
       {"https://xaccounts.google.com", false},
       {"https://evil.accounts.google.com", false},
       {"https://accounts.googlex.com", false},
       {"https://accounts-google.com", false},
-      {"http://accounts.google.com", false},          // not https
+      {"http://accounts.google.com", false},  // not https
   };
   const std::string sign_in_query =
       "/o/oauth2/v2/auth?client_id=1&redirect_uri="
@@ -111,8 +111,7 @@ TEST(LinkPolicy, AccountsHostIsThePrefixFollowedByAPublicSuffix) {
     EXPECT_EQ(outcome.decision.address, c.accounts ? "" : sign_in->href()) << c.origin;
     // Its other pages load in the window; a look-alike's go to the browser too.
     const auto page = url::Url::parse(std::string(c.origin) + "/signin");
-    EXPECT_EQ(policy.on_navigation(page->href()).action, c.accounts ? proceed : cancel)
-        << c.origin;
+    EXPECT_EQ(policy.on_navigation(page->href()).action, c.accounts ? proceed : cancel) << c.origin;
   }
 }
 
@@ -126,7 +125,8 @@ struct WindowCase {
 TEST(LinkPolicy, NewWindowRules) {
   using enum NewWindowAction;
   const std::vector<WindowCase> cases = {
-      {"https://dash.example/v1/report", deny, Then::navigate_main, "https://dash.example/v1/report"},
+      {"https://dash.example/v1/report", deny, Then::navigate_main,
+       "https://dash.example/v1/report"},
       {"https://dash.example:443/v1/", deny, Then::navigate_main, "https://dash.example/v1/"},
       {"https://dash.example/v1", allow, Then::nothing, ""},
       {"https://dash.example/reports/7", allow, Then::nothing, ""},
@@ -174,10 +174,12 @@ TEST(LinkPolicy, TestBuildsAccountsStandIn) {
        "https%3A%2F%2Fdash.example%2Fapi%2Fauth%2Fcallback%2Fgoogle",
        cancel, Then::begin_sign_in, ""},
       {"https://127.0.0.1:8445/o/oauth2/v2/auth", proceed, Then::nothing, ""},
-      {"https://127.0.0.1:8446/o?redirect_uri=https://dash.example/api/auth/callback/google", cancel,
-       Then::open_externally, "https://127.0.0.1:8446/o?redirect_uri=https://dash.example/api/auth/callback/google"},
+      {"https://127.0.0.1:8446/o?redirect_uri=https://dash.example/api/auth/callback/google",
+       cancel, Then::open_externally,
+       "https://127.0.0.1:8446/o?redirect_uri=https://dash.example/api/auth/callback/google"},
       {"http://127.0.0.1:8445/o?redirect_uri=https://dash.example/api/auth/callback/google", cancel,
-       Then::open_externally, "http://127.0.0.1:8445/o?redirect_uri=https://dash.example/api/auth/callback/google"},
+       Then::open_externally,
+       "http://127.0.0.1:8445/o?redirect_uri=https://dash.example/api/auth/callback/google"},
   };
   for (const auto& c : cases) {
     const auto outcome = with_stand_in.on_navigation(c.address);

@@ -37,21 +37,21 @@ TEST(Log, AddressesKeepTheirOriginAndPathOnly) {
 // told, so nothing after the scheme is trusted to be harmless.
 TEST(Log, AnAddressThatCannotBeReadKeepsItsSchemeAlone) {
   const std::pair<std::string_view, std::string_view> cases[] = {
-      {"redirect to https://user:SECRET", "redirect to https:"},           // cut before its "@"
-      {"https://user:SE#CRET@host/?q=1", "https:"},                         // "#" inside the password
-      {"https:user:SECRET@host/?q=1", "https:"},                            // no slashes
-      {"https:/\\user:SECRET@host", "https:"},                            // backslashes
-      {"https://host:SECRET/x", "https:"},                                  // a port that is no number
-      {"https://ho{st/x", "https:"},                                        // a character no host has
-      {"https://host/a%zzSECRET", "https:"},                                // a broken escape
+      {"redirect to https://user:SECRET", "redirect to https:"},  // cut before its "@"
+      {"https://user:SE#CRET@host/?q=1", "https:"},               // "#" inside the password
+      {"https:user:SECRET@host/?q=1", "https:"},                  // no slashes
+      {"https:/\\user:SECRET@host", "https:"},                    // backslashes
+      {"https://host:SECRET/x", "https:"},                        // a port that is no number
+      {"https://ho{st/x", "https:"},                              // a character no host has
+      {"https://host/a%zzSECRET", "https:"},                      // a broken escape
       {"orvantastudio://auth/cb\\SECRET", "orvantastudio:"},
-      {"https:///SECRET", "https:"},                                        // no host
-      {"//user:SECRET@host/x", "[address]"},                                // no scheme
-      {"1https://user:SECRET@host/x", "[address]"},                         // not a scheme
-      {"see https://dash.example/a.", "see https://dash.example/a."},       // sentence punctuation
+      {"https:///SECRET", "https:"},                                   // no host
+      {"//user:SECRET@host/x", "[address]"},                           // no scheme
+      {"1https://user:SECRET@host/x", "[address]"},                    // not a scheme
+      {"see https://dash.example/a.", "see https://dash.example/a."},  // sentence punctuation
       {"at https://dash.example:8443, then", "at https://dash.example:8443, then"},
       {"file:///home/me/a.pdf", "file:///home/me/a.pdf"},
-      {"https://b\\xc3\\xbccher.example/", "https:"},                    // escaped by quote_untrusted
+      {"https://b\\xc3\\xbccher.example/", "https:"},  // escaped by quote_untrusted
       {"https://bücher.example/ä?x=1", "https://bücher.example/ä?\u2026"},
   };
   for (const auto& [text, expected] : cases) EXPECT_EQ(without_secrets(text), expected) << text;
@@ -63,14 +63,16 @@ TEST(Log, ALongPasswordDoesNotOutliveTheCut) {
   RecordingLog log;
   InstalledLog installed(log);
   for (std::size_t length : {10u, 108u, 115u, 300u}) {
-    const std::string address = "https://user:" + std::string(length, 'S') + "@dash.example/pkg?token=T";
+    const std::string address =
+        "https://user:" + std::string(length, 'S') + "@dash.example/pkg?token=T";
     log_failure("update", "a password of " + std::to_string(length),
                 Error{"not-https", "refused " + update::quote_untrusted(address)});
   }
   const auto lines = log.lines();
   ASSERT_EQ(lines.size(), 4u);
   for (const auto& line : lines) {
-    EXPECT_TRUE(line.text.ends_with(": not-https: refused \"https://dash.example/pkg?\u2026\"")) << line.text;
+    EXPECT_TRUE(line.text.ends_with(": not-https: refused \"https://dash.example/pkg?\u2026\""))
+        << line.text;
   }
   // The cut itself never splits a character.
   EXPECT_EQ(update::quote_untrusted("\u00e9\u00e9", 3), "\"\u00e9...\"");
@@ -90,11 +92,14 @@ TEST(Log, ALineRepeatedWithinASecondIsWrittenOnceWithACount) {
       {"a burst, then another line",
        {{0, "a"}, {1, "a"}, {2, "a"}, {3, "b"}},
        {"a: x", "a: x (repeated 2 times)", "b: x"}},
-      {"the same line after a quiet second is written again", {{0, "a"}, {1000, "a"}}, {"a: x", "a: x"}},
+      {"the same line after a quiet second is written again",
+       {{0, "a"}, {1000, "a"}},
+       {"a: x", "a: x"}},
       {"a flood writes its count once a second",
        {{0, "a"}, {300, "a"}, {600, "a"}, {900, "a"}, {1200, "a"}, {1500, "a"}, {2100, "a"}},
        {"a: x", "a: x (repeated 4 times)", "a: x (repeated 2 times)"}},
-      {"a count still held goes out when the log is removed", {{0, "a"}, {5, "a"}, {6, "a"}},
+      {"a count still held goes out when the log is removed",
+       {{0, "a"}, {5, "a"}, {6, "a"}},
        {"a: x", "a: x (repeated 2 times)"}},
   };
   for (const auto& c : cases) {
@@ -117,7 +122,8 @@ TEST(Log, ALineRepeatedWithinASecondIsWrittenOnceWithACount) {
   RecordingLog log;
   {
     InstalledLog installed(log, [] { return std::chrono::steady_clock::time_point{}; });
-    for (int i = 0; i < 30000; ++i) log_failure("desktop", "calling the session bus", Error{"x", "gone"});
+    for (int i = 0; i < 30000; ++i)
+      log_failure("desktop", "calling the session bus", Error{"x", "gone"});
   }
   ASSERT_EQ(log.lines().size(), 2u);
   EXPECT_EQ(log.lines()[1].text, "calling the session bus: x: gone (repeated 29999 times)");
@@ -147,7 +153,8 @@ TEST(Log, FailuresNoOneCanSeeAreLogged) {
       {"the URL scheme's registration", [](AppFixture& f) { f.schemes.fails = true; },
        [](AppFixture&, App&) {}, "sign-in", "registering the URL scheme"},
       {"the start-at-login switch", [](AppFixture& f) { f.autostart.switch_fails = true; },
-       [](AppFixture&, App& app) { app.on_tray_menu(tray_item::autostart); }, "autostart", "switching"},
+       [](AppFixture&, App& app) { app.on_tray_menu(tray_item::autostart); }, "autostart",
+       "switching"},
       {"the window's state at the end", [](AppFixture&) {},
        [](AppFixture& f, App& app) {
          f.folders.data_fails = true;
@@ -203,7 +210,8 @@ TEST(Log, FailuresNoOneCanSeeAreLogged) {
     c.act(f, app);
     EXPECT_TRUE(log.has(LogLevel::failure, c.component, std::string(c.step)));
     EXPECT_TRUE(log.has(LogLevel::failure, c.component, ": fake: fake failure"));
-    for (const auto& line : log.lines()) EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;
+    for (const auto& line : log.lines())
+      EXPECT_EQ(line.text.find("SECRET"), std::string::npos) << line.text;
   }
 }
 
@@ -214,13 +222,16 @@ TEST(Log, TheDashboardReachedIsAMilestoneOnce) {
   App app = f.make();
   ASSERT_TRUE(app.setup());
   const PageCaller dashboard{"main", true, "https://dash.example/home"};
-  for (const char* page : {"https://dash.example/home?session=SECRET", "https://dash.example/other"}) {
-    const std::string message = std::string(R"({"cmd":"remember_page","args":{"url":")") + page + "\"}}";
+  for (const char* page :
+       {"https://dash.example/home?session=SECRET", "https://dash.example/other"}) {
+    const std::string message =
+        std::string(R"({"cmd":"remember_page","args":{"url":")") + page + "\"}}";
     EXPECT_TRUE(app.on_page_message(dashboard, message).ok);
   }
   int reached = 0;
   for (const auto& line : log.lines()) {
-    if (line.level == LogLevel::milestone && line.text.find("dashboard is reached") != std::string::npos) {
+    if (line.level == LogLevel::milestone &&
+        line.text.find("dashboard is reached") != std::string::npos) {
       ++reached;
       EXPECT_EQ(line.text, "the dashboard is reached at https://dash.example");
     }

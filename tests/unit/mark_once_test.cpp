@@ -46,8 +46,8 @@ TEST(MarkOnceTest, AnswersFalseWhenTheMarkerCannotBeMade) {
   const Case cases[] = {
       // A regular file where the data folder should be: nothing can be created below it, even
       // for root, who ignores permission bits.
-      {"data_folder_is_a_file",
-       [](FakeFolders& f) { std::ofstream(f.root / "data") << "x"; }, "tray-hint"},
+      {"data_folder_is_a_file", [](FakeFolders& f) { std::ofstream(f.root / "data") << "x"; },
+       "tray-hint"},
       {"data_folder_unresolvable", [](FakeFolders& f) { f.data_fails = true; }, "tray-hint"},
       {"marker_path_is_a_folder",
        [](FakeFolders& f) { std::filesystem::create_directories(f.root / "data" / "tray-hint"); },

@@ -9,7 +9,7 @@ namespace {
 
 TEST(Pkce, Rfc7636AppendixB) {
   testing::FakeRandom random;
-  random.script = {116, 24,  223, 180, 151, 153, 224, 37, 79, 250, 96,  125, 216, 173, 187, 186,
+  random.script = {116, 24,  223, 180, 151, 153, 224, 37,  79, 250, 96, 125, 216, 173, 187, 186,
                    22,  212, 37,  77,  105, 214, 191, 240, 91, 88,  5,  88,  83,  132, 141, 121};
   const auto verifier = make_verifier(random);
   ASSERT_TRUE(verifier);

@@ -78,22 +78,31 @@ TEST(PrivateFolder, ALinkIsFollowedToAFolderThatThenIsPrivate) {
   };
   const bool root_user = ::geteuid() == 0;
   const LinkCase cases[] = {
-      {"an open folder of the user's", [](const fs::path& r) { return folder_with_mode(r / "t", 0755); },
-       true, 0700},
-      {"a chain of links", [](const fs::path& r) {
+      {"an open folder of the user's",
+       [](const fs::path& r) { return folder_with_mode(r / "t", 0755); }, true, 0700},
+      {"a chain of links",
+       [](const fs::path& r) {
          folder_with_mode(r / "t", 0750);
          fs::create_directory_symlink(r / "t", r / "hop");
          return r / "hop";
-       }, true, 0700},
+       },
+       true, 0700},
       {"nothing (dangling)", [](const fs::path& r) { return r / "gone"; }, false, std::nullopt},
-      {"a file", [](const fs::path& r) { write(r / "f"); return r / "f"; }, false, std::nullopt},
-      {"another user's folder", [&](const fs::path& r) {
+      {"a file",
+       [](const fs::path& r) {
+         write(r / "f");
+         return r / "f";
+       },
+       false, std::nullopt},
+      {"another user's folder",
+       [&](const fs::path& r) {
          auto t = folder_with_mode(r / "t", 0755);
          if (root_user) {
            EXPECT_EQ(::chown(t.c_str(), another_user, another_user), 0);
          }
          return t;
-       }, !root_user, root_user ? 0755 : 0700},
+       },
+       !root_user, root_user ? 0755 : 0700},
   };
   int n = 0;
   for (const auto& c : cases) {
@@ -109,7 +118,8 @@ TEST(PrivateFolder, ALinkIsFollowedToAFolderThatThenIsPrivate) {
     EXPECT_EQ(make_private_folder(link).has_value(), c.usable) << c.what;
     if (opened) {
       // The descriptor is the folder the link led to, not something at its name.
-      struct stat held {}, at_target {};
+      struct stat held {
+      }, at_target{};
       ASSERT_EQ(::fstat(opened->get(), &held), 0);
       ASSERT_EQ(::stat(target.c_str(), &at_target), 0);
       EXPECT_EQ(held.st_ino, at_target.st_ino) << c.what;

@@ -36,7 +36,7 @@ const Case cases[] = {
     {"github.io", false},     // private section
     {"blogspot.com", false},  // private section
     {"s3.amazonaws.com", false},
-    {"example", false},       // reserved, not listed: no implicit "*" rule
+    {"example", false},  // reserved, not listed: no implicit "*" rule
     {"evil", false},
     {"localhost", false},
     {"", false},
@@ -92,8 +92,8 @@ TEST(PublicSuffix, LibpslAndTheCompiledTableAgreeOnEveryRule) {
       disagreements.push_back(probe);
     }
   }
-  EXPECT_TRUE(disagreements.empty()) << disagreements.size() << " names, the first "
-                                     << disagreements.front();
+  EXPECT_TRUE(disagreements.empty())
+      << disagreements.size() << " names, the first " << disagreements.front();
 }
 #endif
 

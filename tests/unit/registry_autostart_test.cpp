@@ -30,7 +30,8 @@ RegistryValue binary(std::vector<std::uint8_t> bytes) {
 }
 
 const RegistryValue allowed = binary({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
-const RegistryValue disabled_by_user = binary({3, 0, 0, 0, 0x2A, 0x9F, 0x11, 0x5B, 0x7C, 0x43, 0xD9, 0x01});
+const RegistryValue disabled_by_user =
+    binary({3, 0, 0, 0, 0x2A, 0x9F, 0x11, 0x5B, 0x7C, 0x43, 0xD9, 0x01});
 
 TEST(WindowsCommandLine, QuotingAnArgument) {
   const std::pair<std::string_view, std::string_view> cases[] = {
@@ -39,13 +40,14 @@ TEST(WindowsCommandLine, QuotingAnArgument) {
       {"a b", R"("a b")"},
       {"a\tb", "\"a\tb\""},
       {R"(say "hi")", R"("say \"hi\"")"},
-      {R"(C:\dir\)", R"(C:\dir\)"},                 // no space: backslashes stay as they are
-      {R"(C:\my dir\)", R"("C:\my dir\\")"},         // before the closing quote: doubled
-      {R"(a\\"b c)", R"("a\\\\\"b c")"},             // before an escaped quote: doubled, plus one
-      {R"(a\b c)", R"("a\b c")"},                    // elsewhere: unchanged
+      {R"(C:\dir\)", R"(C:\dir\)"},           // no space: backslashes stay as they are
+      {R"(C:\my dir\)", R"("C:\my dir\\")"},  // before the closing quote: doubled
+      {R"(a\\"b c)", R"("a\\\\\"b c")"},      // before an escaped quote: doubled, plus one
+      {R"(a\b c)", R"("a\b c")"},             // elsewhere: unchanged
       {"\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A", "\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A"},
   };
-  for (const auto& [argument, quoted] : cases) EXPECT_EQ(quote_windows_argument(argument), quoted) << argument;
+  for (const auto& [argument, quoted] : cases)
+    EXPECT_EQ(quote_windows_argument(argument), quoted) << argument;
 }
 
 TEST(RunValue, Text) {
@@ -75,9 +77,9 @@ TEST(RunValue, Text) {
 TEST(StartupApproved, WhatDisablesAnEntry) {
   const std::pair<std::vector<std::uint8_t>, bool> cases[] = {
       {{}, false},
-      {{3, 0, 0, 0, 0, 0, 1}, false},                    // shorter than 8 bytes
+      {{3, 0, 0, 0, 0, 0, 1}, false},  // shorter than 8 bytes
       {{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},
-      {{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},     // only the last 8 bytes count
+      {{3, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}, false},  // only the last 8 bytes count
       {{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 1}, true},
       {{0, 0, 0, 0, 0, 0, 0, 1}, true},
       {disabled_by_user.data, true},

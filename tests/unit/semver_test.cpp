@@ -8,7 +8,7 @@ namespace {
 TEST(Semver, ParsesOnlyTheStrictGrammar) {
   struct Case {
     const char* text;
-    bool tagged;         // parse_tagged instead of parse
+    bool tagged;            // parse_tagged instead of parse
     const char* canonical;  // nullptr: refused
   };
   const Case cases[] = {
@@ -16,7 +16,7 @@ TEST(Semver, ParsesOnlyTheStrictGrammar) {
       {"0.0.0", false, "0.0.0"},
       {"1.2.3-alpha.1+build.007", false, "1.2.3-alpha.1+build.007"},
       {"1.2.3-0a.-x", false, "1.2.3-0a.-x"},  // alphanumeric identifiers may start with 0 or '-'
-      {"1.2.3+001", false, "1.2.3+001"},       // build metadata may have leading zeros
+      {"1.2.3+001", false, "1.2.3+001"},      // build metadata may have leading zeros
       {"18446744073709551615.0.0", false, "18446744073709551615.0.0"},
       {"18446744073709551616.0.0", false, nullptr},  // overflows 64 bits
       {"01.2.3", false, nullptr},

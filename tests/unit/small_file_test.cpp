@@ -37,12 +37,19 @@ struct Case {
 
 TEST(SmallFile, ReadsOnlySmallRegularFiles) {
   std::vector<Case> cases = {
-      {"a small file", [](const fs::path& p) { write(p, "{\"main\": {}}\n"); }, "{\"main\": {}}\n", {}},
+      {"a small file",
+       [](const fs::path& p) { write(p, "{\"main\": {}}\n"); },
+       "{\"main\": {}}\n",
+       {}},
       {"an empty file", [](const fs::path& p) { write(p, ""); }, "", {}},
-      {"bytes of every value", [](const fs::path& p) { write(p, std::string("\0\xff\r\n", 4)); },
-       std::string("\0\xff\r\n", 4), {}},
-      {"exactly the cap", [](const fs::path& p) { write(p, std::string(cap, '[')); },
-       std::string(cap, '['), {}},
+      {"bytes of every value",
+       [](const fs::path& p) { write(p, std::string("\0\xff\r\n", 4)); },
+       std::string("\0\xff\r\n", 4),
+       {}},
+      {"exactly the cap",
+       [](const fs::path& p) { write(p, std::string(cap, '[')); },
+       std::string(cap, '['),
+       {}},
       {"one byte past the cap", [](const fs::path& p) { write(p, std::string(cap + 1, '[')); },
        std::nullopt, small_file::too_large},
       {"ten megabytes of brackets",
@@ -68,7 +75,8 @@ TEST(SmallFile, ReadsOnlySmallRegularFiles) {
          write(p.string() + ".target", "linked");
          fs::create_symlink(p.filename().string() + ".target", p);
        },
-       "linked", {}},
+       "linked",
+       {}},
       {"a link to a FIFO",
        [](const fs::path& p) {
          ASSERT_EQ(::mkfifo((p.string() + ".fifo").c_str(), 0600), 0);
@@ -81,9 +89,8 @@ TEST(SmallFile, ReadsOnlySmallRegularFiles) {
        small_file::missing},
       {"a link to itself", [](const fs::path& p) { fs::create_symlink(p.filename(), p); },
        std::nullopt, small_file::unreadable},
-      {"under a file, not a folder",
-       [](const fs::path& p) { write(p.parent_path(), ""); }, std::nullopt,
-       small_file::missing},
+      {"under a file, not a folder", [](const fs::path& p) { write(p.parent_path(), ""); },
+       std::nullopt, small_file::missing},
   };
   cases.insert(cases.end(), posix_cases.begin(), posix_cases.end());
 #endif

@@ -66,7 +66,8 @@ class FakeDesktop final : public Desktop, public FakeServices {
     // While the loop runs, a second start's hand-over reaches the application.
     if (instance.deliver) instance.deliver(Handover{"/elsewhere", {"/exe"}});
     // A web view made asynchronously fails once the loop runs.
-    if (web_view_fails && events) events->on_web_view_failed("main", Error{"web-view", "the controller failed"});
+    if (web_view_fails && events)
+      events->on_web_view_failed("main", Error{"web-view", "the controller failed"});
     if (while_running && events) while_running(*events);
     // As every shell does when its loop ends.
     if (events) events->on_exit();
@@ -90,8 +91,8 @@ class FakeDesktop final : public Desktop, public FakeServices {
 Journal desktop_steps(const Journal& journal) {
   Journal steps;
   for (const auto& line : journal) {
-    for (const char* step : {"acquire", "listen", "start_toolkit", "start_services", "attach", "run",
-                             "detach"}) {
+    for (const char* step :
+         {"acquire", "listen", "start_toolkit", "start_services", "attach", "run", "detach"}) {
       if (line.starts_with(step)) steps.push_back(line.substr(0, line.find(' ')));
     }
   }
@@ -102,9 +103,8 @@ TEST(StartSequence, FirstStartRunsEveryStepInOrderAndDetachesLast) {
   FakeDesktop desktop;
   const std::vector<std::string> args{"/exe", "--hidden"};
   EXPECT_EQ(run_application(desktop, args), 0);
-  EXPECT_EQ(desktop_steps(desktop.journal),
-            (Journal{"acquire", "start_toolkit", "start_services", "attach", "listen", "run",
-                     "detach"}));
+  EXPECT_EQ(desktop_steps(desktop.journal), (Journal{"acquire", "start_toolkit", "start_services",
+                                                     "attach", "listen", "run", "detach"}));
   EXPECT_EQ(desktop.instance.handed.working_dir, "/cwd");
   EXPECT_EQ(desktop.instance.handed.args, args);
   // The hand-over during the loop reached the application: it showed the window.
@@ -127,16 +127,24 @@ TEST(StartSequence, EndsEarlyAtEachFailure) {
   };
   const Case cases[] = {
       {"a second start hands over and ends with 0",
-       [](FakeDesktop& d) { d.instance.role = SingleInstance::Role::second; }, 0, {"acquire"}},
+       [](FakeDesktop& d) { d.instance.role = SingleInstance::Role::second; },
+       0,
+       {"acquire"}},
       {"no lock", [](FakeDesktop& d) { d.instance.fails = true; }, fatal_exit_status, {"acquire"}},
-      {"no display", [](FakeDesktop& d) { d.toolkit_fails = true; }, fatal_exit_status,
+      {"no display",
+       [](FakeDesktop& d) { d.toolkit_fails = true; },
+       fatal_exit_status,
        {"acquire", "start_toolkit"}},
       {"the main window cannot be made",
-       [](FakeDesktop& d) { d.shell.fail_create_window = true; }, fatal_exit_status,
+       [](FakeDesktop& d) { d.shell.fail_create_window = true; },
+       fatal_exit_status,
        {"acquire", "start_toolkit", "start_services", "attach", "listen", "detach"}},
-      {"the tray cannot be made", [](FakeDesktop& d) { d.shell.fail_create_tray = true; },
-       fatal_exit_status, {"acquire", "start_toolkit", "start_services", "attach", "listen", "detach"}},
-      {"the main window's web view fails once the loop runs", [](FakeDesktop& d) { d.web_view_fails = true; },
+      {"the tray cannot be made",
+       [](FakeDesktop& d) { d.shell.fail_create_tray = true; },
+       fatal_exit_status,
+       {"acquire", "start_toolkit", "start_services", "attach", "listen", "detach"}},
+      {"the main window's web view fails once the loop runs",
+       [](FakeDesktop& d) { d.web_view_fails = true; },
        fatal_exit_status,
        {"acquire", "start_toolkit", "start_services", "attach", "listen", "run", "detach"}},
   };
@@ -148,10 +156,12 @@ TEST(StartSequence, EndsEarlyAtEachFailure) {
     const std::string errors = ::testing::internal::GetCapturedStderr();
     EXPECT_EQ(desktop_steps(desktop.journal), c.steps) << c.name;
     if (c.status == fatal_exit_status) {
-      EXPECT_TRUE(errors.starts_with("failed to start Orvanta Studio: ")) << c.name << ": " << errors;
+      EXPECT_TRUE(errors.starts_with("failed to start Orvanta Studio: "))
+          << c.name << ": " << errors;
       EXPECT_TRUE(desktop.recorded.has(LogLevel::failure, "app", "starting: ")) << c.name;
       // A start that failed keeps no window state.
-      EXPECT_FALSE(std::filesystem::exists(desktop.folders.root / "data" / ".window-state.json")) << c.name;
+      EXPECT_FALSE(std::filesystem::exists(desktop.folders.root / "data" / ".window-state.json"))
+          << c.name;
     } else {
       EXPECT_TRUE(errors.empty()) << c.name;
     }

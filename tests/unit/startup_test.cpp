@@ -35,7 +35,8 @@ TEST(Startup, HiddenFlagIsExact) {
   EXPECT_TRUE(is_hidden_start(Args{"/opt/orvanta", "--hidden"}));
   EXPECT_TRUE(is_hidden_start(Args{"--hidden"}));
   EXPECT_TRUE(is_hidden_start(Args{"/opt/orvanta", "x", "--hidden", "y"}));
-  for (const char* near : {"--Hidden", "-hidden", "---hidden", "--hidden=1", "--hidden ", "hidden"}) {
+  for (const char* near :
+       {"--Hidden", "-hidden", "---hidden", "--hidden=1", "--hidden ", "hidden"}) {
     EXPECT_FALSE(is_hidden_start(Args{"/opt/orvanta", near})) << near;
   }
 }
@@ -47,7 +48,8 @@ TEST(Startup, SettingsAndMainWindow) {
   EXPECT_EQ(settings->identifier, "art.velkaro.studio");
   EXPECT_EQ(settings->update_endpoint,
             std::string(settings->production_url.origin()) + "/desktop-updates/latest.json");
-  EXPECT_TRUE(settings->main_scope.matches(*url::Url::parse(settings->production_url.href() + "x/y?z")));
+  EXPECT_TRUE(
+      settings->main_scope.matches(*url::Url::parse(settings->production_url.href() + "x/y?z")));
 
   const auto shown = main_window_spec(false);
   EXPECT_EQ(shown.label, "main");
@@ -63,11 +65,14 @@ TEST(Startup, SettingsAndMainWindow) {
 
 TEST(Text, TrimsUnicodeWhiteSpaceOnly) {
   EXPECT_EQ(trim_unicode_whitespace(" \t\r\n\xC2\xA0x y\xE3\x80\x80"), "x y");
-  EXPECT_EQ(trim_unicode_whitespace("\xE2\x80\x8B" "x"), "\xE2\x80\x8B" "x");  // ZWSP is not space
+  EXPECT_EQ(trim_unicode_whitespace("\xE2\x80\x8B"
+                                    "x"),
+            "\xE2\x80\x8B"
+            "x");  // ZWSP is not space
   EXPECT_EQ(trim_unicode_whitespace("   "), "");
   EXPECT_TRUE(is_valid_utf8("\xD8\xB9\xD8\xB1\xD8\xA8\xD9\x8A"));
-  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));        // overlong
-  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));    // surrogate
+  EXPECT_FALSE(is_valid_utf8("\xC0\xAF"));          // overlong
+  EXPECT_FALSE(is_valid_utf8("\xED\xA0\x80"));      // surrogate
   EXPECT_FALSE(is_valid_utf8("\xF4\x90\x80\x80"));  // above U+10FFFF
 }
 

@@ -65,7 +65,9 @@ TEST(TextDirection, AMarkGoesInFrontOnlyWhereTheTextWouldRunTheOtherWay) {
       {"Arabic sentence opening with the Latin name", "Orvanta يعمل", right_to_left,
        "\u200FOrvanta يعمل"},
       {"already right to left", "فتح Orvanta", right_to_left, "فتح Orvanta"},
-      {"neutral text is given the direction", "123", right_to_left, "\u200F" "123"},
+      {"neutral text is given the direction", "123", right_to_left,
+       "\u200F"
+       "123"},
       {"left to right in an Arabic frame", "يعمل Orvanta", left_to_right, "\u200Eيعمل Orvanta"},
       {"neutral asks for nothing", "Orvanta يعمل", neutral, "Orvanta يعمل"},
       {"empty", "", neutral, ""},

@@ -51,12 +51,18 @@ TEST(Text, DecodesWellFormedUtf8AndReplacesEachMaximalSubpart) {
       {"above U+10FFFF", "\xF4\x90\x80\x80", {fffd, fffd, fffd, fffd}},
       {"lead byte past F4", "\xF5\x80\x80\x80", {fffd, fffd, fffd, fffd}},
       {"bytes never used", "\xFE\xFF", {fffd, fffd}},
-      {"a continuation alone", "a\x80" "b", {0x61, fffd, 0x62}},
+      {"a continuation alone",
+       "a\x80"
+       "b",
+       {0x61, fffd, 0x62}},
       {"truncated two bytes at the end", "a\xC3", {0x61, fffd}},
       {"truncated three bytes at the end", "\xE2\x82", {fffd}},
       {"truncated four bytes at the end", "\xF0\x9F\x98", {fffd}},
       {"truncated before a character", "\xF0\x9F\xE2\x82\xAC", {fffd, 0x20AC}},
-      {"truncated before ASCII", "\xE2\x82" "A", {fffd, 0x41}},
+      {"truncated before ASCII",
+       "\xE2\x82"
+       "A",
+       {fffd, 0x41}},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(decoded(c.bytes), c.expected) << c.what;
@@ -105,7 +111,8 @@ TEST(Text, EncodesScalarValuesOnly) {
     EXPECT_TRUE(append_utf8(replaced, c.code_point, IllFormed::replace));
     EXPECT_EQ(replaced, "x" + c.expected) << std::hex << what;
     std::string rejected = "x";
-    EXPECT_EQ(append_utf8(rejected, c.code_point, IllFormed::reject), c.encodable) << std::hex << what;
+    EXPECT_EQ(append_utf8(rejected, c.code_point, IllFormed::reject), c.encodable)
+        << std::hex << what;
     EXPECT_EQ(rejected, c.encodable ? replaced : "x") << std::hex << what;
   }
 }
@@ -121,8 +128,16 @@ TEST(Text, Utf16ToUtf8PairsSurrogatesAndReplacesUnpairedOnes) {
       {"a pair", u"\xD83D\xDE00", "\xF0\x9F\x98\x80"},
       {"highest pair", u"\xDBFF\xDFFF", "\xF4\x8F\xBF\xBF"},
       {"high alone at the end", u"a\xD83D", "a\xEF\xBF\xBD"},
-      {"high before a letter", u"\xD83D" "a", "\xEF\xBF\xBD" "a"},
-      {"low alone", u"\xDE00" "a", "\xEF\xBF\xBD" "a"},
+      {"high before a letter",
+       u"\xD83D"
+       "a",
+       "\xEF\xBF\xBD"
+       "a"},
+      {"low alone",
+       u"\xDE00"
+       "a",
+       "\xEF\xBF\xBD"
+       "a"},
       {"low then high", u"\xDE00\xD83D", "\xEF\xBF\xBD\xEF\xBF\xBD"},
       {"two highs then a low", u"\xD83D\xD83D\xDE00", "\xEF\xBF\xBD\xF0\x9F\x98\x80"},
   };

@@ -47,41 +47,47 @@ TEST(UpdateDecide, ComparesVersionsAndChoosesTheEntry) {
     std::string current;
     TargetOs os;
     std::string manifest;
-    const char* version;     // nullptr: no update
+    const char* version;  // nullptr: no update
     const char* url = "";
-    const char* key = "";    // the chosen target key ("" for the top-level entry)
+    const char* key = "";  // the chosen target key ("" for the top-level entry)
     const char* error = nullptr;
   };
   const std::string top = R"("url":"https://dash.test/top","signature":"c2ln")";
-  const std::string both_linux = R"("platforms":{"linux-x86_64":)" + entry("https://dash.test/plain") +
-                                 R"(,"linux-x86_64-deb":)" + entry("https://dash.test/deb") + "}";
+  const std::string both_linux = R"("platforms":{"linux-x86_64":)" +
+                                 entry("https://dash.test/plain") + R"(,"linux-x86_64-deb":)" +
+                                 entry("https://dash.test/deb") + "}";
   const Case cases[] = {
-      {"v-prefixed newer version", "1.9.3", TargetOs::linux, R"({"version":"v2.0.0",)" + top + "}", "2.0.0",
-       "https://dash.test/top"},
+      {"v-prefixed newer version", "1.9.3", TargetOs::linux, R"({"version":"v2.0.0",)" + top + "}",
+       "2.0.0", "https://dash.test/top"},
       {"same version", "1.9.3", TargetOs::linux, R"({"version":"1.9.3",)" + top + "}", nullptr},
       {"lower version", "1.9.3", TargetOs::linux, R"({"version":"1.9.2",)" + top + "}", nullptr},
-      {"pre-release of the running version", "1.5.0", TargetOs::linux, R"({"version":"1.5.0-beta.1",)" + top + "}",
-       nullptr},
-      {"build metadata breaks the tie", "1.5.0", TargetOs::linux, R"({"version":"1.5.0+2",)" + top + "}", "1.5.0+2",
-       "https://dash.test/top"},
-      {"installer-specific key first", "1.0.0", TargetOs::linux, R"({"version":"1.1.0",)" + both_linux + "}", "1.1.0",
-       "https://dash.test/deb", "linux-x86_64-deb"},
+      {"pre-release of the running version", "1.5.0", TargetOs::linux,
+       R"({"version":"1.5.0-beta.1",)" + top + "}", nullptr},
+      {"build metadata breaks the tie", "1.5.0", TargetOs::linux,
+       R"({"version":"1.5.0+2",)" + top + "}", "1.5.0+2", "https://dash.test/top"},
+      {"installer-specific key first", "1.0.0", TargetOs::linux,
+       R"({"version":"1.1.0",)" + both_linux + "}", "1.1.0", "https://dash.test/deb",
+       "linux-x86_64-deb"},
       {"plain key when the specific one is missing", "1.0.0", TargetOs::linux,
-       R"({"version":"1.1.0","platforms":{"linux-x86_64":)" + entry("https://dash.test/plain") + "}}", "1.1.0",
-       "https://dash.test/plain", "linux-x86_64"},
+       R"({"version":"1.1.0","platforms":{"linux-x86_64":)" + entry("https://dash.test/plain") +
+           "}}",
+       "1.1.0", "https://dash.test/plain", "linux-x86_64"},
       {"windows keys on a windows target", "1.0.0", TargetOs::windows,
        R"({"version":"1.1.0","platforms":{"windows-x86_64":)" + entry("https://dash.test/w") +
            R"(,"windows-x86_64-nsis":)" + entry("https://dash.test/nsis") + "}}",
        "1.1.0", "https://dash.test/nsis", "windows-x86_64-nsis"},
       {"platforms win over the top-level pair", "1.0.0", TargetOs::linux,
-       R"({"version":"1.1.0",)" + top + "," + both_linux + "}", "1.1.0", "https://dash.test/deb", "linux-x86_64-deb"},
+       R"({"version":"1.1.0",)" + top + "," + both_linux + "}", "1.1.0", "https://dash.test/deb",
+       "linux-x86_64-deb"},
       {"no entry for our keys, even with a top-level pair", "1.0.0", TargetOs::windows,
        R"({"version":"1.1.0",)" + top + "," + both_linux + "}", nullptr, "", "", "no-target"},
       {"package over http", "1.0.0", TargetOs::linux,
-       R"({"version":"1.1.0","url":"http://dash.test/p","signature":"c2ln"})", nullptr, "", "", "not-https"},
-      {"malformed manifest", "1.0.0", TargetOs::linux, R"({"version":"1.1"})", nullptr, "", "", "manifest"},
-      {"running version unparsable", "1.0", TargetOs::linux, R"({"version":"1.1.0",)" + top + "}", nullptr, "", "",
-       "version"},
+       R"({"version":"1.1.0","url":"http://dash.test/p","signature":"c2ln"})", nullptr, "", "",
+       "not-https"},
+      {"malformed manifest", "1.0.0", TargetOs::linux, R"({"version":"1.1"})", nullptr, "", "",
+       "manifest"},
+      {"running version unparsable", "1.0", TargetOs::linux, R"({"version":"1.1.0",)" + top + "}",
+       nullptr, "", "", "version"},
   };
   for (const auto& c : cases) {
     auto result = decide(settings_for(c.current, c.os), c.manifest);
@@ -107,21 +113,25 @@ TEST(UpdateSettings, ThisBuildsSettings) {
   auto app = build_settings();
   ASSERT_TRUE(app) << app.error().message;
   UpdateSettings settings = update_settings(*app);
-  EXPECT_EQ(settings.endpoints, std::vector<std::string>{std::string(build::production_url) + "/desktop-updates/latest.json"});
+  EXPECT_EQ(settings.endpoints, std::vector<std::string>{std::string(build::production_url) +
+                                                         "/desktop-updates/latest.json"});
   EXPECT_EQ(settings.current_version, "0.1.6");
   EXPECT_EQ(settings.pubkey, build::update_pubkey);
 #ifdef _WIN32
-  EXPECT_EQ(settings.target.keys(), (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
+  EXPECT_EQ(settings.target.keys(),
+            (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
 #else
   EXPECT_EQ(settings.target.keys(), (std::vector<std::string>{"linux-x86_64-deb", "linux-x86_64"}));
 #endif
-  EXPECT_EQ(target_for(TargetOs::windows).keys(), (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
+  EXPECT_EQ(target_for(TargetOs::windows).keys(),
+            (std::vector<std::string>{"windows-x86_64-nsis", "windows-x86_64"}));
 }
 
 TEST(UpdateDecide, FailsClosedWithoutAKey) {
   auto settings = settings_for();
   settings.pubkey = "";  // what a release build without ORVANTA_UPDATE_PUBKEY has
-  auto result = decide(settings, R"({"version":"9.0.0","url":"https://dash.test/p","signature":"c2ln"})");
+  auto result =
+      decide(settings, R"({"version":"9.0.0","url":"https://dash.test/p","signature":"c2ln"})");
   ASSERT_FALSE(result);
   EXPECT_EQ(result.error().code, "update-key");
 
@@ -141,7 +151,8 @@ TEST(UpdateCheck, SendsTheManifestRequest) {
   const HttpRequest& r = http.requests[0];
   EXPECT_EQ(r.url, endpoint);
   using Headers = std::vector<std::pair<std::string, std::string>>;
-  EXPECT_EQ(r.headers, (Headers{{"Accept", "application/json"}, {"User-Agent", "orvanta-studio-updater/0.1.6"}}));
+  EXPECT_EQ(r.headers, (Headers{{"Accept", "application/json"},
+                                {"User-Agent", "orvanta-studio-updater/0.1.6"}}));
   EXPECT_EQ(r.max_body_bytes, 1u << 20);
   EXPECT_GT(r.connect_timeout.count(), 0);
   EXPECT_GT(r.stall_timeout.count(), 0);
@@ -157,9 +168,10 @@ TEST(UpdateCheck, FillsEndpointPlaceholdersAndInsistsOnHttps) {
   const Case cases[] = {
       {"https://u.test/{{target}}/{{arch}}/{{bundle_type}}?v={{current_version}}", TargetOs::linux,
        "https://u.test/linux/x86_64/deb?v=1.9.3"},
-      {"https://u.test/%7B%7Btarget%7D%7D-%7B%7Bbundle_type%7D%7D/%7b%7bcurrent_version%7d%7d", TargetOs::windows,
-       "https://u.test/windows-nsis/1.9.3"},
-      {"https://u.test/desktop-updates/latest.json", TargetOs::linux, "https://u.test/desktop-updates/latest.json"},
+      {"https://u.test/%7B%7Btarget%7D%7D-%7B%7Bbundle_type%7D%7D/%7b%7bcurrent_version%7d%7d",
+       TargetOs::windows, "https://u.test/windows-nsis/1.9.3"},
+      {"https://u.test/desktop-updates/latest.json", TargetOs::linux,
+       "https://u.test/desktop-updates/latest.json"},
       {"http://u.test/latest.json", TargetOs::linux, nullptr},
       {"HTTPS://U.TEST/x", TargetOs::linux, "https://u.test/x"},
       {"file:///etc/passwd", TargetOs::linux, nullptr},
@@ -177,7 +189,8 @@ TEST(UpdateCheck, FillsEndpointPlaceholdersAndInsistsOnHttps) {
   }
   UpdateSettings unknown = settings_for();
   unknown.target.installer.clear();
-  EXPECT_EQ(endpoint_address(unknown, "https://u.test/{{bundle_type}}").value(), "https://u.test/unknown");
+  EXPECT_EQ(endpoint_address(unknown, "https://u.test/{{bundle_type}}").value(),
+            "https://u.test/unknown");
 
   // An http endpoint anywhere in the list stops the check before the first request.
   FakeHttpClient http;
@@ -195,7 +208,7 @@ TEST(UpdateCheck, FallsThroughEndpoints) {
   struct Case {
     const char* name;
     std::map<std::string, Result<HttpResponse>> answers;  // missing: unreachable
-    const char* outcome;                                   // "update", "none" or an error code
+    const char* outcome;                                  // "update", "none" or an error code
     std::vector<std::string> asked;
   };
   const Case cases[] = {
@@ -204,12 +217,26 @@ TEST(UpdateCheck, FallsThroughEndpoints) {
       {"first answers, rest untouched", {{a, answer(200, good)}}, "update", {a}},
       {"204 is no update and the body is not read", {{a, answer(204, "not json")}}, "none", {a}},
       {"204 after an unreachable endpoint", {{b, answer(204)}}, "none", {a, b}},
-      {"a 2xx body that is not JSON ends the check", {{a, answer(200, "<html>")}, {b, answer(200, good)}},
-       "manifest", {a}},
-      {"only non-2xx answers", {{a, answer(404)}, {b, answer(503)}, {c, answer(403)}}, "no-manifest", {a, b, c}},
-      {"an unreachable endpoint's failure is reported", {{a, answer(404)}, {c, answer(404)}}, "network", {a, b, c}},
-      {"a later manifest forgets an earlier failure", {{c, answer(200, good)}}, "update", {a, b, c}},
-      {"too large is a failure like any other", {{a, fail("too-large", "big")}, {b, answer(404)}, {c, answer(404)}}, "too-large", {a, b, c}},
+      {"a 2xx body that is not JSON ends the check",
+       {{a, answer(200, "<html>")}, {b, answer(200, good)}},
+       "manifest",
+       {a}},
+      {"only non-2xx answers",
+       {{a, answer(404)}, {b, answer(503)}, {c, answer(403)}},
+       "no-manifest",
+       {a, b, c}},
+      {"an unreachable endpoint's failure is reported",
+       {{a, answer(404)}, {c, answer(404)}},
+       "network",
+       {a, b, c}},
+      {"a later manifest forgets an earlier failure",
+       {{c, answer(200, good)}},
+       "update",
+       {a, b, c}},
+      {"too large is a failure like any other",
+       {{a, fail("too-large", "big")}, {b, answer(404)}, {c, answer(404)}},
+       "too-large",
+       {a, b, c}},
   };
   for (const auto& cs : cases) {
     FakeHttpClient http;
@@ -269,7 +296,8 @@ std::vector<std::uint8_t> bytes_of(const std::filesystem::path& path) {
 std::size_t entries_in(const std::filesystem::path& folder) {
   std::error_code ignored;
   std::size_t count = 0;
-  for (auto it = std::filesystem::directory_iterator(folder, ignored); it != std::filesystem::directory_iterator(); ++it)
+  for (auto it = std::filesystem::directory_iterator(folder, ignored);
+       it != std::filesystem::directory_iterator(); ++it)
     ++count;
   return count;
 }
@@ -292,7 +320,8 @@ TEST(UpdateDownload, KeepsOnlyAVerifiedFile) {
   };
   const Case cases[] = {
       {"signed package", answer(200, package), nullptr},
-      {"404", answer(404, "not found"), "download-status", "Download request failed with status: 404"},
+      {"404", answer(404, "not found"), "download-status",
+       "Download request failed with status: 404"},
       {"500", answer(500), "download-status", "Download request failed with status: 500"},
       {"tampered package", answer(200, package + "!"), "signature"},
       {"network failure", fail("network", "timed out: stalled"), "network", "timed out: stalled"},
@@ -302,7 +331,8 @@ TEST(UpdateDownload, KeepsOnlyAVerifiedFile) {
     http.answers[update.url] = c.answer;
     auto result = download(settings_for(), update, http, folder);
     ASSERT_EQ(http.requests.size(), 1u) << c.name;
-    EXPECT_EQ(http.requests[0].headers.front(), (std::pair<std::string, std::string>{"Accept", "application/octet-stream"}));
+    EXPECT_EQ(http.requests[0].headers.front(),
+              (std::pair<std::string, std::string>{"Accept", "application/octet-stream"}));
     EXPECT_EQ(http.requests[0].max_body_bytes, 512ull << 20);
     EXPECT_GT(http.requests[0].total_timeout.count(), 0);
     EXPECT_NE(http.requests[0].body_sink, nullptr) << c.name;
@@ -313,7 +343,8 @@ TEST(UpdateDownload, KeepsOnlyAVerifiedFile) {
     } else {
       ASSERT_FALSE(result) << c.name;
       EXPECT_EQ(result.error().code, c.error_code) << c.name;
-      EXPECT_NE(result.error().message.find(c.message), std::string::npos) << c.name << ": " << result.error().message;
+      EXPECT_NE(result.error().message.find(c.message), std::string::npos)
+          << c.name << ": " << result.error().message;
       EXPECT_EQ(entries_in(folder), 0u) << c.name;  // nothing of a refused package is left
     }
   }
@@ -370,7 +401,8 @@ TEST(UpdateDownload, StreamsAnyPackageToDiskAndRefusesAnOversizedOneMidStream) {
 // are on disk, independent of the minisign installed today.
 TEST(UpdateFixtures, CommittedManifestAndSignaturesVerify) {
   auto read = [](const char* name) {
-    std::ifstream file(std::string(ORVANTA_SOURCE_DIR) + "/tests/unit/data/update/" + name, std::ios::binary);
+    std::ifstream file(std::string(ORVANTA_SOURCE_DIR) + "/tests/unit/data/update/" + name,
+                       std::ios::binary);
     std::ostringstream text;
     text << file.rdbuf();
     return text.str();

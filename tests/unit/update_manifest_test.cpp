@@ -34,12 +34,14 @@ TEST(UpdateManifest, KeepsUrlsAsTheParserSerialisesThem) {
   // fuzzing: a leading space passed the https check and was then fetched as written).
   const std::pair<const char*, const char*> cases[] = {
       {" https://e.test/p.deb", "https://e.test/p.deb"},
-      {"https://e.test/a\\tb\\n.deb ", "https://e.test/ab.deb"},  // JSON escapes for a tab and a line feed
+      {"https://e.test/a\\tb\\n.deb ",
+       "https://e.test/ab.deb"},  // JSON escapes for a tab and a line feed
       {"https:e.test/p", "https://e.test/p"},
       {"HTTPS://E.TEST:443/p", "https://e.test/p"},
   };
   for (const auto& [written, kept] : cases) {
-    auto manifest = read_manifest(std::string(R"({"version":"1.0.0","url":")") + written + R"(","signature":"s"})");
+    auto manifest = read_manifest(std::string(R"({"version":"1.0.0","url":")") + written +
+                                  R"(","signature":"s"})");
     ASSERT_TRUE(manifest) << written;
     EXPECT_EQ(manifest->everywhere->url, kept) << written;
   }
@@ -56,29 +58,39 @@ TEST(UpdateManifest, RefusesMalformedManifests) {
       {"empty body", "", "not valid JSON"},
       {"not an object", R"(["1.0.0"])", "not a JSON object"},
       {"no version", R"({"url":"https://e.test/p","signature":"s"})", "no \"version\""},
-      {"version not a string", R"({"version":2,"url":"https://e.test/p","signature":"s"})", "not a string"},
-      {"version not semver", R"({"version":"1.2","url":"https://e.test/p","signature":"s"})", "semantic version"},
-      {"version with leading zero", R"({"version":"v01.2.3","url":"https://e.test/p","signature":"s"})",
+      {"version not a string", R"({"version":2,"url":"https://e.test/p","signature":"s"})",
+       "not a string"},
+      {"version not semver", R"({"version":"1.2","url":"https://e.test/p","signature":"s"})",
        "semantic version"},
-      {"pub_date not RFC 3339", R"({"version":"1.0.0","pub_date":"2024-05-01 12:00:00","url":"https://e.test/p","signature":"s"})",
+      {"version with leading zero",
+       R"({"version":"v01.2.3","url":"https://e.test/p","signature":"s"})", "semantic version"},
+      {"pub_date not RFC 3339",
+       R"({"version":"1.0.0","pub_date":"2024-05-01 12:00:00","url":"https://e.test/p","signature":"s"})",
        "pub_date"},
-      {"pub_date impossible day", R"({"version":"1.0.0","pub_date":"2023-02-29T00:00:00Z","url":"https://e.test/p","signature":"s"})",
+      {"pub_date impossible day",
+       R"({"version":"1.0.0","pub_date":"2023-02-29T00:00:00Z","url":"https://e.test/p","signature":"s"})",
        "pub_date"},
       {"no url without platforms", R"({"version":"1.0.0","signature":"s"})", "no \"url\""},
-      {"no signature without platforms", R"({"version":"1.0.0","url":"https://e.test/p"})", "no \"signature\""},
-      {"top-level url invalid", R"({"version":"1.0.0","url":"not a url","signature":"s"})", "invalid \"url\""},
-      {"platforms not an object", R"({"version":"1.0.0","platforms":[]})", "\"platforms\" is not an object"},
-      {"platform entry not an object", R"({"version":"1.0.0","platforms":{"linux-x86_64":"x"}})", "is not an object"},
-      {"platform entry without url", R"({"version":"1.0.0","platforms":{"linux-x86_64":{"signature":"s"}}})",
-       "no \"url\""},
-      {"platform entry without signature", R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://e.test/p"}}})",
+      {"no signature without platforms", R"({"version":"1.0.0","url":"https://e.test/p"})",
+       "no \"signature\""},
+      {"top-level url invalid", R"({"version":"1.0.0","url":"not a url","signature":"s"})",
+       "invalid \"url\""},
+      {"platforms not an object", R"({"version":"1.0.0","platforms":[]})",
+       "\"platforms\" is not an object"},
+      {"platform entry not an object", R"({"version":"1.0.0","platforms":{"linux-x86_64":"x"}})",
+       "is not an object"},
+      {"platform entry without url",
+       R"({"version":"1.0.0","platforms":{"linux-x86_64":{"signature":"s"}}})", "no \"url\""},
+      {"platform entry without signature",
+       R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://e.test/p"}}})",
        "no \"signature\""},
       // Any bad entry spoils the manifest, even one for another target.
       {"other target's url invalid",
        R"({"version":"1.0.0","platforms":{"linux-x86_64":{"url":"https://e.test/p","signature":"s"},
                                           "darwin-aarch64":{"url":"::","signature":"s"}}})",
        "invalid \"url\""},
-      {"signature not a string", R"({"version":"1.0.0","url":"https://e.test/p","signature":{}})", "not a string"},
+      {"signature not a string", R"({"version":"1.0.0","url":"https://e.test/p","signature":{}})",
+       "not a string"},
   };
   for (const auto& c : cases) {
     auto manifest = read_manifest(c.json);

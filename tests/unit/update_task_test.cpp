@@ -47,7 +47,8 @@ struct Flow {
       : shell(journal),
         installer(dir.root / "updates"),
         quitting(shell),
-        task(quitting, shell, settings(), UpdateServices{http, dialogs, installer, clock, restart_args},
+        task(quitting, shell, settings(),
+             UpdateServices{http, dialogs, installer, clock, restart_args},
              UpdateSchedule{20s, 21600s}) {
     task.start();
     EXPECT_TRUE(clock.await_sleep(1));
@@ -64,13 +65,14 @@ struct Flow {
 
   // The endpoint announces `version`; its package is served, signed for it unless
   // `signed_bytes` says what the signature covers instead.
-  void serve(const std::string& version, std::optional<std::vector<std::uint8_t>> signed_bytes = {}) {
+  void serve(const std::string& version,
+             std::optional<std::vector<std::uint8_t>> signed_bytes = {}) {
     const auto package = package_of(version);
     const std::string signature =
         signer().sign(signed_bytes ? *signed_bytes : package, "timestamp:1\tversion:" + version);
-    http.answers[manifest_url] = answer(200, R"({"version":")" + version +
-                                                 R"(","platforms":{"linux-x86_64-deb":{"url":")" +
-                                                 package_url(version) + R"(","signature":")" + signature + R"("}}})");
+    http.answers[manifest_url] =
+        answer(200, R"({"version":")" + version + R"(","platforms":{"linux-x86_64-deb":{"url":")" +
+                        package_url(version) + R"(","signature":")" + signature + R"("}}})");
     http.answers[package_url(version)] = answer(200, as_text(package));
   }
 
@@ -142,23 +144,27 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          f.cycle();
          EXPECT_EQ(f.dialogs.asked.size(), 1u);
          f.cycle();
-         EXPECT_EQ(f.clock.sleeps(), (std::vector<std::chrono::seconds>{20s, 21600s, 21600s, 21600s}));
+         EXPECT_EQ(f.clock.sleeps(),
+                   (std::vector<std::chrono::seconds>{20s, 21600s, 21600s, 21600s}));
        }},
-      {"a manifest announcing the running version never downloads", [](Flow& f) {
+      {"a manifest announcing the running version never downloads",
+       [](Flow& f) {
          f.serve("1.0.0");
          f.cycle();
          EXPECT_EQ(f.http.urls(), (std::vector<std::string>{manifest_url}));
          EXPECT_FALSE(f.pending());
          EXPECT_TRUE(f.dialogs.asked.empty());
        }},
-      {"a package that fails its signature check is neither kept nor offered", [](Flow& f) {
+      {"a package that fails its signature check is neither kept nor offered",
+       [](Flow& f) {
          f.serve("1.1.0", package_of("1.0.9"));
          f.cycle();
          EXPECT_EQ(f.http.urls(), (std::vector<std::string>{manifest_url, package_url("1.1.0")}));
          EXPECT_FALSE(f.pending());
          EXPECT_TRUE(f.dialogs.asked.empty());
        }},
-      {"a find is kept, then asked with the exact texts", [](Flow& f) {
+      {"a find is kept, then asked with the exact texts",
+       [](Flow& f) {
          f.serve("1.1.0");
          f.cycle();
          ASSERT_TRUE(f.pending());
@@ -167,12 +173,15 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          ASSERT_EQ(f.dialogs.asked.size(), 1u);
          const Question& q = f.dialogs.asked[0].question;
          EXPECT_EQ(q.title, "تحديث Orvanta Studio");
-         EXPECT_EQ(q.message, "يتوفر إصدار جديد (1.1.0) وقد تم تنزيله.\nهل تريد إعادة تشغيل التطبيق الآن لتثبيته؟");
+         EXPECT_EQ(
+             q.message,
+             "يتوفر إصدار جديد (1.1.0) وقد تم تنزيله.\nهل تريد إعادة تشغيل التطبيق الآن لتثبيته؟");
          EXPECT_EQ(q.accept_label, "إعادة التشغيل الآن");
          EXPECT_EQ(q.decline_label, "لاحقاً");
          EXPECT_EQ(q.kind, DialogKind::info);
        }},
-      {"declined: the app goes on, and the next cycle downloads and asks again", [](Flow& f) {
+      {"declined: the app goes on, and the next cycle downloads and asks again",
+       [](Flow& f) {
          f.serve("1.1.0");
          f.cycle();
          f.answer_question(0, false);
@@ -198,7 +207,8 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          // The file the installer was started on is the installer's now: it stays.
          EXPECT_TRUE(std::filesystem::exists(f.installer.installs[0].path));
        }},
-      {"an older question accepted after a newer find installs the newer", [](Flow& f) {
+      {"an older question accepted after a newer find installs the newer",
+       [](Flow& f) {
          f.serve("1.1.0");
          f.cycle();
          f.serve("1.2.0");
@@ -208,7 +218,8 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          ASSERT_EQ(f.installer.installs.size(), 1u);
          EXPECT_EQ(f.installer.installs[0].package, package_of("1.2.0"));
        }},
-      {"a second acceptance does nothing", [](Flow& f) {
+      {"a second acceptance does nothing",
+       [](Flow& f) {
          f.serve("1.1.0");
          f.cycle();
          f.cycle();
@@ -217,7 +228,8 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          EXPECT_EQ(f.installer.installs.size(), 1u);
          EXPECT_EQ(f.exits(), 1u);
        }},
-      {"a failed second verification installs nothing and leaves quitting set", [](Flow& f) {
+      {"a failed second verification installs nothing and leaves quitting set",
+       [](Flow& f) {
          f.serve("1.1.0");
          f.cycle();
          {
@@ -231,7 +243,8 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          EXPECT_EQ(f.exits(), 0u);
          EXPECT_TRUE(f.quitting.begun());
        }},
-      {"an installer that cannot start: the app goes on and the next cycle offers again", [](Flow& f) {
+      {"an installer that cannot start: the app goes on and the next cycle offers again",
+       [](Flow& f) {
          f.installer.fails = true;
          f.serve("1.1.0");
          f.cycle();
@@ -260,12 +273,14 @@ TEST(UpdateTask, ScheduleQuestionAndInstall) {
          EXPECT_EQ(f.package_folders(), 1u);
          EXPECT_EQ(f.pending_bytes(), package_of("1.2.0"));
        }},
-      {"a package that fails its check leaves nothing on disk", [](Flow& f) {
+      {"a package that fails its check leaves nothing on disk",
+       [](Flow& f) {
          f.serve("1.1.0", package_of("1.0.9"));
          f.cycle();
          EXPECT_EQ(f.package_folders(), 0u);
        }},
-      {"a question that cannot be shown still keeps the find", [](Flow& f) {
+      {"a question that cannot be shown still keeps the find",
+       [](Flow& f) {
          f.dialogs.fails = true;
          f.serve("1.1.0");
          f.cycle();

@@ -21,7 +21,7 @@ TEST(UrlPattern, Matches) {
       {"https://127.0.0.1:8443/*", "http://127.0.0.1:8443/", false},
       {"https://127.0.0.1:8443/*", "https://127.0.0.2:8443/", false},
       {"https://127.0.0.1:8443/*", "https://evil@127.0.0.1:8443/", true},
-      {"https://dash.example/*", "https://dash.example:443/a", true},     // default port
+      {"https://dash.example/*", "https://dash.example:443/a", true},  // default port
       {"https://dash.example:443/*", "https://dash.example/a", true},
       {"https://dash.example/*", "https://dash.example:8443/a", false},
       {"https://dash.example/*", "https://dash.example.evil.test/", false},
@@ -70,7 +70,7 @@ TEST(UrlPattern, Matches) {
 TEST(UrlPattern, RejectsMalformedPatterns) {
   const char* const invalid[] = {
       "",
-      "dash.example/*",               // no scheme
+      "dash.example/*",  // no scheme
       "https:/dash.example/*",
       "1https://dash.example/*",
       "https:///*",                   // no host

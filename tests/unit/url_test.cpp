@@ -61,15 +61,15 @@ TEST(Url, SameOrigin) {
   };
   const Case cases[] = {
       {"https://dash.example/a", "https://dash.example/b?x#y", true},
-      {"https://dash.example:443/", "https://DASH.example/", true},    // default port
-      {"https://u:p@dash.example/", "https://dash.example/", true},    // credentials ignored
+      {"https://dash.example:443/", "https://DASH.example/", true},  // default port
+      {"https://u:p@dash.example/", "https://dash.example/", true},  // credentials ignored
       {"https://dash.example/", "https://dash.example:8443/", false},
       {"https://dash.example:8443/", "https://dash.example:8444/", false},
       {"http://dash.example/", "https://dash.example/", false},
       {"https://dash.example/", "https://evil.dash.example/", false},
-      {"https://127.0.0.1:8443/", "https://0x7f.0.0.1:8443/", true},   // same address
+      {"https://127.0.0.1:8443/", "https://0x7f.0.0.1:8443/", true},  // same address
       {"blob:https://dash.example/uuid", "https://dash.example/", true},
-      {"file:///a", "file:///a", false},                               // opaque origins
+      {"file:///a", "file:///a", false},  // opaque origins
       {"data:text/plain,x", "data:text/plain,x", false},
       {"web+demo://h/a", "web+demo://h/a", false},
   };
@@ -121,12 +121,12 @@ TEST(Form, ParsesPairs) {
   };
   const Case cases[] = {
       {"code=abc&state=xyz", {{"code", "abc"}, {"state", "xyz"}}},
-      {"a=1&&b&=2&", {{"a", "1"}, {"b", ""}, {"", "2"}}},        // empty sequences skipped
-      {"q=a+b%20c%2B", {{"q", "a b c+"}}},                        // '+' is a space, %2B is '+'
-      {"x=1=2", {{"x", "1=2"}}},                                  // only the first '=' splits
+      {"a=1&&b&=2&", {{"a", "1"}, {"b", ""}, {"", "2"}}},  // empty sequences skipped
+      {"q=a+b%20c%2B", {{"q", "a b c+"}}},                 // '+' is a space, %2B is '+'
+      {"x=1=2", {{"x", "1=2"}}},                           // only the first '=' splits
       {"k%3D=%26v", {{"k=", "&v"}}},
-      {"bad=%zz%4", {{"bad", "%zz%4"}}},                          // broken escapes stay
-      {"n=%C3%A9%FF", {{"n", "\xC3\xA9\xEF\xBF\xBD"}}},           // invalid UTF-8 -> U+FFFD
+      {"bad=%zz%4", {{"bad", "%zz%4"}}},                 // broken escapes stay
+      {"n=%C3%A9%FF", {{"n", "\xC3\xA9\xEF\xBF\xBD"}}},  // invalid UTF-8 -> U+FFFD
       {"", {}},
   };
   for (const auto& c : cases) EXPECT_EQ(parse_form(c.query), c.pairs) << c.query;
@@ -171,9 +171,10 @@ TEST(UrlBadInput, InvalidUtf8IsReplacedOrRefused) {
     std::optional<std::string> href;
   };
   const Case cases[] = {
-      {"https://h/\xFF\xC3(?\xE2\x82#\xF0\x9F\x92", "https://h/%EF%BF%BD%EF%BF%BD(?%EF%BF%BD#%EF%BF%BD"},
+      {"https://h/\xFF\xC3(?\xE2\x82#\xF0\x9F\x92",
+       "https://h/%EF%BF%BD%EF%BF%BD(?%EF%BF%BD#%EF%BF%BD"},
       {"https://h/\xED\xA0\x80", "https://h/%EF%BF%BD%EF%BF%BD%EF%BF%BD"},  // a surrogate
-      {"https://h/\xC0\xAF", "https://h/%EF%BF%BD%EF%BF%BD"},              // overlong '/'
+      {"https://h/\xC0\xAF", "https://h/%EF%BF%BD%EF%BF%BD"},               // overlong '/'
       {"https://h\xFF.test/", std::nullopt},
       {"https://%FF.test/", std::nullopt},
       {"web+demo://h\xFF/", "web+demo://h%EF%BF%BD/"},

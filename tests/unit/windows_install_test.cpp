@@ -23,12 +23,15 @@ std::vector<std::string> read_back(std::string_view line) {
       while (i < line.size() && line[i] == '\\') ++backslashes, ++i;
       if (i < line.size() && line[i] == '"') {
         arg.append(backslashes / 2, '\\');
-        if (backslashes % 2) arg.push_back('"');
-        else quoted = !quoted;
+        if (backslashes % 2)
+          arg.push_back('"');
+        else
+          quoted = !quoted;
         ++i;
       } else {
         arg.append(backslashes, '\\');
-        if (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t'))) arg.push_back(line[i++]);
+        if (i < line.size() && (quoted || (line[i] != ' ' && line[i] != '\t')))
+          arg.push_back(line[i++]);
       }
     }
     args.push_back(std::move(arg));
@@ -48,7 +51,8 @@ TEST(WindowsInstall, QuotesEachArgumentSoItReadsBackWhole) {
       {"tab", "a\tb", "\"a\tb\""},
       {"embedded quotes", R"(say "hi")", R"("say \"hi\"")"},
       {"backslashes inside stay single", R"(a\\b c)", R"("a\\b c")"},
-      {"trailing backslash is doubled before the closing quote", R"(C:\My Files\)", R"("C:\My Files\\")"},
+      {"trailing backslash is doubled before the closing quote", R"(C:\My Files\)",
+       R"("C:\My Files\\")"},
       {"backslashes before a quote", R"(a\"b)", R"("a\\\"b")"},
       {"bare backslashes need no quotes", R"(C:\dir\)", R"(C:\dir\)"},
       {"a would-be switch", "/S", "/S"},
@@ -59,7 +63,8 @@ TEST(WindowsInstall, QuotesEachArgumentSoItReadsBackWhole) {
     SCOPED_TRACE(c.name);
     EXPECT_EQ(quote_windows_argument(c.argument), c.bare_if_possible);
     EXPECT_EQ(read_back(quote_windows_argument(c.argument)), std::vector<std::string>{c.argument});
-    EXPECT_EQ(read_back(quote_windows_argument(c.argument, true)), std::vector<std::string>{c.argument});
+    EXPECT_EQ(read_back(quote_windows_argument(c.argument, true)),
+              std::vector<std::string>{c.argument});
     all.push_back(c.argument);
   }
   // All of them on one line: none spills into its neighbour.
@@ -73,7 +78,8 @@ TEST(WindowsInstall, CommandLinesForNsisAndMsi) {
   auto nsis = nsis_install_command(R"(C:\Users\Jane Doe\AppData\Local\Temp\setup.exe)", args);
   EXPECT_EQ(nsis.file, R"(C:\Users\Jane Doe\AppData\Local\Temp\setup.exe)");
   EXPECT_EQ(nsis.parameters, "/P /UPDATE /R /ARGS " + tail);
-  EXPECT_EQ(nsis.command_line(), R"("C:\Users\Jane Doe\AppData\Local\Temp\setup.exe" /P /UPDATE /R /ARGS )" + tail);
+  EXPECT_EQ(nsis.command_line(),
+            R"("C:\Users\Jane Doe\AppData\Local\Temp\setup.exe" /P /UPDATE /R /ARGS )" + tail);
   EXPECT_EQ(nsis_install_command("s.exe", {}).parameters, "/P /UPDATE /R /ARGS");
 
   auto msi = msi_install_command(R"(C:\Windows\)", R"(C:\Temp\Jane's dir\o.msi)", args);

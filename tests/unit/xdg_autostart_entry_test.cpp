@@ -12,7 +12,8 @@ namespace {
 TEST(XdgAutostartEntry, ExecLineQuotesTheProgramByTheDesktopEntryRules) {
   const std::pair<const char*, const char*> cases[] = {
       {"/usr/bin/orvanta-studio", R"(Exec="/usr/bin/orvanta-studio" --hidden)"},
-      {"/opt/Orvanta Studio/orvanta-studio", R"(Exec="/opt/Orvanta Studio/orvanta-studio" --hidden)"},
+      {"/opt/Orvanta Studio/orvanta-studio",
+       R"(Exec="/opt/Orvanta Studio/orvanta-studio" --hidden)"},
       // Inside quotes ", `, $ and \ take a backslash; the file's string escaping then doubles
       // every backslash, and a literal % becomes %%.
       {R"(/tmp/a"b$c`d\e)", R"(Exec="/tmp/a\\"b\\$c\\`d\\\\e" --hidden)"},
@@ -21,9 +22,10 @@ TEST(XdgAutostartEntry, ExecLineQuotesTheProgramByTheDesktopEntryRules) {
       {"/tmp/a\nb\tc\rd", R"(Exec="/tmp/a\nb\tc\rd" --hidden)"},
   };
   for (const auto& [program, exec] : cases) {
-    const std::string text = autostart_entry_text("Orvanta Studio", "art.velkaro.studio", program, {"--hidden"});
-    EXPECT_NE(text.find(std::string("\n") + exec + "\n"), std::string::npos)
-        << program << "\n" << text;
+    const std::string text =
+        autostart_entry_text("Orvanta Studio", "art.velkaro.studio", program, {"--hidden"});
+    EXPECT_NE(text.find(std::string("\n") + exec + "\n"), std::string::npos) << program << "\n"
+                                                                             << text;
   }
 }
 

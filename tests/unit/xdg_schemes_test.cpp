@@ -18,18 +18,19 @@ TEST(SchemeEntry, HandlerEntry) {
       {"/tmp/new\nline/x", "Exec=\"/tmp/new\\nline/x\" %u\n"},
   };
   for (const auto& [program, exec] : cases) {
-    const std::string entry = scheme_handler_entry(
-        {"Orvanta Studio", program, "art.velkaro.studio", "orvantastudio"});
+    const std::string entry =
+        scheme_handler_entry({"Orvanta Studio", program, "art.velkaro.studio", "orvantastudio"});
     EXPECT_EQ(entry,
               "[Desktop Entry]\n"
               "Type=Application\n"
-              "Name=Orvanta Studio\n" + exec +
-              "Icon=art.velkaro.studio\n"
-              "Terminal=false\n"
-              "NoDisplay=true\n"
-              "StartupNotify=true\n"
-              "StartupWMClass=art.velkaro.studio\n"
-              "MimeType=x-scheme-handler/orvantastudio;\n")
+              "Name=Orvanta Studio\n" +
+                  exec +
+                  "Icon=art.velkaro.studio\n"
+                  "Terminal=false\n"
+                  "NoDisplay=true\n"
+                  "StartupNotify=true\n"
+                  "StartupWMClass=art.velkaro.studio\n"
+                  "MimeType=x-scheme-handler/orvantastudio;\n")
         << program;
   }
 }

@@ -10,7 +10,8 @@ namespace orvanta::windows_shell {
 namespace {
 
 TEST(AppAssets, OnlyTheAppOriginsTwoAssetsAreServed) {
-  const std::string other_port = std::string(names::app_scheme) + "://" + std::string(names::app_host) + ":8443/index.html";
+  const std::string other_port =
+      std::string(names::app_scheme) + "://" + std::string(names::app_host) + ":8443/index.html";
   struct Case {
     const char* name;
     std::string uri;
@@ -42,7 +43,8 @@ TEST(AppAssets, OnlyTheAppOriginsTwoAssetsAreServed) {
     ASSERT_TRUE(asset) << c.name;
     EXPECT_EQ(answer.status, 200) << c.name;
     EXPECT_EQ(answer.reason, L"OK") << c.name;
-    EXPECT_EQ(answer.headers, L"Content-Type: " + std::wstring(asset->mime_type.begin(), asset->mime_type.end()))
+    EXPECT_EQ(answer.headers,
+              L"Content-Type: " + std::wstring(asset->mime_type.begin(), asset->mime_type.end()))
         << c.name;
     EXPECT_EQ(answer.content.data(), asset->bytes.data()) << c.name;
     EXPECT_EQ(answer.content.size(), asset->bytes.size()) << c.name;

@@ -21,7 +21,8 @@ struct Source;
 struct IChangedHandler : IUnknown {
   virtual HRESULT STDMETHODCALLTYPE Invoke(Source* sender, IUnknown* args) = 0;
 };
-constexpr IID IID_IChangedHandler = {0x5b0d3c1e, 0x2a7f, 0x4c90, {0x8e, 0x11, 0x6d, 0x2b, 0x9f, 0x40, 0x73, 0xa5}};
+constexpr IID IID_IChangedHandler = {
+    0x5b0d3c1e, 0x2a7f, 0x4c90, {0x8e, 0x11, 0x6d, 0x2b, 0x9f, 0x40, 0x73, 0xa5}};
 
 }  // namespace
 
@@ -71,11 +72,12 @@ TEST(Subscribe, TheRegistrationRemovesItselfAndAFailureNamesTheEvent) {
   Source source;
   int calls = 0;
   {
-    auto held = subscribe<&Source::add_Changed, &Source::remove_Changed>(source, [&](Source* sender, IUnknown*) {
-      EXPECT_EQ(sender, &source);
-      ++calls;
-      return S_OK;
-    });
+    auto held = subscribe<&Source::add_Changed, &Source::remove_Changed>(
+        source, [&](Source* sender, IUnknown*) {
+          EXPECT_EQ(sender, &source);
+          ++calls;
+          return S_OK;
+        });
     ASSERT_TRUE(held.has_value());
     EXPECT_EQ(source.raise(), S_OK);
     EXPECT_EQ(calls, 1);
@@ -85,11 +87,11 @@ TEST(Subscribe, TheRegistrationRemovesItselfAndAFailureNamesTheEvent) {
   EXPECT_EQ(source.references, 1u);
 
   source.refusal = E_ACCESSDENIED;
-  auto refused = subscribe<&Source::add_Changed, &Source::remove_Changed>(source, [](Source*, IUnknown*) {
-    return S_OK;
-  });
+  auto refused = subscribe<&Source::add_Changed, &Source::remove_Changed>(
+      source, [](Source*, IUnknown*) { return S_OK; });
   ASSERT_FALSE(refused.has_value());
-  EXPECT_NE(refused.error().message.find("subscribing to Changed"), std::string::npos) << refused.error().message;
+  EXPECT_NE(refused.error().message.find("subscribing to Changed"), std::string::npos)
+      << refused.error().message;
   EXPECT_EQ(source.handlers.size(), 1u);
   EXPECT_EQ(source.removed, std::vector<INT64>{1});
 }

@@ -19,7 +19,8 @@ namespace {
 
 // A second interface for the queries; the object below has it, and has no IStream.
 struct Probe : IUnknown {};
-constexpr IID IID_Probe = {0x3f1c9a52, 0x7d4e, 0x4b21, {0x9a, 0x0e, 0x5c, 0x61, 0x2d, 0x88, 0x41, 0xb7}};
+constexpr IID IID_Probe = {
+    0x3f1c9a52, 0x7d4e, 0x4b21, {0x9a, 0x0e, 0x5c, 0x61, 0x2d, 0x88, 0x41, 0xb7}};
 
 // An object that only counts its references; nothing deletes it through Release.
 struct Counted : Probe {

@@ -79,7 +79,8 @@ HWND own_window_titled(const std::wstring& title) {
         DWORD process = 0;
         GetWindowThreadProcessId(window, &process);
         wchar_t text[256];
-        if (process == GetCurrentProcessId() && GetWindowTextW(window, text, 256) && s->title == text) {
+        if (process == GetCurrentProcessId() && GetWindowTextW(window, text, 256) &&
+            s->title == text) {
           s->found = window;
           return FALSE;
         }
@@ -121,11 +122,13 @@ HWND await_dialog(const std::wstring& title) {
 void click(HWND dialog, const std::string& label) {
   HWND button = child_with_text(dialog, to_wide(label));
   ASSERT_NE(button, nullptr) << label;
-  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED), reinterpret_cast<LPARAM>(button));
+  PostMessageW(dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(button), BN_CLICKED),
+               reinterpret_cast<LPARAM>(button));
 }
 
 Question question_titled(std::string title) {
-  return {std::move(title), "Install it now?\nThe application restarts.", "Restart now", "Later", DialogKind::info};
+  return {std::move(title), "Install it now?\nThe application restarts.", "Restart now", "Later",
+          DialogKind::info};
 }
 
 TEST(TaskDialogs, EachWayOfAnsweringArrivesOnceOnTheLoopThread) {

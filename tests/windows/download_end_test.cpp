@@ -16,17 +16,18 @@ TEST(DownloadEnd, TheRuntimesStateIsTheAccount) {
     std::optional<std::filesystem::path> final_path;
   };
   const Case cases[] = {
-      {"in progress: not ended", COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS, 10, L"C:\\d\\a.pdf", false, false, 0,
-       std::nullopt},
+      {"in progress: not ended", COREWEBVIEW2_DOWNLOAD_STATE_IN_PROGRESS, 10, L"C:\\d\\a.pdf",
+       false, false, 0, std::nullopt},
       {"completed", COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, 2048, L"C:\\d\\a.pdf", true, true, 2048,
        std::filesystem::path(L"C:\\d\\a.pdf")},
-      {"completed and empty", COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, 0, L"C:\\d\\a.pdf", true, true, 0,
-       std::filesystem::path(L"C:\\d\\a.pdf")},
-      {"interrupted", COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, 512, L"C:\\d\\a.pdf", true, false, 512,
-       std::filesystem::path(L"C:\\d\\a.pdf")},
-      {"no path written", COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, 0, L"", true, false, 0, std::nullopt},
-      {"a negative count is none", COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, -1, L"C:\\d\\a.pdf", true, true, 0,
-       std::filesystem::path(L"C:\\d\\a.pdf")},
+      {"completed and empty", COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, 0, L"C:\\d\\a.pdf", true, true,
+       0, std::filesystem::path(L"C:\\d\\a.pdf")},
+      {"interrupted", COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, 512, L"C:\\d\\a.pdf", true, false,
+       512, std::filesystem::path(L"C:\\d\\a.pdf")},
+      {"no path written", COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED, 0, L"", true, false, 0,
+       std::nullopt},
+      {"a negative count is none", COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED, -1, L"C:\\d\\a.pdf", true,
+       true, 0, std::filesystem::path(L"C:\\d\\a.pdf")},
   };
   for (const auto& c : cases) {
     const auto end = download_end(c.state, c.received, c.path);

@@ -40,7 +40,9 @@ std::string dashboard() {
   return port ? "https://localhost:" + *port : std::string();
 }
 
-std::string text_of(const HttpResponse& response) { return {response.body.begin(), response.body.end()}; }
+std::string text_of(const HttpResponse& response) {
+  return {response.body.begin(), response.body.end()};
+}
 
 // A TCP listener on 127.0.0.1 that accepts one connection and then says nothing.
 class SilentServer {
@@ -160,7 +162,8 @@ TEST_F(DashboardFixture, TestBuildTrustsItsCertificateForTheDashboardHostOnly) {
   for (const auto& c : cases) {
     WinHttpClient client(ExtraTrust{c.pem, c.host});
     auto answer = client.get(request("/"));
-    EXPECT_EQ(answer.has_value(), c.fetched) << c.name << ": " << (answer ? "fetched" : answer.error().message);
+    EXPECT_EQ(answer.has_value(), c.fetched)
+        << c.name << ": " << (answer ? "fetched" : answer.error().message);
     if (answer) {
       EXPECT_EQ(answer->status, 200) << c.name;
       EXPECT_NE(text_of(*answer).find("<html"), std::string::npos) << c.name;
@@ -217,7 +220,8 @@ class CountingSink final : public BodySink {
 TEST_F(DashboardFixture, StreamsABodyToTheSinkPieceByPiece) {
   WinHttpClient client = test_build_client();
   ASSERT_TRUE(client.get(request("/desktop-updates/latest.json")));  // the package exists from here
-  const std::string package = "/desktop-updates/orvanta-studio_" + std::string(names::version) + "_amd64.deb";
+  const std::string package =
+      "/desktop-updates/orvanta-studio_" + std::string(names::version) + "_amd64.deb";
   constexpr std::uint64_t size = 131072;
   struct Case {
     const char* name;
@@ -278,10 +282,11 @@ TEST(WinHttpLimits, AServerThatSaysNothingEndsByTimeOrByStop) {
     request.stop = stop.get_token();
     if (c.stop == Stop::before) stop.request_stop();
     std::jthread stopper;
-    if (c.stop == Stop::once_connected) stopper = std::jthread([&] {
-      server.wait_for_client();
-      stop.request_stop();
-    });
+    if (c.stop == Stop::once_connected)
+      stopper = std::jthread([&] {
+        server.wait_for_client();
+        stop.request_stop();
+      });
     auto answer = WinHttpClient().get(request);
     server.release();  // a stopper still waiting for a client that never came goes too
     ASSERT_FALSE(answer) << c.name;
@@ -308,7 +313,8 @@ TEST(WinHttpLimits, AStopFromAnotherThreadEndsEveryRequest) {
     auto answer = WinHttpClient().get(request);
     server.release();
     ASSERT_FALSE(answer) << "round " << round;
-    ASSERT_EQ(answer.error().code, "cancelled") << "round " << round << ": " << answer.error().message;
+    ASSERT_EQ(answer.error().code, "cancelled")
+        << "round " << round << ": " << answer.error().message;
   }
 }
 

@@ -81,10 +81,12 @@ class ShellInstallerTest : public ::testing::Test {
     std::memcpy(text.data(), bytes.data(), text.size() * sizeof(wchar_t));
     const auto first = text.find(L'\n'), second = text.find(L'\n', first + 1);
     fs::remove(record_file);
-    return Record{text.substr(0, first), text.substr(first + 1, second - first - 1), text.substr(second + 1)};
+    return Record{text.substr(0, first), text.substr(first + 1, second - first - 1),
+                  text.substr(second + 1)};
   }
 
-  const fs::path root = fs::temp_directory_path() / ("orvanta-installer-test-" + std::to_string(GetCurrentProcessId()));
+  const fs::path root = fs::temp_directory_path() /
+                        ("orvanta-installer-test-" + std::to_string(GetCurrentProcessId()));
   const fs::path packages = root / "temp";
   const fs::path record_file = root / "record";
   const std::vector<std::uint8_t> recorder = file_bytes(ORVANTA_RECORDER);
@@ -156,7 +158,8 @@ TEST_F(ShellInstallerTest, AnMsiPackageGoesToMsiexec) {
   const std::wstring parameters = L"/i \"" + msi.wstring() +
                                   L"\" /passive /promptrestart AUTOLAUNCHAPP=True "
                                   L"LAUNCHAPPARGS=\"\"\"--hidden\"\" \"\"a b\"\"\"";
-  EXPECT_EQ(record->command_line.substr(record->command_line.size() - parameters.size()), parameters);
+  EXPECT_EQ(record->command_line.substr(record->command_line.size() - parameters.size()),
+            parameters);
   EXPECT_EQ(record->working_dir, msi.parent_path());
 }
 

@@ -36,10 +36,14 @@ TEST(PageMessage, RequestsCarryTheirNumberAndTheCommandUnchanged) {
 TEST(PageMessage, RepliesAreJsonWithTheResultOrTheRefusalAsText) {
   auto ok = nlohmann::json::parse(page_reply(3, PageAnswer{true, R"("https://x.example/")"}));
   EXPECT_EQ(ok, (nlohmann::json{{"id", 3}, {"ok", true}, {"value", R"("https://x.example/")"}}));
-  auto refused = nlohmann::json::parse(page_reply(4, PageAnswer{false, "Command start_url not allowed by ACL"}));
-  EXPECT_EQ(refused, (nlohmann::json{{"id", 4}, {"ok", false}, {"error", "Command start_url not allowed by ACL"}}));
+  auto refused = nlohmann::json::parse(
+      page_reply(4, PageAnswer{false, "Command start_url not allowed by ACL"}));
+  EXPECT_EQ(refused,
+            (nlohmann::json{
+                {"id", 4}, {"ok", false}, {"error", "Command start_url not allowed by ACL"}}));
   // Broken UTF-8 still gives a reply the page can read.
-  auto broken = nlohmann::json::parse(page_reply(5, PageAnswer{false, std::string("bad \xFF byte")}));
+  auto broken =
+      nlohmann::json::parse(page_reply(5, PageAnswer{false, std::string("bad \xFF byte")}));
   EXPECT_EQ(broken["error"], "bad \xEF\xBF\xBD byte");
 }
 

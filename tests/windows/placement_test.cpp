@@ -21,8 +21,9 @@ class PlacementTest : public ::testing::Test {
       return RegisterClassExW(&window_class) != 0;
     }();
     ASSERT_TRUE(registered);
-    window_.reset(CreateWindowExW(0, L"OrvantaPlacementTest", L"placement", WS_OVERLAPPEDWINDOW, 40, 30, 640, 480,
-                                  nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
+    window_.reset(CreateWindowExW(0, L"OrvantaPlacementTest", L"placement", WS_OVERLAPPEDWINDOW, 40,
+                                  30, 640, 480, nullptr, nullptr, GetModuleHandleW(nullptr),
+                                  nullptr));
     ASSERT_TRUE(window_);
     placement_ = std::make_unique<Win32Placement>(window_.get());
   }
@@ -44,8 +45,10 @@ TEST_F(PlacementTest, MonitorsAreListedAndThePrimaryStartsAtTheOrigin) {
     EXPECT_GT(work_area.height, 0u);
     EXPECT_GE(work_area.x, area.x);
     EXPECT_GE(work_area.y, area.y);
-    EXPECT_LE(work_area.x + static_cast<std::int64_t>(work_area.width), area.x + static_cast<std::int64_t>(area.width));
-    EXPECT_LE(work_area.y + static_cast<std::int64_t>(work_area.height), area.y + static_cast<std::int64_t>(area.height));
+    EXPECT_LE(work_area.x + static_cast<std::int64_t>(work_area.width),
+              area.x + static_cast<std::int64_t>(area.width));
+    EXPECT_LE(work_area.y + static_cast<std::int64_t>(work_area.height),
+              area.y + static_cast<std::int64_t>(area.height));
     origin_found |= area.x == 0 && area.y == 0;
   }
   EXPECT_TRUE(origin_found);

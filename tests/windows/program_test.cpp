@@ -15,7 +15,8 @@
 namespace orvanta::windows_shell {
 namespace {
 
-constexpr DWORD guard_ms = 60'000;  // only so that a hung program fails the test instead of holding it
+constexpr DWORD guard_ms =
+    60'000;  // only so that a hung program fails the test instead of holding it
 // The error output is in text mode, as every Windows program's: the line ends in CR LF.
 const std::string runtime_failure =
     "failed to start Orvanta Studio: the Microsoft Edge WebView2 Runtime is not installed\r\n";
@@ -26,7 +27,8 @@ struct Started {
   std::string errors;
   std::thread reader;
   ~Started() {
-    if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT) TerminateProcess(process.get(), 99);
+    if (process && WaitForSingleObject(process.get(), 0) == WAIT_TIMEOUT)
+      TerminateProcess(process.get(), 99);
     if (reader.joinable()) reader.join();
   }
   // Waits for the end; the exit code, or nothing when the guard ran out.
@@ -56,7 +58,8 @@ std::unique_ptr<Started> start_program(const std::wstring& arguments) {
   startup.hStdError = write_end;
   std::wstring line = L"\"" + program + L"\" " + arguments;
   PROCESS_INFORMATION info{};
-  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &startup, &info)) {
+  if (!CreateProcessW(program.c_str(), line.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
+                      &startup, &info)) {
     return nullptr;
   }
   CloseHandle(info.hThread);

@@ -16,10 +16,12 @@ int main() {
   const std::wstring record = std::wstring(GetCommandLineW()) + L"\n" + self + L"\n" + folder;
 
   const std::wstring part = std::wstring(target) + L".part";
-  HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  HANDLE file = CreateFileW(part.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                            FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) return 3;
   DWORD written = 0;
-  const BOOL ok = WriteFile(file, record.data(), static_cast<DWORD>(record.size() * sizeof(wchar_t)), &written, nullptr);
+  const BOOL ok = WriteFile(file, record.data(),
+                            static_cast<DWORD>(record.size() * sizeof(wchar_t)), &written, nullptr);
   CloseHandle(file);
   if (!ok || !MoveFileExW(part.c_str(), target, MOVEFILE_REPLACE_EXISTING)) return 4;
   return 0;

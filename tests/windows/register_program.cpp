@@ -21,13 +21,15 @@ int wmain(int argc, wchar_t** argv) {
   }
   const std::string program = windows_shell::to_utf8(argv[1]);
   windows_shell::Win32Registry registry;
-  if (auto enabled = windows_shell::program_autostart(registry, program, {std::string(names::hidden_flag)})->enable();
+  if (auto enabled =
+          windows_shell::program_autostart(registry, program, {std::string(names::hidden_flag)})
+              ->enable();
       !enabled) {
     std::fprintf(stderr, "start at logon: %s\n", enabled.error().message.c_str());
     return 1;
   }
-  if (auto registered =
-          windows_shell::program_schemes(registry, program)->register_scheme(std::string(names::deep_link_scheme));
+  if (auto registered = windows_shell::program_schemes(registry, program)
+                            ->register_scheme(std::string(names::deep_link_scheme));
       !registered) {
     std::fprintf(stderr, "URL scheme: %s\n", registered.error().message.c_str());
     return 1;

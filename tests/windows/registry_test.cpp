@@ -32,13 +32,16 @@ struct RawValue {
 // Reads a value with the plain Win32 API, exactly as stored, independent of the adapter.
 std::optional<RawValue> raw_read(HKEY root, const std::string& key, const std::string& name) {
   HKEY handle = nullptr;
-  if (RegOpenKeyExW(root, to_wide(key).c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS) return std::nullopt;
+  if (RegOpenKeyExW(root, to_wide(key).c_str(), 0, KEY_QUERY_VALUE, &handle) != ERROR_SUCCESS)
+    return std::nullopt;
   RawValue value;
   DWORD size = 0;
-  LSTATUS status = RegQueryValueExW(handle, to_wide(name).c_str(), nullptr, &value.type, nullptr, &size);
+  LSTATUS status =
+      RegQueryValueExW(handle, to_wide(name).c_str(), nullptr, &value.type, nullptr, &size);
   if (status == ERROR_SUCCESS) {
     value.data.resize(size);
-    status = RegQueryValueExW(handle, to_wide(name).c_str(), nullptr, &value.type, value.data.data(), &size);
+    status = RegQueryValueExW(handle, to_wide(name).c_str(), nullptr, &value.type,
+                              value.data.data(), &size);
     value.data.resize(size);
   }
   RegCloseKey(handle);
@@ -50,15 +53,16 @@ std::optional<RawValue> raw_read(HKEY root, const std::string& key, const std::s
 std::optional<std::wstring> raw_string(HKEY root, const std::string& key, const std::string& name) {
   wchar_t text[1024];
   DWORD size = sizeof text;
-  if (RegGetValueW(root, to_wide(key).c_str(), to_wide(name).c_str(), RRF_RT_REG_SZ, nullptr, text, &size) !=
-      ERROR_SUCCESS)
+  if (RegGetValueW(root, to_wide(key).c_str(), to_wide(name).c_str(), RRF_RT_REG_SZ, nullptr, text,
+                   &size) != ERROR_SUCCESS)
     return std::nullopt;
   return std::wstring(text);
 }
 
 bool raw_key_exists(HKEY root, const std::string& key) {
   HKEY handle = nullptr;
-  if (RegOpenKeyExW(root, to_wide(key).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS) return false;
+  if (RegOpenKeyExW(root, to_wide(key).c_str(), 0, KEY_READ, &handle) != ERROR_SUCCESS)
+    return false;
   RegCloseKey(handle);
   return true;
 }
@@ -70,7 +74,9 @@ struct RemovedAtEnd {
   ~RemovedAtEnd() { RegDeleteTreeW(root, to_wide(key).c_str()); }
 };
 
-RegistryValue binary(std::vector<std::uint8_t> data) { return {RegistryValue::Type::binary, std::move(data)}; }
+RegistryValue binary(std::vector<std::uint8_t> data) {
+  return {RegistryValue::Type::binary, std::move(data)};
+}
 
 class Win32RegistryTest : public ::testing::Test {
  protected:
@@ -91,8 +97,8 @@ TEST_F(Win32RegistryTest, ValuesComeBackByteForByte) {
   const Case cases[] = {
       {"", "", registry_string(u"URL:art.velkaro.studio protocol"), REG_SZ},
       {"", "URL Protocol", registry_string(u""), REG_SZ},
-      {R"(a\b\c)", "\xD9\x82\xD9\x8A\xD9\x85\xD8\xA9", registry_string(u"\"C:\\\u0623\u0648\\o.exe\" \"%1\""),
-       REG_SZ},
+      {R"(a\b\c)", "\xD9\x82\xD9\x8A\xD9\x85\xD8\xA9",
+       registry_string(u"\"C:\\\u0623\u0648\\o.exe\" \"%1\""), REG_SZ},
       {R"(a\b\c)", "Orvanta Studio", binary({2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}), REG_BINARY},
       {"bytes", "with zeros and high bytes", binary({0, 0xFF, 0, 0x80, 0x7F, 0}), REG_BINARY},
       {"bytes", "empty", binary({}), REG_BINARY},
@@ -102,7 +108,8 @@ TEST_F(Win32RegistryTest, ValuesComeBackByteForByte) {
   };
   for (const auto& c : cases) {
     const std::string key = c.key.empty() ? base : base + "\\" + c.key;
-    ASSERT_TRUE(registry.set_value(user, key, c.name, c.value, Registry::Create::key_if_missing)) << c.name;
+    ASSERT_TRUE(registry.set_value(user, key, c.name, c.value, Registry::Create::key_if_missing))
+        << c.name;
     auto read = registry.get_value(user, key, c.name);
     ASSERT_TRUE(read) << c.name << ": " << read.error().message;
     EXPECT_EQ(*read, c.value) << c.name;
@@ -115,22 +122,27 @@ TEST_F(Win32RegistryTest, ValuesComeBackByteForByte) {
   ASSERT_TRUE(registry.set_value(user, base, "", binary({1}), Registry::Create::never));
   EXPECT_EQ(registry.get_value(user, base, ""), binary({1}));
   // Windows reads our REG_SZ bytes back as the text we meant.
-  ASSERT_TRUE(registry.set_value(user, base, "text", registry_string(u"\u0644\u0627\u062D\u0642\u0627\u064B"),
+  ASSERT_TRUE(registry.set_value(user, base, "text",
+                                 registry_string(u"\u0644\u0627\u062D\u0642\u0627\u064B"),
                                  Registry::Create::never));
   EXPECT_EQ(raw_string(HKEY_CURRENT_USER, base, "text"), L"\u0644\u0627\u062D\u0642\u0627\u064B");
 }
 
 TEST_F(Win32RegistryTest, MissingKeysAndValuesAreNotFound) {
   const std::string missing_key = base + R"(\missing)";
-  ASSERT_TRUE(registry.set_value(user, base, "present", registry_string(u"x"), Registry::Create::key_if_missing));
+  ASSERT_TRUE(registry.set_value(user, base, "present", registry_string(u"x"),
+                                 Registry::Create::key_if_missing));
 
-  const auto code = [](const auto& result) { return result ? std::string("success") : result.error().code; };
+  const auto code = [](const auto& result) {
+    return result ? std::string("success") : result.error().code;
+  };
   EXPECT_EQ(code(registry.get_value(user, missing_key, "present")), registry_not_found);
   EXPECT_EQ(code(registry.get_value(user, base, "absent")), registry_not_found);
   EXPECT_EQ(code(registry.delete_value(user, missing_key, "present")), registry_not_found);
   EXPECT_EQ(code(registry.delete_value(user, base, "absent")), registry_not_found);
   // Create::never neither writes nor makes the key.
-  EXPECT_EQ(code(registry.set_value(user, missing_key, "v", registry_string(u"x"), Registry::Create::never)),
+  EXPECT_EQ(code(registry.set_value(user, missing_key, "v", registry_string(u"x"),
+                                    Registry::Create::never)),
             registry_not_found);
   EXPECT_FALSE(raw_key_exists(HKEY_CURRENT_USER, missing_key));
 
@@ -143,9 +155,11 @@ TEST_F(Win32RegistryTest, MissingKeysAndValuesAreNotFound) {
 TEST_F(Win32RegistryTest, ValuesTheCoreCannotHoldAreErrorsNotGuesses) {
   // A type the port has no word for is an error of its own, not "missing" and not bytes of
   // another type.
-  ASSERT_TRUE(registry.set_value(user, base, "x", registry_string(u"x"), Registry::Create::key_if_missing));
+  ASSERT_TRUE(
+      registry.set_value(user, base, "x", registry_string(u"x"), Registry::Create::key_if_missing));
   const DWORD number = 1;
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(base).c_str(), L"number", REG_DWORD, &number, sizeof number),
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(base).c_str(), L"number", REG_DWORD, &number,
+                            sizeof number),
             ERROR_SUCCESS);
   auto read = registry.get_value(user, base, "number");
   ASSERT_FALSE(read);
@@ -157,19 +171,21 @@ TEST_F(Win32RegistryTest, ValuesTheCoreCannotHoldAreErrorsNotGuesses) {
   ASSERT_FALSE(set);
   EXPECT_EQ(set.error().code, "invalid-name");
   EXPECT_EQ(registry.get_value(user, base, "x"), registry_string(u"x"));
-  EXPECT_EQ(registry.delete_value(user, std::string("Software\0x", 10), "x").error().code, "invalid-name");
+  EXPECT_EQ(registry.delete_value(user, std::string("Software\0x", 10), "x").error().code,
+            "invalid-name");
 }
 
 // Windows' answer to a standard user who writes to the machine hive; reads pass.
 class StandardUserRegistry final : public Registry {
  public:
   explicit StandardUserRegistry(Registry& system) : system_(system) {}
-  Status set_value(RegistryHive hive, std::string_view key, std::string_view name, const RegistryValue& value,
-                   Create create) override {
+  Status set_value(RegistryHive hive, std::string_view key, std::string_view name,
+                   const RegistryValue& value, Create create) override {
     if (hive == machine) return fail(std::string(registry_access_denied), "standard user");
     return system_.set_value(hive, key, name, value, create);
   }
-  Result<RegistryValue> get_value(RegistryHive hive, std::string_view key, std::string_view name) override {
+  Result<RegistryValue> get_value(RegistryHive hive, std::string_view key,
+                                  std::string_view name) override {
     return system_.get_value(hive, key, name);
   }
   Status delete_value(RegistryHive hive, std::string_view key, std::string_view name) override {
@@ -190,11 +206,14 @@ struct ValueRemovedAtEnd {
 
 TEST(Win32RegistryEndToEnd, StartAtLoginForAStandardUser) {
   const std::string entry = "Orvanta Studio test " + own_suffix();
-  const std::string program = "C:\\Program Files\\\xD8\xA3\xD9\x88\xD8\xB1\xD9\x81\xD8\xA7\\orvanta-studio.exe";
-  const std::wstring expected_run = L"\"C:\\Program Files\\\u0623\u0648\u0631\u0641\u0627\\orvanta-studio.exe\" --hidden";
-  ValueRemovedAtEnd run_cleanup[] = {{HKEY_CURRENT_USER, std::string(names::run_key), entry},
-                                     {HKEY_LOCAL_MACHINE, std::string(names::run_key), entry},
-                                     {HKEY_CURRENT_USER, std::string(names::startup_approved_key), entry}};
+  const std::string program =
+      "C:\\Program Files\\\xD8\xA3\xD9\x88\xD8\xB1\xD9\x81\xD8\xA7\\orvanta-studio.exe";
+  const std::wstring expected_run =
+      L"\"C:\\Program Files\\\u0623\u0648\u0631\u0641\u0627\\orvanta-studio.exe\" --hidden";
+  ValueRemovedAtEnd run_cleanup[] = {
+      {HKEY_CURRENT_USER, std::string(names::run_key), entry},
+      {HKEY_LOCAL_MACHINE, std::string(names::run_key), entry},
+      {HKEY_CURRENT_USER, std::string(names::startup_approved_key), entry}};
   // Explorer keeps the StartupApproved key; wine has none until we make it.
   std::optional<RemovedAtEnd> approved_key;
   if (!raw_key_exists(HKEY_CURRENT_USER, std::string(names::startup_approved_key))) {
@@ -207,21 +226,25 @@ TEST(Win32RegistryEndToEnd, StartAtLoginForAStandardUser) {
   EXPECT_EQ(autostart.is_enabled(), false);
 
   // The user had disabled the entry in the Task Manager; switching on allows it again.
-  const std::vector<std::uint8_t> disabled{3, 0, 0, 0, 0x2A, 0x9F, 0x11, 0x5B, 0x7C, 0x43, 0xD9, 0x01};
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(names::startup_approved_key).c_str(), to_wide(entry).c_str(),
-                            REG_BINARY, disabled.data(), static_cast<DWORD>(disabled.size())),
+  const std::vector<std::uint8_t> disabled{3,    0,    0,    0,    0x2A, 0x9F,
+                                           0x11, 0x5B, 0x7C, 0x43, 0xD9, 0x01};
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(names::startup_approved_key).c_str(),
+                            to_wide(entry).c_str(), REG_BINARY, disabled.data(),
+                            static_cast<DWORD>(disabled.size())),
             ERROR_SUCCESS);
   ASSERT_TRUE(autostart.enable());
   EXPECT_EQ(raw_string(HKEY_CURRENT_USER, std::string(names::run_key), entry), expected_run);
   EXPECT_FALSE(raw_read(HKEY_LOCAL_MACHINE, std::string(names::run_key), entry));
-  const auto approved = raw_read(HKEY_CURRENT_USER, std::string(names::startup_approved_key), entry);
+  const auto approved =
+      raw_read(HKEY_CURRENT_USER, std::string(names::startup_approved_key), entry);
   ASSERT_TRUE(approved);
   EXPECT_EQ(approved->type, static_cast<DWORD>(REG_BINARY));
   EXPECT_EQ(approved->data, (std::vector<std::uint8_t>{2, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0}));
   EXPECT_EQ(autostart.is_enabled(), true);
 
-  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(names::startup_approved_key).c_str(), to_wide(entry).c_str(),
-                            REG_BINARY, disabled.data(), static_cast<DWORD>(disabled.size())),
+  ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, to_wide(names::startup_approved_key).c_str(),
+                            to_wide(entry).c_str(), REG_BINARY, disabled.data(),
+                            static_cast<DWORD>(disabled.size())),
             ERROR_SUCCESS);
   EXPECT_EQ(autostart.is_enabled(), false);
 
@@ -239,7 +262,8 @@ TEST(Win32RegistryEndToEnd, StartAtLoginWhereTheMachineHiveTakesIt) {
   Win32Registry registry;
   RegistryAutostart autostart(registry, entry, R"(C:\Apps\orvanta.exe)", {"--hidden"});
   ASSERT_TRUE(autostart.enable());
-  EXPECT_EQ(raw_string(HKEY_LOCAL_MACHINE, std::string(names::run_key), entry), LR"("C:\Apps\orvanta.exe" --hidden)");
+  EXPECT_EQ(raw_string(HKEY_LOCAL_MACHINE, std::string(names::run_key), entry),
+            LR"("C:\Apps\orvanta.exe" --hidden)");
   EXPECT_FALSE(raw_read(HKEY_CURRENT_USER, std::string(names::run_key), entry));
   EXPECT_EQ(autostart.is_enabled(), true);
   ASSERT_TRUE(autostart.disable());
@@ -253,9 +277,11 @@ TEST(Win32RegistryEndToEnd, SchemeRegistrationFollowsTheProgram) {
   RemovedAtEnd cleanup{HKEY_CURRENT_USER, key};
   Win32Registry registry;
 
-  ASSERT_TRUE(RegistrySchemeRegistry(registry, "art.velkaro.studio", R"(\\?\C:\Old Place\orvanta-studio.exe)")
+  ASSERT_TRUE(RegistrySchemeRegistry(registry, "art.velkaro.studio",
+                                     R"(\\?\C:\Old Place\orvanta-studio.exe)")
                   .register_scheme(scheme));
-  ASSERT_TRUE(RegistrySchemeRegistry(registry, "art.velkaro.studio", R"(\\?\D:\New Place\orvanta-studio.exe)")
+  ASSERT_TRUE(RegistrySchemeRegistry(registry, "art.velkaro.studio",
+                                     R"(\\?\D:\New Place\orvanta-studio.exe)")
                   .register_scheme(scheme));
   const std::tuple<std::string, std::string, std::wstring> expected[] = {
       {key, "", L"URL:art.velkaro.studio protocol"},

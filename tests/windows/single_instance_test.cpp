@@ -26,8 +26,9 @@ struct HandoverFixture : ::testing::Test {
     identifier = "orvanta-test-" + std::to_string(GetCurrentProcessId()) + "-" +
                  ::testing::UnitTest::GetInstance()->current_test_info()->name();
     // The second start's working folder, with letters outside ASCII on the way.
-    dir = std::filesystem::temp_directory_path() /
-          std::filesystem::path(L"orvanta hand-over \u0645\u062c\u0644\u062f " + to_wide(identifier));
+    dir =
+        std::filesystem::temp_directory_path() /
+        std::filesystem::path(L"orvanta hand-over \u0645\u062c\u0644\u062f " + to_wide(identifier));
     std::filesystem::create_directories(dir);
   }
   void TearDown() override {
@@ -58,8 +59,10 @@ TEST_F(HandoverFixture, SecondStartHandsItsFolderAndArgumentsToTheFirst) {
   HWND window = FindWindowW(names.window_class.c_str(), names.window_title.c_str());
   ASSERT_NE(window, nullptr);
   EXPECT_EQ(names.window_class, to_wide(identifier + "-sic"));
-  EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & (WS_POPUP | WS_VISIBLE | WS_CHILD), WS_POPUP | WS_VISIBLE);
-  const LONG_PTR wanted_ex = WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT;
+  EXPECT_EQ(GetWindowLongPtrW(window, GWL_STYLE) & (WS_POPUP | WS_VISIBLE | WS_CHILD),
+            WS_POPUP | WS_VISIBLE);
+  const LONG_PTR wanted_ex =
+      WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT;
   EXPECT_EQ(GetWindowLongPtrW(window, GWL_EXSTYLE) & wanted_ex, wanted_ex);
   RECT bounds{};
   GetWindowRect(window, &bounds);
@@ -69,13 +72,18 @@ TEST_F(HandoverFixture, SecondStartHandsItsFolderAndArgumentsToTheFirst) {
 
   std::vector<Handover> received;
   first.listen([&](Handover h) { received.push_back(std::move(h)); });
-  start_second({L"a b", L"", L"orvantastudio://auth?code=x%20y", L"\u0645\u0631\u062d\u0628\u0627 \U0001F600"});
+  start_second({L"a b", L"", L"orvantastudio://auth?code=x%20y",
+                L"\u0645\u0631\u062d\u0628\u0627 \U0001F600"});
   ASSERT_TRUE(pump_until([&] { return exit_code(child.process) && received.size() >= 2; }));
   EXPECT_EQ(*exit_code(child.process), 0u);
 
   ASSERT_EQ(received.size(), 2u);  // the current form and the older one; the unknown kind not
   EXPECT_EQ(received[0].working_dir, to_utf8(dir.wstring()));
-  const std::vector<std::string> expected_args = {to_utf8(testing::self_path()), "--second-start", identifier, "a b", "",
+  const std::vector<std::string> expected_args = {to_utf8(testing::self_path()),
+                                                  "--second-start",
+                                                  identifier,
+                                                  "a b",
+                                                  "",
                                                   "orvantastudio://auth?code=x%20y",
                                                   "\u0645\u0631\u062d\u0628\u0627 \U0001F600"};
   EXPECT_EQ(received[0].args, expected_args);

@@ -58,7 +58,8 @@ TEST(SystemRandom, GivesFreshVerifiers) {
 
 TEST(ShellOpener, FailuresAreReportedNotSwallowed) {
   ShellOpener opener;
-  const auto missing = std::filesystem::temp_directory_path() / "orvanta-no-such-folder" / "nothing.orvanta-test";
+  const auto missing =
+      std::filesystem::temp_directory_path() / "orvanta-no-such-folder" / "nothing.orvanta-test";
   std::optional<Status> opened;
   opener.open(missing.string(), [&](Status s) { opened = std::move(s); });
   ASSERT_TRUE(opened && !*opened);

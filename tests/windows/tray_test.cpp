@@ -14,7 +14,8 @@ namespace {
 RgbaImage square(std::uint32_t size) {
   RgbaImage image{size, size, std::vector<std::uint8_t>(std::size_t{size} * size * 4)};
   for (std::size_t i = 0; i < image.pixels.size(); i += 4) {
-    image.pixels[i] = 237, image.pixels[i + 1] = 66, image.pixels[i + 2] = 69, image.pixels[i + 3] = 255;
+    image.pixels[i] = 237, image.pixels[i + 1] = 66, image.pixels[i + 2] = 69,
+    image.pixels[i + 3] = 255;
   }
   return image;
 }
@@ -42,19 +43,22 @@ UINT menu_type(HMENU menu, int position) {
 struct TrayFixture : ::testing::Test {
   void SetUp() override {
     const RgbaImage image = square(32);
-    TraySpec spec{.id = "main", .tooltip = "Orvanta Studio",
+    TraySpec spec{.id = "main",
+                  .tooltip = "Orvanta Studio",
                   .menu = {{TrayMenuItem::Kind::plain, "open", "فتح Orvanta Studio"},
                            {TrayMenuItem::Kind::check, "autostart", "التشغيل مع بدء Windows", true},
                            {TrayMenuItem::Kind::separator, "", ""},
                            {TrayMenuItem::Kind::plain, "quit", "إنهاء"}},
                   .image = &image};
-    auto created = Win32TrayIcon::create(
-        spec, {[this](std::string_view id) { menu.emplace_back(id); }, [this](const TrayEvent& e) { events.push_back(e); }});
+    auto created =
+        Win32TrayIcon::create(spec, {[this](std::string_view id) { menu.emplace_back(id); },
+                                     [this](const TrayEvent& e) { events.push_back(e); }});
     ASSERT_TRUE(created) << created.error().message;
     tray = std::move(*created);
   }
   void mouse(UINT message) {
-    SendMessageW(tray->window(), Win32TrayIcon::callback_message(), 1, static_cast<LPARAM>(message));
+    SendMessageW(tray->window(), Win32TrayIcon::callback_message(), 1,
+                 static_cast<LPARAM>(message));
   }
 
   std::unique_ptr<Win32TrayIcon> tray;
@@ -94,7 +98,9 @@ TEST_F(TrayFixture, MenuHasItsItemsAndItsCheckMark) {
   GetMenuStringW(m, 3, label, 64, MF_BYPOSITION);
   EXPECT_STREQ(label, L"إنهاء");
   for (int i = 0; i < 4; ++i) {  // laid out right to left, as its Arabic labels read
-    EXPECT_EQ(menu_type(m, i) & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY), UINT{MFT_RIGHTORDER | MFT_RIGHTJUSTIFY}) << i;
+    EXPECT_EQ(menu_type(m, i) & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY),
+              UINT{MFT_RIGHTORDER | MFT_RIGHTJUSTIFY})
+        << i;
   }
   ASSERT_TRUE(tray->set_checked("autostart", false));
   EXPECT_FALSE(GetMenuState(m, 1, MF_BYPOSITION) & MF_CHECKED);
@@ -127,7 +133,10 @@ TEST_F(TrayFixture, ReportsMenuChoicesAndMouseEvents) {
 }
 
 TEST(TrayMenu, ALeftToRightMenuKeepsItsOrder) {
-  TraySpec spec{.id = "main", .tooltip = "t", .menu = {{TrayMenuItem::Kind::plain, "open", "123 Open"}}, .image = nullptr};
+  TraySpec spec{.id = "main",
+                .tooltip = "t",
+                .menu = {{TrayMenuItem::Kind::plain, "open", "123 Open"}},
+                .image = nullptr};
   auto tray = Win32TrayIcon::create(spec, {});
   ASSERT_TRUE(tray) << tray.error().message;
   EXPECT_EQ(menu_type((*tray)->menu(), 0) & (MFT_RIGHTORDER | MFT_RIGHTJUSTIFY), 0u);
@@ -145,8 +154,8 @@ TEST_F(TrayFixture, NoticesAreBalloonsOfTheIcon) {
 }
 
 TEST(TaskbarAttention, FlashesAndSetsTheOverlayOfAWindow) {
-  HWND window = CreateWindowExW(0, L"STATIC", L"Orvanta test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0, 0, 200, 100,
-                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND window = CreateWindowExW(0, L"STATIC", L"Orvanta test", WS_OVERLAPPEDWINDOW | WS_VISIBLE, 0,
+                                0, 200, 100, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
   ASSERT_NE(window, nullptr);
   EXPECT_TRUE(flash_taskbar_button(window));
   EXPECT_FALSE(flash_taskbar_button(nullptr));

@@ -14,10 +14,12 @@ TEST(Win32Error, says_what_failed_and_why) {
     const char* message;
   };
   const Case cases[] = {
-      {"last error", last_error("c", "CreateFileW", ERROR_FILE_NOT_FOUND), "CreateFileW failed (error 2: File not found)"},
+      {"last error", last_error("c", "CreateFileW", ERROR_FILE_NOT_FOUND),
+       "CreateFileW failed (error 2: File not found)"},
       {"no last error", last_error("c", "CreateWindowExW", ERROR_SUCCESS),
        "CreateWindowExW failed (the system gave no error code)"},
-      {"HRESULT", hresult_error("c", "put_Bounds", E_FAIL), "put_Bounds failed (0x80004005: Call failed)"},
+      {"HRESULT", hresult_error("c", "put_Bounds", E_FAIL),
+       "put_Bounds failed (0x80004005: Call failed)"},
       {"success without a result", hresult_error("c", "get_CoreWebView2", S_OK),
        "get_CoreWebView2 failed (the system gave no error code)"},
   };

@@ -28,7 +28,8 @@ LRESULT send_raw(const InstanceNames& names, ULONG_PTR kind, std::string_view da
   message.cbData = static_cast<DWORD>(data.size());
   message.lpData = const_cast<char*>(data.data());
   DWORD_PTR answer = 0;
-  if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message), SMTO_NORMAL, 10'000, &answer))
+  if (!SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message), SMTO_NORMAL,
+                           10'000, &answer))
     return -1;
   return static_cast<LRESULT>(answer);
 }
@@ -38,11 +39,12 @@ LRESULT send_raw(const InstanceNames& names, ULONG_PTR kind, std::string_view da
 bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!done()) {
-    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - std::chrono::steady_clock::now());
+    const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+        deadline - std::chrono::steady_clock::now());
     if (left.count() <= 0) return false;
     // Wakes for any message or after at most 50 ms, so that `done` can watch other processes.
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, static_cast<DWORD>(std::min<long long>(left.count(), 50)),
-                              QS_ALLINPUT);
+    MsgWaitForMultipleObjects(
+        0, nullptr, FALSE, static_cast<DWORD>(std::min<long long>(left.count(), 50)), QS_ALLINPUT);
     MSG message;
     while (PeekMessageW(&message, nullptr, 0, 0, PM_REMOVE)) {
       TranslateMessage(&message);
@@ -70,8 +72,8 @@ HANDLE start_self(const std::vector<std::wstring>& args, const std::filesystem::
   STARTUPINFOW startup{};
   startup.cb = sizeof startup;
   PROCESS_INFORMATION process{};
-  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr, working_dir.c_str(), &startup,
-                      &process))
+  if (!CreateProcessW(nullptr, line.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                      working_dir.c_str(), &startup, &process))
     return nullptr;
   CloseHandle(process.hThread);
   return process.hProcess;
@@ -113,9 +115,12 @@ int run_second_start(int argc, wchar_t** argv) {
   auto role = instance.acquire(identifier, mine);
   if (!role || *role != SingleInstance::Role::second) return 11;
   const InstanceNames names = instance_names(identifier);
-  if (!FindWindowW(names.window_class.c_str(), names.window_title.c_str())) return 0;  // nobody to talk to
+  if (!FindWindowW(names.window_class.c_str(), names.window_title.c_str()))
+    return 0;  // nobody to talk to
   // The older form, and a message of another kind: both answered as handled.
-  if (send_raw(names, handover_kind_legacy, std::string("legacy dir|x||y\0after the NUL", 28)) != TRUE) return 12;
+  if (send_raw(names, handover_kind_legacy, std::string("legacy dir|x||y\0after the NUL", 28)) !=
+      TRUE)
+    return 12;
   if (send_raw(names, 7, "ignored") != TRUE) return 13;
   return 0;
 }

@@ -14,7 +14,8 @@
 namespace orvanta::windows_shell::testing {
 
 // Pumps this thread's messages until `done` answers true or `limit` passes; answers `done`.
-bool pump_until(const std::function<bool()>& done, std::chrono::milliseconds limit = std::chrono::seconds(30));
+bool pump_until(const std::function<bool()>& done,
+                std::chrono::milliseconds limit = std::chrono::seconds(30));
 
 // Starts this program with `args` in `working_dir`; the process handle, or null.
 HANDLE start_self(const std::vector<std::wstring>& args, const std::filesystem::path& working_dir);

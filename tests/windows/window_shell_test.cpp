@@ -18,7 +18,9 @@ namespace {
 class QuietEvents final : public AppEvents {
  public:
   NavigationAction on_navigation(std::string_view) override { return NavigationAction::proceed; }
-  NavigationAction preview_navigation(std::string_view) override { return NavigationAction::proceed; }
+  NavigationAction preview_navigation(std::string_view) override {
+    return NavigationAction::proceed;
+  }
   NewWindowAction on_new_window(std::string_view) override { return NewWindowAction::deny; }
   PageAnswer on_page_message(const PageCaller&, std::string_view) override { return {}; }
   void on_second_start(const std::vector<std::string>&, const std::string&) override {}
@@ -28,7 +30,8 @@ class QuietEvents final : public AppEvents {
   void on_end_requested() override {}
   void on_tray_menu(std::string_view) override {}
   void on_tray_event(const TrayEvent&) override {}
-  std::optional<std::filesystem::path> on_download_started(const std::string&, const std::filesystem::path&) override {
+  std::optional<std::filesystem::path> on_download_started(const std::string&,
+                                                           const std::filesystem::path&) override {
     return std::nullopt;
   }
   void on_download_finished(const std::string&, const DownloadEnd&) override {}
@@ -76,7 +79,8 @@ TEST(WindowShellLoop, a_failed_wake_up_strands_no_later_task) {
   KillTimer(nullptr, guard);
 
   EXPECT_EQ(ran, (std::vector<std::string>{"first", "second", "third"}));
-  EXPECT_TRUE(log.has(LogLevel::failure, "shell", "posting a task to the loop: loop: PostMessageW"));
+  EXPECT_TRUE(
+      log.has(LogLevel::failure, "shell", "posting a task to the loop: loop: PostMessageW"));
   EXPECT_TRUE(log.has(LogLevel::failure, "shell", "(error 1816"));
   (*shell)->detach();
 }

@@ -60,8 +60,8 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   auto context = create_web_context(exe->parent_path() / "web-extensions", *data_dir, cache_dir,
                                     options.dashboard_host);
   if (!context) return std::unexpected(context.error());
-  auto autostart = XdgAutostart::for_running_program(identifier_, product_name_,
-                                                     options.autostart_args);
+  auto autostart =
+      XdgAutostart::for_running_program(identifier_, product_name_, options.autostart_args);
   if (!autostart) return std::unexpected(autostart.error());
   auto installer = DebInstaller::for_running_program(*data_dir);
   if (!installer) return std::unexpected(installer.error());
@@ -79,11 +79,11 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
     g_clear_error(&bus_error);
   }
   autostart_ = std::move(*autostart);
-  shell_ = std::make_unique<GtkWindowShell>(identifier_, *data_dir, std::move(*context), bus_.get());
+  shell_ =
+      std::make_unique<GtkWindowShell>(identifier_, *data_dir, std::move(*context), bus_.get());
   opener_ = std::make_unique<GioOpener>(bus_.get());
   notifier_ = std::make_unique<FdoNotifier>(
-      FdoNotifier::Attribution{product_name_, identifier_, identifier_},
-      bus_.get());
+      FdoNotifier::Attribution{product_name_, identifier_, identifier_}, bus_.get());
   schemes_ = std::make_unique<XdgSchemeRegistry>(identifier_, product_name_);
   random_ = std::make_unique<SodiumRandom>();
   dialogs_ = std::make_unique<GtkDialogs>();
@@ -93,7 +93,7 @@ Result<Services> LinuxDesktop::start_services(const DesktopOptions& options) {
   if constexpr (build::test_hooks) {
     probe_ = std::make_unique<SnapshotProbe>(*data_dir, [this] { return shell_->main_window(); });
   }
-  return Services{*shell_, folders_,  *opener_, *notifier_, *autostart_, *schemes_,
+  return Services{*shell_,  folders_, *opener_,  *notifier_,  *autostart_, *schemes_,
                   *random_, *http_,   *dialogs_, *installer_, *clock_};
 }
 

@@ -41,8 +41,9 @@ GtkDialogs::~GtkDialogs() {
 Status GtkDialogs::ask(const Question& question, std::function<void(bool)> on_answer) {
   // "%s": the message is text, never a format or markup. Not modal: the main window stays usable
   // while the question waits.
-  GtkWidget* dialog = gtk_message_dialog_new(nullptr, GtkDialogFlags(0), message_type(question.kind),
-                                             GTK_BUTTONS_NONE, "%s", question.message.c_str());
+  GtkWidget* dialog =
+      gtk_message_dialog_new(nullptr, GtkDialogFlags(0), message_type(question.kind),
+                             GTK_BUTTONS_NONE, "%s", question.message.c_str());
   if (!dialog) return fail("dialog", "cannot create the dialog");
   gtk_window_set_title(GTK_WINDOW(dialog), question.title.c_str());
   gtk_dialog_add_button(GTK_DIALOG(dialog), question.accept_label.c_str(), GTK_RESPONSE_ACCEPT);
@@ -52,9 +53,14 @@ Status GtkDialogs::ask(const Question& question, std::function<void(bool)> on_an
   gtk_dialog_set_default_response(GTK_DIALOG(dialog), GTK_RESPONSE_REJECT);
   // The message and its title decide the layout (icon, text, button order), whatever the locale.
   switch (first_strong_direction(question.message + question.title)) {
-    case TextDirection::right_to_left: set_direction_deep(dialog, GTK_TEXT_DIR_RTL); break;
-    case TextDirection::left_to_right: set_direction_deep(dialog, GTK_TEXT_DIR_LTR); break;
-    case TextDirection::neutral: break;
+    case TextDirection::right_to_left:
+      set_direction_deep(dialog, GTK_TEXT_DIR_RTL);
+      break;
+    case TextDirection::left_to_right:
+      set_direction_deep(dialog, GTK_TEXT_DIR_LTR);
+      break;
+    case TextDirection::neutral:
+      break;
   }
   // A screen reader names the dialog by its title; GTK would call it by its kind ("Information").
   if (AtkObject* accessible = gtk_widget_get_accessible(dialog)) {

@@ -39,7 +39,8 @@ Result<std::filesystem::path> XdgFolders::downloads_dir() {
   // lookup keeps the first answer for the life of the process.
   const auto config = xdg_env_dir("XDG_CONFIG_HOME").value_or(*h / ".config");
   if (auto text = read_small_file(config / "user-dirs.dirs", max_user_dirs_bytes)) {
-    if (auto folder = user_dir_from(*text, "XDG_DOWNLOAD_DIR", h->string())) return std::filesystem::path(*folder);
+    if (auto folder = user_dir_from(*text, "XDG_DOWNLOAD_DIR", h->string()))
+      return std::filesystem::path(*folder);
   }
   return *h / "Downloads";
 }

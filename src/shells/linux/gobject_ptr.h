@@ -51,7 +51,8 @@ using GBytesPtr = std::unique_ptr<GBytes, GDeleter<GBytes, g_bytes_unref>>;
 using GVariantIterPtr = std::unique_ptr<GVariantIter, GDeleter<GVariantIter, g_variant_iter_free>>;
 // A reference to a type's class structure (g_type_class_ref).
 using GTypeClassRef = std::unique_ptr<void, GDeleter<void, g_type_class_unref>>;
-using CairoSurfacePtr = std::unique_ptr<cairo_surface_t, GDeleter<cairo_surface_t, cairo_surface_destroy>>;
+using CairoSurfacePtr =
+    std::unique_ptr<cairo_surface_t, GDeleter<cairo_surface_t, cairo_surface_destroy>>;
 
 class GVariantPtr {
  public:

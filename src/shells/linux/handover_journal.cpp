@@ -13,7 +13,7 @@ void record_handover(const std::filesystem::path& data_dir, const Handover& hand
   // The arguments arrive repaired to valid UTF-8, which the JSON writer requires.
   const std::string line = nlohmann::json{{"args", handover.args}}.dump() + "\n";
   const UniqueFd fd(::open((data_dir / "handovers.jsonl").c_str(),
-                          O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
+                           O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0600));
   if (!fd) return;
   (void)!::write(fd.get(), line.data(), line.size());  // one write: a line is never split
 }

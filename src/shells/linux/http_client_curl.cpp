@@ -79,7 +79,8 @@ size_t on_header(char*, size_t size, size_t count, void* user) {
 int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
   auto* transfer = static_cast<Transfer*>(user);
   if (transfer->stop.stop_requested()) return 1;
-  if (transfer->stall_timeout.count() > 0 && Clock::now() - transfer->last_data > transfer->stall_timeout) {
+  if (transfer->stall_timeout.count() > 0 &&
+      Clock::now() - transfer->last_data > transfer->stall_timeout) {
     transfer->stalled = true;
     return 1;
   }
@@ -90,7 +91,8 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 std::string system_bundle() {
   EasyHandle probe(curl_easy_init(), &curl_easy_cleanup);
   char* path = nullptr;
-  if (!probe || curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &path) != CURLE_OK || !path) return {};
+  if (!probe || curl_easy_getinfo(probe.get(), CURLINFO_CAINFO, &path) != CURLE_OK || !path)
+    return {};
   // A system bundle is a few hundred kilobytes; read at start, it must never block or balloon.
   constexpr std::size_t max_bundle_bytes = 16 * 1024 * 1024;
   return read_small_file(path, max_bundle_bytes).value_or(std::string());
@@ -168,7 +170,8 @@ Result<HttpResponse> CurlHttpClient::get(const HttpRequest& request) {
     if (url && url->hostname() == extra_->host) option(CURLOPT_CAINFO_BLOB, &blob);
   }
   if (set != CURLE_OK) {
-    return fail("network", std::string("could not set up the transfer: ") + curl_easy_strerror(set));
+    return fail("network",
+                std::string("could not set up the transfer: ") + curl_easy_strerror(set));
   }
 
   CURLcode rc = curl_easy_perform(h);

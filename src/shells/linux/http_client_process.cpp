@@ -62,7 +62,8 @@ Result<HttpResponse> ProcessHttpClient::get(const HttpRequest& request) {
   if (request.stop.stop_requested()) return fail("cancelled", "the request was cancelled");
   int ends[2];
   if (::socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, ends) != 0)
-    return fail("network", std::string("cannot make a socket for the HTTP helper: ") + std::strerror(errno));
+    return fail("network",
+                std::string("cannot make a socket for the HTTP helper: ") + std::strerror(errno));
   FileDescriptor ours(ends[0]);
   // Closed as soon as the helper has its copy, so that its end is the helper's alone and the
   // answer ends when the helper does.
@@ -78,7 +79,8 @@ Result<HttpResponse> ProcessHttpClient::get(const HttpRequest& request) {
 
   // A helper that stopped reading has ended; its exit status below says why.
   const bool stream = request.body_sink != nullptr;
-  if (send_all(ours.get(), http_wire::encode_request(request, stream))) ::shutdown(ours.get(), SHUT_WR);
+  if (send_all(ours.get(), http_wire::encode_request(request, stream)))
+    ::shutdown(ours.get(), SHUT_WR);
 
   // Ends a helper whose answer is no longer wanted, and reaps it.
   auto abandon = [&](Error why) -> Result<HttpResponse> {
@@ -96,11 +98,13 @@ Result<HttpResponse> ProcessHttpClient::get(const HttpRequest& request) {
   bool malformed = false;
   char chunk[64 * 1024];
   for (;;) {
-    if (request.stop.stop_requested()) return abandon(Error{"cancelled", "the request was cancelled"});
+    if (request.stop.stop_requested())
+      return abandon(Error{"cancelled", "the request was cancelled"});
     pollfd watched{ours.get(), POLLIN, 0};
     const int ready = ::poll(&watched, 1, stop_poll_ms);
     if (ready < 0 && errno != EINTR)
-      return abandon(Error{"network", std::string("cannot wait for the HTTP helper: ") + std::strerror(errno)});
+      return abandon(Error{
+          "network", std::string("cannot wait for the HTTP helper: ") + std::strerror(errno)});
     if (ready <= 0) continue;
     const ssize_t n = ::read(ours.get(), chunk, sizeof chunk);
     if (n < 0 && errno == EINTR) continue;
@@ -111,7 +115,8 @@ Result<HttpResponse> ProcessHttpClient::get(const HttpRequest& request) {
     while (!malformed) {
       http_wire::AnswerRecord record;
       std::size_t used = 0;
-      const auto take = http_wire::take_answer_record(std::string_view(buffer).substr(taken), !started, record, used);
+      const auto take = http_wire::take_answer_record(std::string_view(buffer).substr(taken),
+                                                      !started, record, used);
       if (take == http_wire::Take::incomplete) break;
       // Anything after the outcome, or anything that is no record, is not an answer of ours.
       if (take == http_wire::Take::malformed || outcome) {
@@ -126,11 +131,14 @@ Result<HttpResponse> ProcessHttpClient::get(const HttpRequest& request) {
         case http_wire::AnswerRecord::Kind::body: {
           received += record.body.size();
           if (received > request.max_body_bytes)
-            return abandon(Error{"too-large", "the answer from " + request.url + " is larger than " +
-                                                  std::to_string(request.max_body_bytes) + " bytes"});
-          const std::span piece(reinterpret_cast<const std::uint8_t*>(record.body.data()), record.body.size());
+            return abandon(
+                Error{"too-large", "the answer from " + request.url + " is larger than " +
+                                       std::to_string(request.max_body_bytes) + " bytes"});
+          const std::span piece(reinterpret_cast<const std::uint8_t*>(record.body.data()),
+                                record.body.size());
           if (stream) {
-            if (auto written = request.body_sink->write(piece); !written) return abandon(written.error());
+            if (auto written = request.body_sink->write(piece); !written)
+              return abandon(written.error());
           } else {
             response.body.insert(response.body.end(), piece.begin(), piece.end());
           }
@@ -142,7 +150,8 @@ Result<HttpResponse> ProcessHttpClient::get(const HttpRequest& request) {
           outcome = Result<HttpResponse>(std::move(response));
           break;
         case http_wire::AnswerRecord::Kind::error:
-          outcome = Result<HttpResponse>(fail(std::string(record.code), std::string(record.message)));
+          outcome =
+              Result<HttpResponse>(fail(std::string(record.code), std::string(record.message)));
           break;
       }
     }

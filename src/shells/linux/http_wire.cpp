@@ -31,7 +31,8 @@ Take take_field(std::string_view rest, std::string_view& field, std::size_t& use
   if (colon == 0 || colon > max_digits || (colon > 1 && rest[0] == '0')) return Take::malformed;
   std::size_t length = 0;
   const auto [end, ec] = std::from_chars(rest.data(), rest.data() + colon, length);
-  if (ec != std::errc() || end != rest.data() + colon || length > max_body_piece) return Take::malformed;
+  if (ec != std::errc() || end != rest.data() + colon || length > max_body_piece)
+    return Take::malformed;
   const std::string_view after = rest.substr(colon + 1);
   if (after.size() <= length) return Take::incomplete;
   if (after[length] != ',') return Take::malformed;
@@ -57,7 +58,8 @@ class Reader {
   std::optional<Number> number() {
     auto text = field();
     std::uint64_t value = 0;
-    if (!text || text->empty() || (text->size() > 1 && (*text)[0] == '0')) return nullopt_and_stop();
+    if (!text || text->empty() || (text->size() > 1 && (*text)[0] == '0'))
+      return nullopt_and_stop();
     const auto [end, ec] = std::from_chars(text->data(), text->data() + text->size(), value);
     if (ec != std::errc() || end != text->data() + text->size() ||
         value > static_cast<std::uint64_t>(std::numeric_limits<Number>::max()))
@@ -166,9 +168,12 @@ std::string answer_end(const Result<HttpResponse>& answer) {
   return out;
 }
 
-std::string encode_answer(const Result<HttpResponse>& answer) { return answer_start() + answer_end(answer); }
+std::string encode_answer(const Result<HttpResponse>& answer) {
+  return answer_start() + answer_end(answer);
+}
 
-Take take_answer_record(std::string_view bytes, bool first, AnswerRecord& record, std::size_t& used) {
+Take take_answer_record(std::string_view bytes, bool first, AnswerRecord& record,
+                        std::size_t& used) {
   // Every field of the record is taken in turn; the record counts only once all are there.
   std::string_view rest = bytes;
   std::string_view fields[3];
@@ -207,7 +212,8 @@ Take take_answer_record(std::string_view bytes, bool first, AnswerRecord& record
     if (const Take t = take(2); t != Take::record) return t;
     record = {};
     record.kind = AnswerRecord::Kind::error;
-    const bool known = fields[0] == "network" || fields[0] == "too-large" || fields[0] == "cancelled";
+    const bool known =
+        fields[0] == "network" || fields[0] == "too-large" || fields[0] == "cancelled";
     record.code = known ? fields[0] : std::string_view("network");
     record.message = fields[1];
   } else {

@@ -53,7 +53,8 @@ enum class Take { record, incomplete, malformed };
 // Takes the first whole record off `bytes` (`first`: the answer's start is due) into `record`,
 // with the number of bytes it took in `used`. An error code other than those an HttpClient may
 // give becomes "network", so a caller's decisions never rest on text the helper made up.
-Take take_answer_record(std::string_view bytes, bool first, AnswerRecord& record, std::size_t& used);
+Take take_answer_record(std::string_view bytes, bool first, AnswerRecord& record,
+                        std::size_t& used);
 
 // A well-formed answer read whole: the response, or the helper's error. nullopt for anything
 // that is not a whole, well-formed answer.

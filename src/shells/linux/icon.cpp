@@ -10,7 +10,8 @@ std::optional<RgbaImage> load_window_icon() {
   auto logo = pages::asset("/logo.png");
   if (!logo || logo->bytes.empty()) return std::nullopt;
   GObjectPtr<GdkPixbufLoader> loader(gdk_pixbuf_loader_new_with_type("png", nullptr));
-  if (!loader || !gdk_pixbuf_loader_write(loader.get(), logo->bytes.data(), logo->bytes.size(), nullptr) ||
+  if (!loader ||
+      !gdk_pixbuf_loader_write(loader.get(), logo->bytes.data(), logo->bytes.size(), nullptr) ||
       !gdk_pixbuf_loader_close(loader.get(), nullptr)) {
     return std::nullopt;
   }
@@ -23,7 +24,8 @@ std::optional<RgbaImage> load_window_icon() {
   const int stride = gdk_pixbuf_get_rowstride(scaled.get());
   const guchar* pixels = gdk_pixbuf_get_pixels(scaled.get());
   for (int y = 0; y < size; ++y) {
-    std::memcpy(&image.pixels[static_cast<std::size_t>(y) * size * 4], pixels + y * stride, size * 4);
+    std::memcpy(&image.pixels[static_cast<std::size_t>(y) * size * 4], pixels + y * stride,
+                size * 4);
   }
   return image;
 }

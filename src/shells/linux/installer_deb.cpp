@@ -29,7 +29,8 @@ Result<std::filesystem::path> find_program(std::string_view name) {
     if (folder.empty() || folder.front() != '/') continue;
     const std::filesystem::path candidate = std::filesystem::path(folder) / name;
     struct stat info {};
-    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) && ::access(candidate.c_str(), X_OK) == 0) {
+    if (::stat(candidate.c_str(), &info) == 0 && S_ISREG(info.st_mode) &&
+        ::access(candidate.c_str(), X_OK) == 0) {
       return candidate;
     }
   }
@@ -41,20 +42,24 @@ DebInstaller::DebInstaller(std::filesystem::path package_root, std::filesystem::
 
 DebInstaller::~DebInstaller() = default;
 
-Result<std::unique_ptr<DebInstaller>> DebInstaller::for_running_program(const std::filesystem::path& data_dir) {
+Result<std::unique_ptr<DebInstaller>> DebInstaller::for_running_program(
+    const std::filesystem::path& data_dir) {
   auto program = running_executable();
   if (!program) return std::unexpected(program.error());
   return std::make_unique<DebInstaller>(data_dir / "updates", std::move(*program));
 }
 
-Status DebInstaller::install(const std::filesystem::path& package, const std::vector<std::string>& restart_args) {
+Status DebInstaller::install(const std::filesystem::path& package,
+                             const std::vector<std::string>& restart_args) {
   if (release_fd_) return fail("installer", "an installation has already been started");
   auto pkexec = find_program("pkexec");
   if (!pkexec) return std::unexpected(pkexec.error());
   // In the package's own private folder, where nothing else is and nobody else can reach.
-  const std::filesystem::path deb = package.parent_path() / ("orvanta-studio-update" + std::string(update::deb_suffix));
+  const std::filesystem::path deb =
+      package.parent_path() / ("orvanta-studio-update" + std::string(update::deb_suffix));
   if (::rename(package.c_str(), deb.c_str()) != 0)
-    return fail("installer", "cannot name the package " + deb.string() + ": " + std::strerror(errno));
+    return fail("installer",
+                "cannot name the package " + deb.string() + ": " + std::strerror(errno));
   // On any failure below the package goes back under the name its owner knows.
   auto give_back = [&] { ::rename(deb.c_str(), package.c_str()); };
 
@@ -72,7 +77,8 @@ Status DebInstaller::install(const std::filesystem::path& package, const std::ve
   read_end.reset();
   if (!helper) {
     give_back();
-    return fail("installer", std::string("cannot start the installer: ") + std::strerror(helper.error()));
+    return fail("installer",
+                std::string("cannot start the installer: ") + std::strerror(helper.error()));
   }
   release_fd_ = std::move(write_end);
   return {};

@@ -31,12 +31,14 @@ class DebInstaller final : public Installer {
   DebInstaller& operator=(const DebInstaller&) = delete;
 
   // The installer for this process: "updates" in the data folder, the running executable.
-  static Result<std::unique_ptr<DebInstaller>> for_running_program(const std::filesystem::path& data_dir);
+  static Result<std::unique_ptr<DebInstaller>> for_running_program(
+      const std::filesystem::path& data_dir);
 
   Result<std::filesystem::path> package_folder() override { return package_root_; }
   // The package is renamed in its folder to end in ".deb" first, or apt-get would take its path
   // for a package name.
-  Status install(const std::filesystem::path& package, const std::vector<std::string>& restart_args) override;
+  Status install(const std::filesystem::path& package,
+                 const std::vector<std::string>& restart_args) override;
 
  private:
   std::filesystem::path package_root_;

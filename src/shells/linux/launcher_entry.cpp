@@ -15,7 +15,9 @@ std::string object_path_for(const std::string& desktop_id) {
 }  // namespace
 
 LauncherEntry::LauncherEntry(const std::string& desktop_id, GDBusConnection* bus)
-    : app_uri_("application://" + desktop_id), object_path_(object_path_for(desktop_id)), bus_(bus) {}
+    : app_uri_("application://" + desktop_id),
+      object_path_(object_path_for(desktop_id)),
+      bus_(bus) {}
 
 LauncherEntry::~LauncherEntry() = default;
 

@@ -42,7 +42,8 @@ gboolean decide_policy(WebKitPolicyDecision* decision, WebKitPolicyDecisionType 
   if (type == WEBKIT_POLICY_DECISION_TYPE_RESPONSE) {
     auto* response = WEBKIT_RESPONSE_POLICY_DECISION(decision);
     if (!webkit_response_policy_decision_is_main_frame_main_resource(response)) return FALSE;
-    const gchar* raw = webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
+    const gchar* raw =
+        webkit_uri_request_get_uri(webkit_response_policy_decision_get_request(response));
     const std::string_view uri = raw ? raw : "";
     if (events.preview_navigation(uri) == NavigationAction::proceed) return FALSE;  // WebKit's own
     decide(decision, events.on_navigation(uri));
@@ -56,7 +57,8 @@ gboolean load_failed(const gchar* failing_uri, GError* error, AppEvents& events)
   if (failing_uri && refused_navigation_address() == failing_uri) return TRUE;
   // A refused navigation we stopped ourselves has been carried out already.
   if (g_error_matches(error, WEBKIT_NETWORK_ERROR, WEBKIT_NETWORK_ERROR_CANCELLED) ||
-      g_error_matches(error, WEBKIT_POLICY_ERROR, WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
+      g_error_matches(error, WEBKIT_POLICY_ERROR,
+                      WEBKIT_POLICY_ERROR_FRAME_LOAD_INTERRUPTED_BY_POLICY_CHANGE)) {
     const std::string_view uri = failing_uri ? failing_uri : "";
     return events.preview_navigation(uri) == NavigationAction::cancel;
   }
@@ -72,19 +74,22 @@ gboolean load_failed(const gchar* failing_uri, GError* error, AppEvents& events)
 gboolean on_decide_policy(WebKitWebView*, WebKitPolicyDecision* decision,
                           WebKitPolicyDecisionType type, gpointer data) {
   gboolean handled = FALSE;
-  at_edge("navigation", [&] { handled = decide_policy(decision, type, *static_cast<AppEvents*>(data)); });
+  at_edge("navigation",
+          [&] { handled = decide_policy(decision, type, *static_cast<AppEvents*>(data)); });
   return handled;
 }
 
 gboolean on_load_failed(WebKitWebView*, WebKitLoadEvent, gchar* failing_uri, GError* error,
                         gpointer data) {
   gboolean handled = FALSE;
-  at_edge("load failure", [&] { handled = load_failed(failing_uri, error, *static_cast<AppEvents*>(data)); });
+  at_edge("load failure",
+          [&] { handled = load_failed(failing_uri, error, *static_cast<AppEvents*>(data)); });
   return handled;
 }
 
 gboolean on_user_message(WebKitWebView*, WebKitUserMessage* message, gpointer data) {
-  if (g_strcmp0(webkit_user_message_get_name(message), refused_navigation_message) != 0) return FALSE;
+  if (g_strcmp0(webkit_user_message_get_name(message), refused_navigation_message) != 0)
+    return FALSE;
   GVariant* parameters = webkit_user_message_get_parameters(message);
   if (parameters && g_variant_is_of_type(parameters, G_VARIANT_TYPE_STRING)) {
     const std::string uri = g_variant_get_string(parameters, nullptr);

@@ -47,7 +47,8 @@ void FdoNotifier::on_capabilities(GObject* bus, GAsyncResult* result, gpointer s
   const GVariantIterPtr caps(raw_caps);
   bool markup = false;
   const gchar* cap = nullptr;
-  while (g_variant_iter_loop(caps.get(), "&s", &cap)) markup = markup || std::strcmp(cap, "body-markup") == 0;
+  while (g_variant_iter_loop(caps.get(), "&s", &cap))
+    markup = markup || std::strcmp(cap, "body-markup") == 0;
   static_cast<FdoNotifier*>(self)->body_markup_ = markup;
 }
 
@@ -61,10 +62,9 @@ Status FdoNotifier::show(const Notification& notification) {
   g_variant_builder_add(&hints, "{sv}", "desktop-entry",
                         g_variant_new_string(attribution_.desktop_entry.c_str()));
   const gchar* const no_actions[] = {nullptr};
-  GVariant* params = g_variant_new("(susss^asa{sv}i)", attribution_.app_name.c_str(), 0u,
-                                   attribution_.app_icon.c_str(),
-                                   valid_utf8(notification.title).c_str(), body.c_str(),
-                                   no_actions, &hints, -1);
+  GVariant* params = g_variant_new(
+      "(susss^asa{sv}i)", attribution_.app_name.c_str(), 0u, attribution_.app_icon.c_str(),
+      valid_utf8(notification.title).c_str(), body.c_str(), no_actions, &hints, -1);
   g_dbus_connection_call(bus_, service, object_path, interface, "Notify", params,
                          G_VARIANT_TYPE("(u)"), G_DBUS_CALL_FLAGS_NONE, -1, cancellable_.get(),
                          on_notified, nullptr);

@@ -27,7 +27,8 @@ std::optional<Status> outcome(GError* raw, std::string_view code, std::string_vi
   GErrorPtr error(raw);
   if (!error) return Status{};
   if (g_error_matches(error.get(), G_IO_ERROR, G_IO_ERROR_CANCELLED)) return std::nullopt;
-  return Status{std::unexpected(Error{std::string(code), std::string(step) + ": " + error->message})};
+  return Status{
+      std::unexpected(Error{std::string(code), std::string(step) + ": " + error->message})};
 }
 
 void on_launched(GObject*, GAsyncResult* result, gpointer data) {

@@ -67,8 +67,8 @@ Status XdgSchemeRegistry::register_scheme(const std::string& scheme) {
   const auto mimeapps_path = *config / "mimeapps.list";
   auto mimeapps = read_text(mimeapps_path);
   if (!mimeapps) return std::unexpected(mimeapps.error());
-  return write_if_changed(mimeapps_path,
-                          with_default_handler(*mimeapps, "x-scheme-handler/" + scheme, desktop_id));
+  return write_if_changed(
+      mimeapps_path, with_default_handler(*mimeapps, "x-scheme-handler/" + scheme, desktop_id));
 }
 
 }  // namespace orvanta::linux_shell

@@ -94,20 +94,25 @@ Result<SingleInstance::Role> UnixSingleInstance::acquire(std::string_view identi
   const std::string lock_name = names.lock + ".lock";
   socket_name_ = names.window_class + ".sock";
 
-  UniqueFd lock(::openat(dir_fd->get(), lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
+  UniqueFd lock(
+      ::openat(dir_fd->get(), lock_name.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600));
   if (!lock) return fail("single-instance", "cannot open " + (*dir / lock_name).string());
   if (::flock(lock.get(), LOCK_EX | LOCK_NB) != 0) {
-    if (errno != EWOULDBLOCK) return fail("single-instance", "cannot lock " + (*dir / lock_name).string());
+    if (errno != EWOULDBLOCK)
+      return fail("single-instance", "cannot lock " + (*dir / lock_name).string());
     hand_over(dir_fd->get(), socket_name_, mine);
     return Role::second;
   }
 
-  ::unlinkat(dir_fd->get(), socket_name_.c_str(), 0);  // left by a crashed instance; the lock is ours
+  ::unlinkat(dir_fd->get(), socket_name_.c_str(),
+             0);  // left by a crashed instance; the lock is ours
   UniqueFd listener(::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC | SOCK_NONBLOCK, 0));
   const auto addr = socket_address(dir_fd->get(), socket_name_);
   // The folder is private, and the socket is made private before anyone may connect.
-  if (!listener || ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
-      ::fchmodat(dir_fd->get(), socket_name_.c_str(), 0600, 0) != 0 || ::listen(listener.get(), SOMAXCONN) != 0) {
+  if (!listener ||
+      ::bind(listener.get(), reinterpret_cast<const sockaddr*>(&addr), sizeof addr) != 0 ||
+      ::fchmodat(dir_fd->get(), socket_name_.c_str(), 0600, 0) != 0 ||
+      ::listen(listener.get(), SOMAXCONN) != 0) {
     return fail("single-instance", "cannot listen on " + (*dir / socket_name_).string());
   }
   dir_fd_ = std::move(*dir_fd);
@@ -146,13 +151,16 @@ gboolean UnixSingleInstance::on_accept(gint fd, GIOCondition, gpointer data) {
   // Only this user's processes may hand over; anything else is closed unread.
   ucred cred{};
   socklen_t len = sizeof cred;
-  if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 || cred.uid != ::getuid()) {
+  if (::getsockopt(client.get(), SOL_SOCKET, SO_PEERCRED, &cred, &len) != 0 ||
+      cred.uid != ::getuid()) {
     return G_SOURCE_CONTINUE;
   }
   auto connection = std::make_unique<Connection>();
   connection->owner = self;
-  connection->read_source = GSourceId(g_unix_fd_add(client.get(), G_IO_IN, &on_readable, connection.get()));
-  connection->timeout_source = GSourceId(g_timeout_add_seconds(send_timeout_seconds, &on_stalled, connection.get()));
+  connection->read_source =
+      GSourceId(g_unix_fd_add(client.get(), G_IO_IN, &on_readable, connection.get()));
+  connection->timeout_source =
+      GSourceId(g_timeout_add_seconds(send_timeout_seconds, &on_stalled, connection.get()));
   connection->fd = std::move(client);
   self->connections_.push_back(std::move(connection));
   return G_SOURCE_CONTINUE;
@@ -187,7 +195,8 @@ gboolean UnixSingleInstance::on_stalled(gpointer data) {
 
 void UnixSingleInstance::finish(Connection* connection, bool deliver) {
   // Destroying the connection closes it and removes whichever of its sources are attached.
-  auto it = std::ranges::find_if(connections_, [&](const auto& c) { return c.get() == connection; });
+  auto it =
+      std::ranges::find_if(connections_, [&](const auto& c) { return c.get() == connection; });
   if (it == connections_.end()) return;
   std::unique_ptr<Connection> owned = std::move(*it);
   connections_.erase(it);
@@ -196,7 +205,8 @@ void UnixSingleInstance::finish(Connection* connection, bool deliver) {
   auto handover = decode_handover(read.frame.kind, read.frame.data);
   if (handover && on_handover_) {
     if constexpr (build::test_hooks) record_handover(data_dir_, *handover);
-    if (activation_host_) activation_host_->begin_activation(std::move(read.frame.activation_token));
+    if (activation_host_)
+      activation_host_->begin_activation(std::move(read.frame.activation_token));
     at_edge("hand-over", [&] { on_handover_(std::move(*handover)); });
     if (activation_host_) activation_host_->end_activation();
   }

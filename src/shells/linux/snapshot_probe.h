@@ -21,7 +21,8 @@ class SnapshotProbe {
   ~SnapshotProbe();
 
  private:
-  static void on_changed(GFileMonitor*, GFile* file, GFile*, GFileMonitorEvent event, gpointer self);
+  static void on_changed(GFileMonitor*, GFile* file, GFile*, GFileMonitorEvent event,
+                         gpointer self);
 
   std::filesystem::path dir_;
   std::function<WebWindow*()> main_window_;

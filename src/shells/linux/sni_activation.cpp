@@ -29,7 +29,7 @@ std::string appindicator_object_path(const std::string& indicator_id) {
 }
 
 std::unique_ptr<SniActivation> SniActivation::install(GDBusConnection* bus, std::string object_path,
-                                                       std::function<void()> on_activate) {
+                                                      std::function<void()> on_activate) {
   if (!bus) return nullptr;
   std::unique_ptr<SniActivation> self(new SniActivation());
   self->bus_.reset(G_DBUS_CONNECTION(g_object_ref(bus)));
@@ -47,8 +47,8 @@ SniActivation::~SniActivation() {
   g_dbus_connection_remove_filter(bus_.get(), filter_id_);
 }
 
-GDBusMessage* SniActivation::filter(GDBusConnection* bus, GDBusMessage* message,
-                                    gboolean incoming, gpointer data) {
+GDBusMessage* SniActivation::filter(GDBusConnection* bus, GDBusMessage* message, gboolean incoming,
+                                    gpointer data) {
   const Relay& relay = **static_cast<std::shared_ptr<Relay>*>(data);
   if (!incoming || g_dbus_message_get_message_type(message) != G_DBUS_MESSAGE_TYPE_METHOD_CALL ||
       g_strcmp0(relay.object_path.c_str(), g_dbus_message_get_path(message)) != 0) {
@@ -62,7 +62,8 @@ GDBusMessage* SniActivation::filter(GDBusConnection* bus, GDBusMessage* message,
 
   if (!(g_dbus_message_get_flags(message) & G_DBUS_MESSAGE_FLAGS_NO_REPLY_EXPECTED)) {
     GObjectPtr<GDBusMessage> reply(g_dbus_message_new_method_reply(message));
-    g_dbus_connection_send_message(bus, reply.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr, nullptr);
+    g_dbus_connection_send_message(bus, reply.get(), G_DBUS_SEND_MESSAGE_FLAGS_NONE, nullptr,
+                                   nullptr);
   }
   if (activation) {
     g_main_context_invoke_full(

@@ -25,7 +25,8 @@ struct SpawnSetup {
 
 }  // namespace
 
-std::expected<pid_t, int> spawn_program(const std::vector<std::string>& argv, const SpawnOptions& options) {
+std::expected<pid_t, int> spawn_program(const std::vector<std::string>& argv,
+                                        const SpawnOptions& options) {
   SpawnSetup setup;
   sigset_t none, all;
   sigemptyset(&none);
@@ -35,8 +36,10 @@ std::expected<pid_t, int> spawn_program(const std::vector<std::string>& argv, co
   short flags = POSIX_SPAWN_SETSIGMASK | POSIX_SPAWN_SETSIGDEF;
   if (options.new_session) flags |= POSIX_SPAWN_SETSID;
   posix_spawnattr_setflags(&setup.attr, flags);
-  if (options.input >= 0) posix_spawn_file_actions_adddup2(&setup.actions, options.input, STDIN_FILENO);
-  if (options.output >= 0) posix_spawn_file_actions_adddup2(&setup.actions, options.output, STDOUT_FILENO);
+  if (options.input >= 0)
+    posix_spawn_file_actions_adddup2(&setup.actions, options.input, STDIN_FILENO);
+  if (options.output >= 0)
+    posix_spawn_file_actions_adddup2(&setup.actions, options.output, STDOUT_FILENO);
   posix_spawn_file_actions_addclosefrom_np(&setup.actions, STDERR_FILENO + 1);
 
   std::vector<char*> args;

@@ -19,6 +19,7 @@ struct SpawnOptions {
 };
 
 // `argv[0]` is the program's path. The child's pid, or posix_spawn's error number.
-std::expected<pid_t, int> spawn_program(const std::vector<std::string>& argv, const SpawnOptions& options);
+std::expected<pid_t, int> spawn_program(const std::vector<std::string>& argv,
+                                        const SpawnOptions& options);
 
 }  // namespace orvanta::linux_shell

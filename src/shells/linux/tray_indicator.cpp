@@ -68,9 +68,12 @@ std::string literal_mnemonic(std::string label) {
 DbusmenuTextDirection menu_direction(const std::vector<TrayMenuItem>& items) {
   for (const TrayMenuItem& item : items) {
     switch (first_strong_direction(item.label)) {
-      case TextDirection::right_to_left: return DBUSMENU_TEXT_DIRECTION_RTL;
-      case TextDirection::left_to_right: return DBUSMENU_TEXT_DIRECTION_LTR;
-      case TextDirection::neutral: break;
+      case TextDirection::right_to_left:
+        return DBUSMENU_TEXT_DIRECTION_RTL;
+      case TextDirection::left_to_right:
+        return DBUSMENU_TEXT_DIRECTION_LTR;
+      case TextDirection::neutral:
+        break;
     }
   }
   return DBUSMENU_TEXT_DIRECTION_NONE;
@@ -207,8 +210,8 @@ void IndicatorTray::build_menu(const std::vector<TrayMenuItem>& items) {
     gtk_menu_shell_append(GTK_MENU_SHELL(menu_.get()), widget);
     if (item.kind == TrayMenuItem::Kind::separator) continue;
     auto link = std::make_unique<MenuLink>(MenuLink{this, item.id, widget});
-    link->handler =
-        g_signal_connect(widget, "activate", G_CALLBACK(&IndicatorTray::on_item_activate), link.get());
+    link->handler = g_signal_connect(widget, "activate",
+                                     G_CALLBACK(&IndicatorTray::on_item_activate), link.get());
     links_.push_back(std::move(link));
   }
   app_indicator_set_menu(indicator_.get(), GTK_MENU(menu_.get()));

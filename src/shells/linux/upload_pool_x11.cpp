@@ -60,8 +60,10 @@ void UploadPoolReserve::reserve(GdkWindow* window, int width, std::size_t row) {
   CairoSurfacePtr sizing(
       gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, width, sizing_rows, 1));
   // Made while the sizing buffer still holds the new pool's last block, so it splits another.
-  CairoSurfacePtr parked(gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, 16, 16, 1));
-  if (parked && cairo_surface_status(parked.get()) == CAIRO_STATUS_SUCCESS) parked_ = std::move(parked);
+  CairoSurfacePtr parked(
+      gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, 16, 16, 1));
+  if (parked && cairo_surface_status(parked.get()) == CAIRO_STATUS_SUCCESS)
+    parked_ = std::move(parked);
 }
 
 bool UploadPoolReserve::let_go(GdkWindow* window) {
@@ -74,7 +76,8 @@ bool UploadPoolReserve::let_go(GdkWindow* window) {
   // Uploads the X server has not confirmed yet stay allocated until cairo next hands out a
   // buffer. After a round trip all are confirmed, and a throwaway buffer makes cairo free them.
   gdk_display_sync(gdk_window_get_display(window));
-  CairoSurfacePtr throwaway(gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, 16, 16, 1));
+  CairoSurfacePtr throwaway(
+      gdk_window_create_similar_image_surface(window, CAIRO_FORMAT_ARGB32, 16, 16, 1));
   throwaway.reset();
   // cairo drops a pool as soon as nothing in it is in use; then its pages are gone with it.
   const void* where = cairo_image_surface_get_data(parked_.get());

@@ -29,7 +29,8 @@ void on_app_scheme_request(WebKitURISchemeRequest* request, gpointer) {
       g_memory_input_stream_new_from_data(asset->bytes.data(), asset->bytes.size(), nullptr));
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(asset->bytes.size())));
-  webkit_uri_scheme_response_set_content_type(response.get(), std::string(asset->mime_type).c_str());
+  webkit_uri_scheme_response_set_content_type(response.get(),
+                                              std::string(asset->mime_type).c_str());
   webkit_uri_scheme_request_finish_with_response(request, response.get());
 }
 
@@ -52,9 +53,9 @@ void choose_renderer() {
 }
 
 Result<GObjectPtr<WebKitWebContext>> create_web_context(const std::filesystem::path& extensions_dir,
-                                             const std::filesystem::path& data_dir,
-                                             const std::filesystem::path& cache_dir,
-                                             std::string_view dashboard_host) {
+                                                        const std::filesystem::path& data_dir,
+                                                        const std::filesystem::path& cache_dir,
+                                                        std::string_view dashboard_host) {
   const std::string web_data = (data_dir / "webkit").string();
   const std::string web_cache = (cache_dir / "webkit").string();
   GObjectPtr<WebKitWebsiteDataManager> data_manager(webkit_website_data_manager_new(

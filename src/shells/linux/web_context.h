@@ -18,8 +18,8 @@ void choose_renderer();
 // Creates the context. `data_dir` holds the profile (cookies, storage); `cache_dir` the cache;
 // `extensions_dir` our web-process extension, which stamps page-command callers.
 Result<GObjectPtr<WebKitWebContext>> create_web_context(const std::filesystem::path& extensions_dir,
-                                             const std::filesystem::path& data_dir,
-                                             const std::filesystem::path& cache_dir,
-                                             std::string_view dashboard_host);
+                                                        const std::filesystem::path& data_dir,
+                                                        const std::filesystem::path& cache_dir,
+                                                        std::string_view dashboard_host);
 
 }  // namespace orvanta::linux_shell

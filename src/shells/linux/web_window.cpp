@@ -35,8 +35,8 @@ GdkRGBA to_gdk(std::uint32_t rgba) {
 std::string css_background(std::uint32_t rgba) {
   const RgbaChannels c = rgba_channels(rgba);
   char css[64];
-  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.3f); }", unsigned{c.red},
-                unsigned{c.green}, unsigned{c.blue}, c.alpha / 255.0);
+  std::snprintf(css, sizeof css, "window { background-color: rgba(%u,%u,%u,%.3f); }",
+                unsigned{c.red}, unsigned{c.green}, unsigned{c.blue}, c.alpha / 255.0);
   return css;
 }
 
@@ -66,7 +66,6 @@ void add_script(WebKitUserContentManager* content, const std::string& source,
       &webkit_user_script_unref);
   webkit_user_content_manager_add_script(content, script.get());
 }
-
 
 }  // namespace
 
@@ -108,33 +107,37 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
                bridge_world.c_str());
     webkit_user_content_manager_register_script_message_handler_in_world(
         content_.get(), navigation_handler.c_str(), bridge_world.c_str());
-    g_signal_connect(content_.get(), navigation_signal.c_str(), G_CALLBACK(on_navigation_message), this);
+    g_signal_connect(content_.get(), navigation_signal.c_str(), G_CALLBACK(on_navigation_message),
+                     this);
   }
 
   if (related) {
     web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "related-view", related,
                                              "user-content-manager", content_.get(), nullptr));
   } else {
-    web_view_ = WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context",
-                                             host_.web_context(), "user-content-manager",
-                                             content_.get(), nullptr));
+    web_view_ =
+        WEBKIT_WEB_VIEW(g_object_new(WEBKIT_TYPE_WEB_VIEW, "web-context", host_.web_context(),
+                                     "user-content-manager", content_.get(), nullptr));
   }
   // Pop-ups open on the same colour as the main window.
-  const std::uint32_t background_rgba = spec ? spec->background_rgba : names::window_background_rgba;
+  const std::uint32_t background_rgba =
+      spec ? spec->background_rgba : names::window_background_rgba;
   const GdkRGBA background = to_gdk(background_rgba);
   webkit_web_view_set_background_color(web_view_, &background);
 
   window_ = GTK_WINDOW(gtk_window_new(GTK_WINDOW_TOPLEVEL));
   gtk_window_set_title(window_, spec ? spec->title.c_str() : "");
   if (spec) {
-    gtk_window_set_default_size(window_, static_cast<int>(spec->width), static_cast<int>(spec->height));
+    gtk_window_set_default_size(window_, static_cast<int>(spec->width),
+                                static_cast<int>(spec->height));
     GdkGeometry hints{};
     hints.min_width = static_cast<int>(spec->min_width);
     hints.min_height = static_cast<int>(spec->min_height);
     gtk_window_set_geometry_hints(window_, nullptr, &hints, GDK_HINT_MIN_SIZE);
     gtk_window_set_position(window_, GTK_WIN_POS_CENTER);
   } else {
-    gtk_window_set_default_size(window_, static_cast<int>(names::popup_width), static_cast<int>(names::popup_height));
+    gtk_window_set_default_size(window_, static_cast<int>(names::popup_width),
+                                static_cast<int>(names::popup_height));
   }
   // The window paints the loader's colour before the web view's first frame.
   GObjectPtr<GtkCssProvider> css(gtk_css_provider_new());
@@ -158,15 +161,16 @@ void WebWindow::build(const MainWindowSpec* spec, WebKitWebView* related, const 
   g_signal_connect(web_view_, "create", G_CALLBACK(on_create), this);
   g_signal_connect(web_view_, "close", G_CALLBACK(on_web_view_close), this);
   g_signal_connect(web_view_, "ready-to-show", G_CALLBACK(on_ready_to_show), this);
-  g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated), this);
+  g_signal_connect(web_view_, "web-process-terminated", G_CALLBACK(on_web_process_terminated),
+                   this);
   g_signal_connect(window_, "delete-event", G_CALLBACK(on_delete), this);
   g_signal_connect(window_, "focus-in-event", G_CALLBACK(on_focus_in), this);
   g_signal_connect(window_, "key-press-event", G_CALLBACK(on_key_press), this);
   g_signal_connect(window_, "destroy", G_CALLBACK(on_destroy), this);
   placement_ = std::make_unique<GtkPlacement>(
-      window_, web_view_, GtkPlacement::Listener{
-                   [this](ScreenPoint p) { host_.events().on_window_moved(label_, p); },
-                   [this](PixelSize s) { host_.events().on_window_resized(label_, s); }});
+      window_, web_view_,
+      GtkPlacement::Listener{[this](ScreenPoint p) { host_.events().on_window_moved(label_, p); },
+                             [this](PixelSize s) { host_.events().on_window_resized(label_, s); }});
 
   if (spec && spec->visible) gtk_widget_show(GTK_WIDGET(window_));
   // A hidden start still realises the window, so the web view loads and runs its pages.
@@ -245,15 +249,18 @@ void WebWindow::snapshot(std::string path, std::function<void(bool)> done) {
       web_view_, WEBKIT_SNAPSHOT_REGION_VISIBLE, WEBKIT_SNAPSHOT_OPTIONS_NONE, nullptr,
       +[](GObject* source, GAsyncResult* result, gpointer data) {
         std::unique_ptr<Request> request(static_cast<Request*>(data));
-        CairoSurfacePtr surface(webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
-        const bool ok = surface && cairo_surface_write_to_png(surface.get(), request->path.c_str()) ==
-                                       CAIRO_STATUS_SUCCESS;
+        CairoSurfacePtr surface(
+            webkit_web_view_get_snapshot_finish(WEBKIT_WEB_VIEW(source), result, nullptr));
+        const bool ok =
+            surface && cairo_surface_write_to_png(surface.get(), request->path.c_str()) ==
+                           CAIRO_STATUS_SUCCESS;
         request->done(ok);
       },
       request);
 }
 
-GtkWidget* WebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* action, gpointer data) {
+GtkWidget* WebWindow::on_create(WebKitWebView* view, WebKitNavigationAction* action,
+                                gpointer data) {
   auto* self = static_cast<WebWindow*>(data);
   // Every request for a new window, a link's target or a script's window.open, comes here.
   const gchar* uri = webkit_uri_request_get_uri(webkit_navigation_action_get_request(action));
@@ -318,10 +325,19 @@ enum class ZoomKey { none, in, out, reset };
 
 ZoomKey zoom_key_of(guint keyval) {
   switch (keyval) {
-    case GDK_KEY_plus: case GDK_KEY_equal: case GDK_KEY_KP_Add: return ZoomKey::in;
-    case GDK_KEY_minus: case GDK_KEY_KP_Subtract: return ZoomKey::out;
-    case GDK_KEY_0: case GDK_KEY_KP_0: case GDK_KEY_KP_Insert: return ZoomKey::reset;
-    default: return ZoomKey::none;
+    case GDK_KEY_plus:
+    case GDK_KEY_equal:
+    case GDK_KEY_KP_Add:
+      return ZoomKey::in;
+    case GDK_KEY_minus:
+    case GDK_KEY_KP_Subtract:
+      return ZoomKey::out;
+    case GDK_KEY_0:
+    case GDK_KEY_KP_0:
+    case GDK_KEY_KP_Insert:
+      return ZoomKey::reset;
+    default:
+      return ZoomKey::none;
   }
 }
 
@@ -329,7 +345,8 @@ ZoomKey zoom_key_of(guint keyval) {
 // the key's symbol or, under a layout whose number row types Arabic digits or other letters,
 // by the same key in the first layout, as shortcuts in GTK are matched.
 ZoomKey zoom_key(const GdkEventKey* event) {
-  const auto modifiers = event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK);
+  const auto modifiers =
+      event->state & (GDK_CONTROL_MASK | GDK_MOD1_MASK | GDK_SUPER_MASK | GDK_META_MASK);
   if (modifiers != GDK_CONTROL_MASK) return ZoomKey::none;
   if (const ZoomKey key = zoom_key_of(event->keyval); key != ZoomKey::none) return key;
   guint first_layout = 0;

@@ -122,7 +122,8 @@ Status GtkPlacement::set_outer_position(ScreenPoint position) {
 Status GtkPlacement::set_inner_size(PixelSize size) {
   if (!window_) return gone();
   const auto logical = [this](std::uint32_t n) {
-    return static_cast<int>(std::clamp<std::uint32_t>(n / static_cast<std::uint32_t>(scale()), 1, 1u << 15));
+    return static_cast<int>(
+        std::clamp<std::uint32_t>(n / static_cast<std::uint32_t>(scale()), 1, 1u << 15));
   };
   if (!mapped()) offscreen_.size = size;
   gtk_window_resize(window_, logical(size.width), logical(size.height));
@@ -209,7 +210,8 @@ void GtkPlacement::report_changes() {
     listener_.resized(size);
   }
   if (!gtk_window_is_maximized(window_) &&
-      !has_state(static_cast<GdkWindowState>(GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN))) {
+      !has_state(
+          static_cast<GdkWindowState>(GDK_WINDOW_STATE_ICONIFIED | GDK_WINDOW_STATE_FULLSCREEN))) {
     normal_position_ = reported_position_;
     normal_size_ = reported_size_;
   }
@@ -239,6 +241,5 @@ gboolean GtkPlacement::on_leave_fullscreen(WebKitWebView*, gpointer data) {
   static_cast<GtkPlacement*>(data)->page_fullscreen_ = false;
   return FALSE;
 }
-
 
 }  // namespace orvanta::linux_shell

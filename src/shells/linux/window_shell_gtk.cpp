@@ -10,9 +10,13 @@
 namespace orvanta::linux_shell {
 
 GtkWindowShell::GtkWindowShell(std::string identifier, std::filesystem::path data_dir,
-                       GObjectPtr<WebKitWebContext> context, GDBusConnection* bus)
-    : identifier_(std::move(identifier)), data_dir_(std::move(data_dir)), bus_(bus), context_(std::move(context)),
-      icon_(load_window_icon()), launcher_(identifier_ + ".desktop", bus),
+                               GObjectPtr<WebKitWebContext> context, GDBusConnection* bus)
+    : identifier_(std::move(identifier)),
+      data_dir_(std::move(data_dir)),
+      bus_(bus),
+      context_(std::move(context)),
+      icon_(load_window_icon()),
+      launcher_(identifier_ + ".desktop", bus),
       loop_(g_main_loop_new(nullptr, FALSE)) {}
 
 GtkWindowShell::~GtkWindowShell() { detach(); }
@@ -96,7 +100,8 @@ void GtkWindowShell::on_window_destroyed(WebWindow* window) {
       break;
     }
   }
-  if (windows_.empty() && events_) at_edge("last window", [this] { events_->on_last_window_closed(); });
+  if (windows_.empty() && events_)
+    at_edge("last window", [this] { events_->on_last_window_closed(); });
 }
 
 Status GtkWindowShell::set_launcher_count(std::uint32_t count) { return launcher_.update(count); }

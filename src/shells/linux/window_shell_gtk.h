@@ -23,7 +23,7 @@ class GtkWindowShell final : public WindowShell, public WindowHost, public Activ
  public:
   // `bus` is the session bus (may be null); it outlives the shell.
   GtkWindowShell(std::string identifier, std::filesystem::path data_dir,
-             GObjectPtr<WebKitWebContext> context, GDBusConnection* bus);
+                 GObjectPtr<WebKitWebContext> context, GDBusConnection* bus);
   ~GtkWindowShell() override;
 
   void attach(AppEvents& events) {

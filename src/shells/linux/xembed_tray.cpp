@@ -33,8 +33,8 @@ std::unique_ptr<XembedTrayWatch> XembedTrayWatch::start(std::function<void()> ar
   std::unique_ptr<XembedTrayWatch> watch(new XembedTrayWatch(std::move(arrived)));
   // A manager sends its announcement to the root window for StructureNotify listeners.
   GdkWindow* root = gdk_get_default_root_window();
-  gdk_window_set_events(root, static_cast<GdkEventMask>(gdk_window_get_events(root) |
-                                                        GDK_STRUCTURE_MASK));
+  gdk_window_set_events(
+      root, static_cast<GdkEventMask>(gdk_window_get_events(root) | GDK_STRUCTURE_MASK));
   gdk_window_add_filter(root, &XembedTrayWatch::on_root_event, watch.get());
   return watch;
 }

@@ -13,8 +13,8 @@ namespace orvanta::windows_shell {
 struct AssetResponse {
   int status = 404;
   std::wstring_view reason = L"Not Found";
-  std::wstring headers;                    // "Content-Type: ..." for an asset, else empty
-  std::span<const std::uint8_t> content;   // valid for the life of the process
+  std::wstring headers;                   // "Content-Type: ..." for an asset, else empty
+  std::span<const std::uint8_t> content;  // valid for the life of the process
 };
 
 AssetResponse app_asset_response(std::string_view uri);

@@ -138,12 +138,14 @@ struct AddMethod<HRESULT (Source::*)(Handler*, EventRegistrationToken*)> {
 // Subscribes `callback` (any callable with the handler's Invoke arguments) to `source`'s event.
 // The error names the event; the caller passes it on or logs it, never drops it.
 template <auto Add, auto Remove, class Callback>
-Result<EventSubscription> subscribe(typename AddMethod<decltype(Add)>::source& source, Callback&& callback) {
+Result<EventSubscription> subscribe(typename AddMethod<decltype(Add)>::source& source,
+                                    Callback&& callback) {
   using Handler = typename AddMethod<decltype(Add)>::handler;
   auto handler = make_handler<Handler>(std::forward<Callback>(callback));
   EventRegistrationToken token{};
   if (const HRESULT added = (source.*Add)(handler.get(), &token); FAILED(added)) {
-    return fail_hresult("web-view", "subscribing to " + std::string(HandlerName<Handler>::value), added);
+    return fail_hresult("web-view", "subscribing to " + std::string(HandlerName<Handler>::value),
+                        added);
   }
   return EventSubscription::hold<Remove>(&source, token);
 }

@@ -24,7 +24,8 @@
 namespace orvanta::windows_shell {
 
 WindowsDesktop::WindowsDesktop()
-    : folders_(std::string(names::identifier)), log_(folders_.local_data_dir().value_or(std::filesystem::path())) {}
+    : folders_(std::string(names::identifier)),
+      log_(folders_.local_data_dir().value_or(std::filesystem::path())) {}
 
 // The members go in the reverse order of their declaration, the COM apartment last of all.
 WindowsDesktop::~WindowsDesktop() { detach(); }
@@ -46,7 +47,8 @@ Status WindowsDesktop::start_toolkit() {
   // The loop thread is a single-threaded apartment, as the web view, the shell's file dialogs
   // and the taskbar's interfaces require.
   apartment_.emplace(COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
-  if (const HRESULT com = apartment_->status(); FAILED(com)) return fail_hresult("com", "CoInitializeEx", com);
+  if (const HRESULT com = apartment_->status(); FAILED(com))
+    return fail_hresult("com", "CoInitializeEx", com);
   // The same id as the Start-menu shortcut's, so the taskbar groups the windows under it.
   const std::wstring app_id = to_wide(names::identifier);
   SetCurrentProcessExplicitAppUserModelID(app_id.c_str());
@@ -55,7 +57,8 @@ Status WindowsDesktop::start_toolkit() {
 
   auto runtime = WebView2Runtime::load();
   if (!runtime) return std::unexpected(runtime.error());
-  if (auto version = runtime->installed_version(); !version) return std::unexpected(version.error());
+  if (auto version = runtime->installed_version(); !version)
+    return std::unexpected(version.error());
   runtime_.emplace(std::move(*runtime));
   return {};
 }
@@ -72,7 +75,8 @@ Result<Services> WindowsDesktop::start_services(const DesktopOptions& options) {
   if (!shell) return std::unexpected(shell.error());
   shell_ = std::move(*shell);
   opener_ = std::make_unique<ShellOpener>();
-  notifier_ = std::make_unique<BalloonNotifier>([this] { return shell_ ? shell_->tray() : nullptr; });
+  notifier_ =
+      std::make_unique<BalloonNotifier>([this] { return shell_ ? shell_->tray() : nullptr; });
   registry_ = std::make_unique<Win32Registry>();
   autostart_ = program_autostart(*registry_, program_path, options.autostart_args);
   schemes_ = program_schemes(*registry_, program_path);
@@ -80,13 +84,14 @@ Result<Services> WindowsDesktop::start_services(const DesktopOptions& options) {
   http_ = make_http_client();
   clock_ = std::make_unique<update::SteadyClock>();
   // Answers reach the loop through the shell, which outlives the dialogs.
-  dialogs_ = std::make_unique<TaskDialogs>([this](std::function<void()> task) { shell_->post(std::move(task)); });
+  dialogs_ = std::make_unique<TaskDialogs>(
+      [this](std::function<void()> task) { shell_->post(std::move(task)); });
   // Packages wait in this machine's own data folder: a roaming profile would carry them along.
   auto local = folders_.local_data_dir();
   if (!local) return std::unexpected(local.error());
   installer_ = std::make_unique<ShellInstaller>(*local / "updates");
-  return Services{*shell_, folders_, *opener_, *notifier_, *autostart_, *schemes_,
-                  *random_, *http_, *dialogs_, *installer_, *clock_};
+  return Services{*shell_,  folders_, *opener_,  *notifier_,  *autostart_, *schemes_,
+                  *random_, *http_,   *dialogs_, *installer_, *clock_};
 }
 
 void WindowsDesktop::attach(AppEvents& events) { shell_->attach(events); }

@@ -91,7 +91,8 @@ TaskDialogs::~TaskDialogs() {
 Status TaskDialogs::ask(const Question& question, std::function<void(bool)> on_answer) {
   reap_ended();
   if (!task_dialog_) {
-    return fail("dialog-unavailable", "TaskDialogIndirect is missing: the program does not use common controls 6");
+    return fail("dialog-unavailable",
+                "TaskDialogIndirect is missing: the program does not use common controls 6");
   }
   DialogRun run{task_dialog_,
                 to_wide(question.title),
@@ -123,7 +124,8 @@ Status TaskDialogs::ask(const Question& question, std::function<void(bool)> on_a
 void TaskDialogs::run_dialog(const std::shared_ptr<State>& state, Open& open, DialogRun run) {
   at_edge("task dialog", [&] {
     CallbackContext context{&state->mutex, &state->closing, &open.window};
-    const TASKDIALOG_BUTTON buttons[] = {{accept_button, run.accept.c_str()}, {decline_button, run.decline.c_str()}};
+    const TASKDIALOG_BUTTON buttons[] = {{accept_button, run.accept.c_str()},
+                                         {decline_button, run.decline.c_str()}};
     TASKDIALOGCONFIG config{};
     config.cbSize = sizeof config;
     config.hwndParent = nullptr;  // owned by no window: shown while the main window is hidden
@@ -168,7 +170,8 @@ void TaskDialogs::run_dialog(const std::shared_ptr<State>& state, Open& open, Di
   SetEvent(open.ended.get());
 }
 
-HRESULT CALLBACK TaskDialogs::on_dialog_event(HWND window, UINT event, WPARAM, LPARAM, LONG_PTR data) {
+HRESULT CALLBACK TaskDialogs::on_dialog_event(HWND window, UINT event, WPARAM, LPARAM,
+                                              LONG_PTR data) {
   at_edge("task dialog event", [&] {
     auto* context = reinterpret_cast<CallbackContext*>(data);
     if (event == TDN_CREATED) {

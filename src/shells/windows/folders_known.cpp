@@ -18,8 +18,10 @@ Result<std::filesystem::path> known_folder(REFKNOWNFOLDERID id, const char* name
   const HRESULT result = SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, path.put());
   std::filesystem::path folder;
   if (SUCCEEDED(result) && path) folder = std::filesystem::path(path.get());
-  if (FAILED(result)) return fail_hresult("no-folder", std::string("SHGetKnownFolderPath (") + name + ")", result);
-  if (folder.empty()) return fail("no-folder", std::string("the system names no ") + name + " folder");
+  if (FAILED(result))
+    return fail_hresult("no-folder", std::string("SHGetKnownFolderPath (") + name + ")", result);
+  if (folder.empty())
+    return fail("no-folder", std::string("the system names no ") + name + " folder");
   return folder;
 }
 
@@ -37,6 +39,8 @@ Result<std::filesystem::path> KnownFolders::local_data_dir() {
   return *local / std::filesystem::path(to_wide(identifier_));
 }
 
-Result<std::filesystem::path> KnownFolders::downloads_dir() { return known_folder(FOLDERID_Downloads, "Downloads"); }
+Result<std::filesystem::path> KnownFolders::downloads_dir() {
+  return known_folder(FOLDERID_Downloads, "Downloads");
+}
 
 }  // namespace orvanta::windows_shell

@@ -28,13 +28,17 @@ using Clock = std::chrono::steady_clock;
 std::string winhttp_text(DWORD error) {
   UniqueLocalMemory<wchar_t> buffer;
   // With FORMAT_MESSAGE_ALLOCATE_BUFFER the "buffer" argument is where the allocation goes.
-  const DWORD length = FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
-                                          FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                                      GetModuleHandleW(L"winhttp.dll"), error, 0,
-                                      reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
-  std::string text = length && buffer ? to_utf8(std::wstring_view(buffer.get(), length)) : std::string();
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.')) text.pop_back();
-  return text.empty() ? "error " + std::to_string(error) : text + " (" + std::to_string(error) + ")";
+  const DWORD length =
+      FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_HMODULE |
+                         FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                     GetModuleHandleW(L"winhttp.dll"), error, 0,
+                     reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
+  std::string text =
+      length && buffer ? to_utf8(std::wstring_view(buffer.get(), length)) : std::string();
+  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.'))
+    text.pop_back();
+  return text.empty() ? "error " + std::to_string(error)
+                      : text + " (" + std::to_string(error) + ")";
 }
 
 // What the status callback reports about the request, and the event the caller waits on.
@@ -45,13 +49,14 @@ std::string winhttp_text(DWORD error) {
 // a time limit finishes closing in the background; wine's does only when the peer lets go).
 struct Exchange {
   UniqueHandle step_done{CreateEventW(nullptr, FALSE, FALSE, nullptr)};
-  DWORD step = 0;       // the completion that arrived
-  DWORD bytes = 0;      // bytes available or read
-  DWORD error = 0;      // the error of a failed step
+  DWORD step = 0;   // the completion that arrived
+  DWORD bytes = 0;  // bytes available or read
+  DWORD error = 0;  // the error of a failed step
   DWORD secure_failure = 0;
 };
 
-void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info, DWORD info_length) {
+void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
+                        DWORD info_length) {
   auto* exchange = reinterpret_cast<Exchange*>(context);
   if (!exchange) return;
   switch (status) {
@@ -69,7 +74,8 @@ void CALLBACK on_status(HINTERNET, DWORD_PTR context, DWORD status, LPVOID info,
       exchange->bytes = info_length;
       break;
     case WINHTTP_CALLBACK_STATUS_REQUEST_ERROR:
-      exchange->error = info ? static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError : ERROR_WINHTTP_INTERNAL_ERROR;
+      exchange->error = info ? static_cast<const WINHTTP_ASYNC_RESULT*>(info)->dwError
+                             : ERROR_WINHTTP_INTERNAL_ERROR;
       break;
     case WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE:
     case WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE:
@@ -108,19 +114,20 @@ Outcome await_step(Exchange& exchange, const std::stop_token& stop, std::chrono:
       if (left.count() <= 0) return late;
       slice = std::min(slice, left);
     }
-    if (WaitForSingleObject(exchange.step_done.get(), static_cast<DWORD>(slice.count())) == WAIT_OBJECT_0)
+    if (WaitForSingleObject(exchange.step_done.get(), static_cast<DWORD>(slice.count())) ==
+        WAIT_OBJECT_0)
       return Outcome::done;
   }
 }
 
 std::vector<unsigned char> pem_to_der(const std::string& pem) {
   DWORD size = 0;
-  if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, nullptr, &size,
-                            nullptr, nullptr))
+  if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
+                            nullptr, &size, nullptr, nullptr))
     return {};
   std::vector<unsigned char> der(size);
-  if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER, der.data(),
-                            &size, nullptr, nullptr))
+  if (!CryptStringToBinaryA(pem.data(), static_cast<DWORD>(pem.size()), CRYPT_STRING_BASE64HEADER,
+                            der.data(), &size, nullptr, nullptr))
     return {};
   der.resize(size);
   return der;
@@ -131,8 +138,8 @@ bool system_trusts(PCCERT_CONTEXT certificate, const std::wstring& host) {
   CERT_CHAIN_PARA chain_para{};
   chain_para.cbSize = sizeof chain_para;
   UniqueCertificateChain chain;
-  if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chain_para, 0, nullptr,
-                               chain.put()))
+  if (!CertGetCertificateChain(nullptr, certificate, nullptr, certificate->hCertStore, &chain_para,
+                               0, nullptr, chain.put()))
     return false;
   HTTPSPolicyCallbackData https{};
   https.cbStruct = sizeof https;
@@ -149,10 +156,12 @@ bool system_trusts(PCCERT_CONTEXT certificate, const std::wstring& host) {
 
 std::optional<std::wstring> query_text(HINTERNET request, DWORD what) {
   DWORD size = 0;
-  WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size, WINHTTP_NO_HEADER_INDEX);
+  WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, nullptr, &size,
+                      WINHTTP_NO_HEADER_INDEX);
   if (GetLastError() != ERROR_INSUFFICIENT_BUFFER || size == 0) return std::nullopt;
   std::wstring text(size / sizeof(wchar_t), L'\0');
-  if (!WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size, WINHTTP_NO_HEADER_INDEX))
+  if (!WinHttpQueryHeaders(request, what, WINHTTP_HEADER_NAME_BY_INDEX, text.data(), &size,
+                           WINHTTP_NO_HEADER_INDEX))
     return std::nullopt;
   text.resize(size / sizeof(wchar_t));
   return text;
@@ -170,39 +179,48 @@ struct Target {
 Result<Target> target_of(const std::string& address) {
   const auto url = url::Url::parse(address);
   if (!url) return fail("network", "not an address: " + address);
-  if (url->scheme() != "https") return fail("network", "only https addresses are fetched: " + address);
+  if (url->scheme() != "https")
+    return fail("network", "only https addresses are fetched: " + address);
   Target target;
   target.host = url->hostname();
-  if (target.host.size() > 2 && target.host.front() == '[') target.host = target.host.substr(1, target.host.size() - 2);
+  if (target.host.size() > 2 && target.host.front() == '[')
+    target.host = target.host.substr(1, target.host.size() - 2);
   target.wide_host = to_wide(target.host);
   if (auto port = url->port_number()) target.port = *port;
   target.path = to_wide(url->pathname() + url->search());
   return target;
 }
 
-std::unexpected<Error> network_failure(DWORD error, std::string_view what, const std::string& address) {
-  if (error == ERROR_WINHTTP_TIMEOUT) return fail("network", "timed out: " + std::string(what) + " for " + address);
+std::unexpected<Error> network_failure(DWORD error, std::string_view what,
+                                       const std::string& address) {
+  if (error == ERROR_WINHTTP_TIMEOUT)
+    return fail("network", "timed out: " + std::string(what) + " for " + address);
   return fail("network", std::string(what) + " for " + address + " failed: " + winhttp_text(error));
 }
 
 // An asynchronous session limited to TLS 1.2 and later, with the request's time limits.
 Result<UniqueInternet> open_session(const HttpRequest& request) {
-  const std::wstring agent = to_wide(std::string(names::product_name) + "/" + std::string(names::version));
-  UniqueInternet session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY, WINHTTP_NO_PROXY_NAME,
-                                     WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+  const std::wstring agent =
+      to_wide(std::string(names::product_name) + "/" + std::string(names::version));
+  UniqueInternet session(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY,
+                                     WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS,
+                                     WINHTTP_FLAG_ASYNC));
   if (!session)  // before Windows 8.1 there is no automatic proxy
-    session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY, WINHTTP_NO_PROXY_NAME,
-                              WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
+    session.reset(WinHttpOpen(agent.c_str(), WINHTTP_ACCESS_TYPE_DEFAULT_PROXY,
+                              WINHTTP_NO_PROXY_NAME, WINHTTP_NO_PROXY_BYPASS, WINHTTP_FLAG_ASYNC));
   if (!session) return network_failure(GetLastError(), "WinHttpOpen", request.url);
   DWORD protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2 | WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_3;
-  if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols)) {
+  if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                        sizeof protocols)) {
     protocols = WINHTTP_FLAG_SECURE_PROTOCOL_TLS1_2;  // a system without TLS 1.3
-    if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols, sizeof protocols))
+    if (!WinHttpSetOption(session.get(), WINHTTP_OPTION_SECURE_PROTOCOLS, &protocols,
+                          sizeof protocols))
       return network_failure(GetLastError(), "choosing TLS 1.2", request.url);
   }
   // Connecting (name lookup included) has its own limit; sending and each wait for data the
   // stall limit: the transfer fails when not a single byte arrives for that long.
-  const int connect_ms = static_cast<int>(std::chrono::milliseconds(request.connect_timeout).count());
+  const int connect_ms =
+      static_cast<int>(std::chrono::milliseconds(request.connect_timeout).count());
   const int stall_ms = static_cast<int>(std::chrono::milliseconds(request.stall_timeout).count());
   WinHttpSetTimeouts(session.get(), connect_ms, connect_ms, stall_ms, stall_ms);
   return session;
@@ -221,8 +239,10 @@ class Transfer {
     auto session = open_session(request);
     if (!session) return std::unexpected(session.error());
     transfer->session_ = std::move(*session);
-    transfer->connection_.reset(WinHttpConnect(transfer->session_.get(), target.wide_host.c_str(), target.port, 0));
-    if (!transfer->connection_) return network_failure(GetLastError(), "WinHttpConnect", request.url);
+    transfer->connection_.reset(
+        WinHttpConnect(transfer->session_.get(), target.wide_host.c_str(), target.port, 0));
+    if (!transfer->connection_)
+      return network_failure(GetLastError(), "WinHttpConnect", request.url);
     if (auto made = transfer->open_request(target); !made) return std::unexpected(made.error());
     return transfer;
   }
@@ -249,11 +269,13 @@ class Transfer {
     }
     if (exchange_->step == WINHTTP_CALLBACK_STATUS_REQUEST_ERROR) {
       if (exchange_->error == ERROR_WINHTTP_SECURE_FAILURE)
-        return fail("network", "TLS with " + url_host_ + " failed: the certificate is not trusted (flags " +
+        return fail("network", "TLS with " + url_host_ +
+                                   " failed: the certificate is not trusted (flags " +
                                    std::to_string(exchange_->secure_failure) + ")");
       return network_failure(exchange_->error, what, request_.url);
     }
-    if (exchange_->step != expected) return fail("network", std::string(what) + ": unexpected completion");
+    if (exchange_->step != expected)
+      return fail("network", std::string(what) + ": unexpected completion");
     return {};
   }
 
@@ -265,13 +287,17 @@ class Transfer {
     url_host_ = target.host;
     auto owned = std::make_unique<Exchange>();
     if (!owned->step_done) return fail("network", "no event object");
-    request_handle_.reset(WinHttpOpenRequest(connection_.get(), L"GET", target.path.c_str(), nullptr,
-                                             WINHTTP_NO_REFERER, WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
-    if (!request_handle_) return network_failure(GetLastError(), "WinHttpOpenRequest", request_.url);
+    request_handle_.reset(WinHttpOpenRequest(connection_.get(), L"GET", target.path.c_str(),
+                                             nullptr, WINHTTP_NO_REFERER,
+                                             WINHTTP_DEFAULT_ACCEPT_TYPES, WINHTTP_FLAG_SECURE));
+    if (!request_handle_)
+      return network_failure(GetLastError(), "WinHttpOpenRequest", request_.url);
     context_ = reinterpret_cast<DWORD_PTR>(owned.get());
-    if (!WinHttpSetOption(request_handle_.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context_, sizeof context_) ||
+    if (!WinHttpSetOption(request_handle_.get(), WINHTTP_OPTION_CONTEXT_VALUE, &context_,
+                          sizeof context_) ||
         WinHttpSetStatusCallback(request_handle_.get(), on_status,
-                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS | WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
+                                 WINHTTP_CALLBACK_FLAG_ALL_COMPLETIONS |
+                                     WINHTTP_CALLBACK_FLAG_SECURE_FAILURE |
                                      WINHTTP_CALLBACK_FLAG_HANDLES,
                                  0) == WINHTTP_INVALID_STATUS_CALLBACK) {
       // No callback: closing the handle frees nothing, and `owned` frees the exchange.
@@ -298,15 +324,18 @@ class Transfer {
 // here and the certificate checked once the answer has come (check_certificate).
 Status prepare_request(const Transfer& transfer, const HttpRequest& request, bool extra_host) {
   DWORD disabled = WINHTTP_DISABLE_REDIRECTS | WINHTTP_DISABLE_KEEP_ALIVE;
-  if (!WinHttpSetOption(transfer.handle(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled, sizeof disabled))
-    return network_failure(GetLastError(), "turning redirects and kept-alive connections off", request.url);
+  if (!WinHttpSetOption(transfer.handle(), WINHTTP_OPTION_DISABLE_FEATURE, &disabled,
+                        sizeof disabled))
+    return network_failure(GetLastError(), "turning redirects and kept-alive connections off",
+                           request.url);
   if (extra_host) {
     DWORD flags = SECURITY_FLAG_IGNORE_UNKNOWN_CA;
     if (!WinHttpSetOption(transfer.handle(), WINHTTP_OPTION_SECURITY_FLAGS, &flags, sizeof flags))
       return network_failure(GetLastError(), "trusting the test certificate", request.url);
   }
   std::wstring headers;
-  for (const auto& [name, value] : request.headers) headers += to_wide(name + ": " + value) + L"\r\n";
+  for (const auto& [name, value] : request.headers)
+    headers += to_wide(name + ": " + value) + L"\r\n";
   if (!headers.empty() &&
       !WinHttpAddRequestHeaders(transfer.handle(), headers.c_str(), static_cast<DWORD>(-1),
                                 WINHTTP_ADDREQ_FLAG_ADD | WINHTTP_ADDREQ_FLAG_REPLACE))
@@ -316,10 +345,12 @@ Status prepare_request(const Transfer& transfer, const HttpRequest& request, boo
 
 // For the test certificate's host: the server's certificate is the pinned one, or one the
 // system trusts for that host.
-Status check_certificate(const Transfer& transfer, const Target& target, const std::vector<unsigned char>& pinned) {
+Status check_certificate(const Transfer& transfer, const Target& target,
+                         const std::vector<unsigned char>& pinned) {
   UniqueCertificate certificate;
   DWORD size = sizeof(PCCERT_CONTEXT);
-  if (!WinHttpQueryOption(transfer.handle(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, certificate.put(), &size) ||
+  if (!WinHttpQueryOption(transfer.handle(), WINHTTP_OPTION_SERVER_CERT_CONTEXT, certificate.put(),
+                          &size) ||
       !certificate)
     return fail("network", "the server's certificate cannot be read");
   const bool same = certificate.get()->cbCertEncoded == pinned.size() &&
@@ -338,7 +369,8 @@ Status read_head(const Transfer& transfer, const HttpRequest& request, HttpRespo
   response.status = static_cast<long>(status);
   if (status >= 300 && status < 400) {
     if (auto location = query_text(transfer.handle(), WINHTTP_QUERY_LOCATION)) {
-      if (auto target = url::Url::parse(to_utf8(*location), request.url)) response.location = target->href();
+      if (auto target = url::Url::parse(to_utf8(*location), request.url))
+        response.location = target->href();
     }
   }
   return {};
@@ -403,24 +435,27 @@ Result<HttpResponse> WinHttpClient::get(const HttpRequest& request) {
   if (!transfer) return std::unexpected(transfer.error());
   Transfer& t = **transfer;
   const bool extra_host = !extra_der_.empty() && target->host == extra_host_;
-  if (auto prepared = prepare_request(t, request, extra_host); !prepared) return std::unexpected(prepared.error());
+  if (auto prepared = prepare_request(t, request, extra_host); !prepared)
+    return std::unexpected(prepared.error());
 
-  if (auto sent = t.step(WinHttpSendRequest(t.handle(), WINHTTP_NO_ADDITIONAL_HEADERS, 0, WINHTTP_NO_REQUEST_DATA, 0,
-                                            0, t.context()),
+  if (auto sent = t.step(WinHttpSendRequest(t.handle(), WINHTTP_NO_ADDITIONAL_HEADERS, 0,
+                                            WINHTTP_NO_REQUEST_DATA, 0, 0, t.context()),
                          WINHTTP_CALLBACK_STATUS_SENDREQUEST_COMPLETE, "sending the request");
       !sent)
     return std::unexpected(sent.error());
-  if (auto received = t.step(WinHttpReceiveResponse(t.handle(), nullptr), WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE,
-                             "receiving the answer");
+  if (auto received = t.step(WinHttpReceiveResponse(t.handle(), nullptr),
+                             WINHTTP_CALLBACK_STATUS_HEADERS_AVAILABLE, "receiving the answer");
       !received)
     return std::unexpected(received.error());
   if (extra_host) {
-    if (auto trusted = check_certificate(t, *target, extra_der_); !trusted) return std::unexpected(trusted.error());
+    if (auto trusted = check_certificate(t, *target, extra_der_); !trusted)
+      return std::unexpected(trusted.error());
   }
 
   HttpResponse response;
   if (auto head = read_head(t, request, response); !head) return std::unexpected(head.error());
-  if (auto declared = check_declared_length(t, request); !declared) return std::unexpected(declared.error());
+  if (auto declared = check_declared_length(t, request); !declared)
+    return std::unexpected(declared.error());
   // A streamed request wants the body of a 2xx answer only; any other is left unread.
   const bool wanted = !request.body_sink || (response.status >= 200 && response.status <= 299);
   if (wanted) {
@@ -433,7 +468,8 @@ std::unique_ptr<HttpClient> make_http_client() {
   if (build::test_cert_pem.empty()) return std::make_unique<WinHttpClient>();
   auto origin = url::Url::parse(build::production_url);
   if (!origin) return std::make_unique<WinHttpClient>();
-  return std::make_unique<WinHttpClient>(ExtraTrust{std::string(build::test_cert_pem), origin->hostname()});
+  return std::make_unique<WinHttpClient>(
+      ExtraTrust{std::string(build::test_cert_pem), origin->hostname()});
 }
 
 }  // namespace orvanta::windows_shell

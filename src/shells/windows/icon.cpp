@@ -25,8 +25,8 @@ Result<UniqueIcon> make_icon(const RgbaImage& image) {
   header.bV5AlphaMask = 0xFF000000;
   void* bits = nullptr;
   const WindowDc screen(nullptr);
-  UniqueBitmap color(CreateDIBSection(screen.get(), reinterpret_cast<const BITMAPINFO*>(&header), DIB_RGB_COLORS,
-                                      &bits, nullptr, 0));
+  UniqueBitmap color(CreateDIBSection(screen.get(), reinterpret_cast<const BITMAPINFO*>(&header),
+                                      DIB_RGB_COLORS, &bits, nullptr, 0));
   if (!color || !bits) return fail_last_error("icon", "CreateDIBSection");
   auto* out = static_cast<std::uint8_t*>(bits);
   for (std::size_t i = 0; i < pixels; ++i) {
@@ -37,7 +37,8 @@ Result<UniqueIcon> make_icon(const RgbaImage& image) {
     out[i * 4 + 3] = rgba[3];
   }
   // With a 32-bit colour bitmap the alpha channel decides; the mask only has to exist.
-  UniqueBitmap mask(CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr));
+  UniqueBitmap mask(
+      CreateBitmap(static_cast<int>(image.width), static_cast<int>(image.height), 1, 1, nullptr));
   if (!mask) return fail_last_error("icon", "CreateBitmap (mask)");
   ICONINFO info{};
   info.fIcon = TRUE;

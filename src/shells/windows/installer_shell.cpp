@@ -29,24 +29,28 @@ std::filesystem::path system_windows_folder() {
 
 // The first bytes of the package, enough to tell its kind.
 Result<update::WindowsPackageKind> kind_of(const std::filesystem::path& package) {
-  UniqueFile file(CreateFileW(package.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr));
+  UniqueFile file(CreateFileW(package.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                              OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return fail_last_error("installer", "CreateFileW");
   std::uint8_t head[8] = {};
   DWORD read = 0;
-  if (!ReadFile(file.get(), head, sizeof head, &read, nullptr)) return fail_last_error("installer", "ReadFile");
+  if (!ReadFile(file.get(), head, sizeof head, &read, nullptr))
+    return fail_last_error("installer", "ReadFile");
   const auto kind = update::windows_package_kind({head, read});
-  if (!kind) return fail("installer", "the package is neither an NSIS installer nor an MSI package");
+  if (!kind)
+    return fail("installer", "the package is neither an NSIS installer nor an MSI package");
   return *kind;
 }
 
 }  // namespace
 
-ShellInstaller::ShellInstaller(std::filesystem::path package_root, std::filesystem::path windows_dir)
+ShellInstaller::ShellInstaller(std::filesystem::path package_root,
+                               std::filesystem::path windows_dir)
     : package_root_(std::move(package_root)),
       windows_dir_(windows_dir.empty() ? system_windows_folder() : std::move(windows_dir)) {}
 
-Status ShellInstaller::install(const std::filesystem::path& package, const std::vector<std::string>& restart_args) {
+Status ShellInstaller::install(const std::filesystem::path& package,
+                               const std::vector<std::string>& restart_args) {
   const auto kind = kind_of(package);
   if (!kind) return std::unexpected(kind.error());
   const bool msi = *kind == update::WindowsPackageKind::msi;
@@ -54,8 +58,10 @@ Status ShellInstaller::install(const std::filesystem::path& package, const std::
   // there finds no DLL beside it but its own (one planted next to it would otherwise be loaded
   // before the system's copy).
   const std::filesystem::path folder = package.parent_path();
-  const std::filesystem::path named = folder / (msi ? L"orvanta-studio-update.msi" : L"orvanta-studio-update.exe");
-  if (!MoveFileExW(package.c_str(), named.c_str(), 0)) return fail_last_error("installer", "MoveFileExW");
+  const std::filesystem::path named =
+      folder / (msi ? L"orvanta-studio-update.msi" : L"orvanta-studio-update.exe");
+  if (!MoveFileExW(package.c_str(), named.c_str(), 0))
+    return fail_last_error("installer", "MoveFileExW");
   const std::string package_path = to_utf8(named.wstring());
   const update::WindowsCommand command =
       msi ? update::msi_install_command(to_utf8(windows_dir_.wstring()), package_path, restart_args)

@@ -17,12 +17,14 @@ class ShellInstaller final : public Installer {
  public:
   // Packages go below `package_root`; msiexec is taken from the system's Windows folder, or
   // from `windows_dir`\System32 when given.
-  explicit ShellInstaller(std::filesystem::path package_root, std::filesystem::path windows_dir = {});
+  explicit ShellInstaller(std::filesystem::path package_root,
+                          std::filesystem::path windows_dir = {});
 
   Result<std::filesystem::path> package_folder() override { return package_root_; }
   // The package's kind is read from its first bytes, and the file renamed to it in its folder
   // (".exe" or ".msi"); a package of neither kind is refused before anything runs.
-  Status install(const std::filesystem::path& package, const std::vector<std::string>& restart_args) override;
+  Status install(const std::filesystem::path& package,
+                 const std::vector<std::string>& restart_args) override;
 
  private:
   std::filesystem::path package_root_;

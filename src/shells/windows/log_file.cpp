@@ -26,7 +26,8 @@ const char* level_name(LogLevel level) {
 
 }  // namespace
 
-FileLog::FileLog(std::filesystem::path folder, std::uintmax_t cap) : folder_(std::move(folder)), cap_(cap) {
+FileLog::FileLog(std::filesystem::path folder, std::uintmax_t cap)
+    : folder_(std::move(folder)), cap_(cap) {
   if (!folder_.empty()) {
     file_ = folder_ / L"orvanta.log";
     previous_ = folder_ / L"orvanta.log.1";
@@ -37,8 +38,8 @@ void FileLog::write(LogLevel level, std::string_view component, std::string_view
   SYSTEMTIME now{};
   GetSystemTime(&now);
   char stamp[40];
-  std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ ", now.wYear, now.wMonth, now.wDay,
-                now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
+  std::snprintf(stamp, sizeof stamp, "%04u-%02u-%02uT%02u:%02u:%02u.%03uZ ", now.wYear, now.wMonth,
+                now.wDay, now.wHour, now.wMinute, now.wSecond, now.wMilliseconds);
   std::string line = std::string(stamp) + level_name(level) + " " + std::string(component) + ": " +
                      std::string(text) + "\r\n";
   OutputDebugStringW(to_wide(line).c_str());
@@ -58,8 +59,8 @@ void FileLog::append(const std::string& line) {
     MoveFileExW(file_.c_str(), previous_.c_str(), MOVEFILE_REPLACE_EXISTING);
   }
   const UniqueFile file(CreateFileW(file_.c_str(), FILE_APPEND_DATA,
-                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr, OPEN_ALWAYS,
-                                    FILE_ATTRIBUTE_NORMAL, nullptr));
+                                    FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                                    OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;
   DWORD written = 0;
   WriteFile(file.get(), line.data(), static_cast<DWORD>(line.size()), &written, nullptr);

@@ -17,7 +17,8 @@ int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   // The whole command line, program path first, as the start sequence expects it.
   std::vector<std::string> args;
   int count = 0;
-  if (const orvanta::windows_shell::UniqueLocalMemory<wchar_t*> wide(CommandLineToArgvW(GetCommandLineW(), &count));
+  if (const orvanta::windows_shell::UniqueLocalMemory<wchar_t*> wide(
+          CommandLineToArgvW(GetCommandLineW(), &count));
       wide) {
     for (int i = 0; i < count; ++i) args.push_back(orvanta::windows_shell::to_utf8(wide.get()[i]));
   }

@@ -14,7 +14,8 @@ namespace orvanta::windows_shell {
 class BalloonNotifier final : public Notifier {
  public:
   // `find_icon` answers the tray icon to show balloons from, or nullptr while there is none.
-  explicit BalloonNotifier(std::function<Win32TrayIcon*()> find_icon) : find_icon_(std::move(find_icon)) {}
+  explicit BalloonNotifier(std::function<Win32TrayIcon*()> find_icon)
+      : find_icon_(std::move(find_icon)) {}
   Status show(const Notification& notification) override;
 
  private:

@@ -31,7 +31,8 @@ Status ShellOpener::open_now(const std::string& url) {
 
 Status ShellOpener::reveal_now(const std::filesystem::path& file) {
   UniqueCoTaskMem<std::remove_pointer_t<PIDLIST_ABSOLUTE>> item;
-  const HRESULT parsed = SHParseDisplayName(file.wstring().c_str(), nullptr, item.put(), 0, nullptr);
+  const HRESULT parsed =
+      SHParseDisplayName(file.wstring().c_str(), nullptr, item.put(), 0, nullptr);
   if (FAILED(parsed)) return fail_hresult("reveal-failed", "SHParseDisplayName", parsed);
   // With no child items given, the item itself is selected in a window of its folder.
   const HRESULT shown = SHOpenFolderAndSelectItems(item.get(), 0, nullptr, 0);

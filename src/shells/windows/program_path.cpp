@@ -12,7 +12,8 @@ Result<std::filesystem::path> program_file() {
   // Long paths are allowed by the manifest, so the buffer grows until the name fits.
   std::wstring buffer(MAX_PATH, L'\0');
   for (;;) {
-    const DWORD length = GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
+    const DWORD length =
+        GetModuleFileNameW(nullptr, buffer.data(), static_cast<DWORD>(buffer.size()));
     if (length == 0) return fail_last_error("program-path", "GetModuleFileNameW");
     if (length < buffer.size()) {
       buffer.resize(length);

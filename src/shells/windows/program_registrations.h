@@ -15,9 +15,11 @@
 namespace orvanta::windows_shell {
 
 // `arguments` go behind the program path of a start at logon.
-std::unique_ptr<RegistryAutostart> program_autostart(Registry& registry, const std::string& program_path,
+std::unique_ptr<RegistryAutostart> program_autostart(Registry& registry,
+                                                     const std::string& program_path,
                                                      std::vector<std::string> arguments);
 
-std::unique_ptr<RegistrySchemeRegistry> program_schemes(Registry& registry, const std::string& program_path);
+std::unique_ptr<RegistrySchemeRegistry> program_schemes(Registry& registry,
+                                                        const std::string& program_path);
 
 }  // namespace orvanta::windows_shell

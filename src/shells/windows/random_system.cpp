@@ -26,8 +26,10 @@ Status SystemRandom::fill(std::span<std::uint8_t> out) {
     return {};
   }
   while (!out.empty()) {
-    const ULONG chunk = static_cast<ULONG>(std::min<std::size_t>(out.size(), std::numeric_limits<ULONG>::max()));
-    const NTSTATUS status = BCryptGenRandom(nullptr, out.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
+    const ULONG chunk =
+        static_cast<ULONG>(std::min<std::size_t>(out.size(), std::numeric_limits<ULONG>::max()));
+    const NTSTATUS status =
+        BCryptGenRandom(nullptr, out.data(), chunk, BCRYPT_USE_SYSTEM_PREFERRED_RNG);
     if (status < 0) return fail_hresult("random", "BCryptGenRandom", static_cast<HRESULT>(status));
     out = out.subspan(chunk);
   }

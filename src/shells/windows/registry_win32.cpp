@@ -46,8 +46,9 @@ Result<UniqueRegistryKey> open_key(RegistryHive hive, const std::wstring& key, R
 
 Result<UniqueRegistryKey> create_key(RegistryHive hive, const std::wstring& key, REGSAM access) {
   HKEY handle = nullptr;
-  const LSTATUS status = RegCreateKeyExW(root_of(hive), key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                         access, nullptr, &handle, nullptr);
+  const LSTATUS status =
+      RegCreateKeyExW(root_of(hive), key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE, access,
+                      nullptr, &handle, nullptr);
   if (status != ERROR_SUCCESS) return fail_status(status, "RegCreateKeyExW");
   return UniqueRegistryKey(handle);
 }
@@ -69,8 +70,8 @@ Status Win32Registry::set_value(RegistryHive hive, std::string_view key, std::st
                                                  : open_key(hive, *wide_key, KEY_SET_VALUE);
   if (!opened) return std::unexpected(opened.error());
   const DWORD type = value.type == RegistryValue::Type::string ? REG_SZ : REG_BINARY;
-  const LSTATUS status = RegSetValueExW(opened->get(), wide_value_name->c_str(), 0, type, value.data.data(),
-                                        static_cast<DWORD>(value.data.size()));
+  const LSTATUS status = RegSetValueExW(opened->get(), wide_value_name->c_str(), 0, type,
+                                        value.data.data(), static_cast<DWORD>(value.data.size()));
   if (status != ERROR_SUCCESS) return fail_status(status, "RegSetValueExW");
   return {};
 }

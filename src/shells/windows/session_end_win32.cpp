@@ -11,15 +11,16 @@ constexpr wchar_t session_class_name[] = L"OrvantaStudioSession";
 
 }  // namespace
 
-Result<std::unique_ptr<SessionEndWindow>> SessionEndWindow::create(std::function<void()> on_session_end) {
+Result<std::unique_ptr<SessionEndWindow>> SessionEndWindow::create(
+    std::function<void()> on_session_end) {
   if (!register_plain_window_class(session_class_name, procedure)) {
     return fail_last_error("session", "RegisterClassExW (session window)");
   }
   std::unique_ptr<SessionEndWindow> self(new SessionEndWindow(std::move(on_session_end)));
   // Top-level (no parent, not HWND_MESSAGE) and without WS_VISIBLE: it is never shown, and no
   // taskbar button or Alt+Tab entry belongs to a window that never is.
-  self->window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, session_class_name, L"", WS_POPUP, 0, 0, 0, 0, nullptr,
-                                      nullptr, GetModuleHandleW(nullptr), nullptr));
+  self->window_.reset(CreateWindowExW(WS_EX_TOOLWINDOW, session_class_name, L"", WS_POPUP, 0, 0, 0,
+                                      0, nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
   if (!self->window_) return fail_last_error("session", "CreateWindowExW (session window)");
   SetWindowLongPtrW(self->window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(self.get()));
   return self;
@@ -29,7 +30,8 @@ SessionEndWindow::~SessionEndWindow() {
   if (window_) SetWindowLongPtrW(window_.get(), GWLP_USERDATA, 0);
 }
 
-LRESULT CALLBACK SessionEndWindow::procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK SessionEndWindow::procedure(HWND window, UINT message, WPARAM wparam,
+                                             LPARAM lparam) {
   auto* self = reinterpret_cast<SessionEndWindow*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   switch (message) {
     case WM_QUERYENDSESSION:

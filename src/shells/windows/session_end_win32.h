@@ -25,7 +25,8 @@ class SessionEndWindow {
   SessionEndWindow& operator=(const SessionEndWindow&) = delete;
 
  private:
-  explicit SessionEndWindow(std::function<void()> on_session_end) : on_session_end_(std::move(on_session_end)) {}
+  explicit SessionEndWindow(std::function<void()> on_session_end)
+      : on_session_end_(std::move(on_session_end)) {}
   static LRESULT CALLBACK procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
 
   std::function<void()> on_session_end_;

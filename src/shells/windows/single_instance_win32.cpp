@@ -31,7 +31,8 @@ Win32SingleInstance::~Win32SingleInstance() {
   if (mutex_) ReleaseMutex(mutex_.get());
 }
 
-Result<SingleInstance::Role> Win32SingleInstance::acquire(std::string_view identifier, const Handover& mine) {
+Result<SingleInstance::Role> Win32SingleInstance::acquire(std::string_view identifier,
+                                                          const Handover& mine) {
   const InstanceNames names = instance_names(identifier);
   UniqueHandle mutex(CreateMutexW(nullptr, TRUE, names.mutex.c_str()));
   const DWORD created = GetLastError();
@@ -46,12 +47,14 @@ Result<SingleInstance::Role> Win32SingleInstance::acquire(std::string_view ident
   window_class.lpfnWndProc = window_procedure;
   window_class.hInstance = this_module();
   window_class.lpszClassName = names.window_class.c_str();
-  if (!RegisterClassExW(&window_class)) return fail_last_error("single-instance", "RegisterClassExW");
+  if (!RegisterClassExW(&window_class))
+    return fail_last_error("single-instance", "RegisterClassExW");
   window_class_ = names.window_class;
   // Zero size, never activated, invisible to clicks and to the task bar: it only receives.
-  window_.reset(CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT,
-                                names.window_class.c_str(), names.window_title.c_str(), WS_POPUP | WS_VISIBLE,
-                                0, 0, 0, 0, nullptr, nullptr, this_module(), this));
+  window_.reset(
+      CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT,
+                      names.window_class.c_str(), names.window_title.c_str(), WS_POPUP | WS_VISIBLE,
+                      0, 0, 0, 0, nullptr, nullptr, this_module(), this));
   if (!window_) return fail_last_error("single-instance", "CreateWindowExW (hand-over window)");
   mutex_ = std::move(mutex);
   return Role::first;
@@ -67,7 +70,8 @@ void Win32SingleInstance::stop_listening() {
   pending_.clear();
 }
 
-LRESULT CALLBACK Win32SingleInstance::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK Win32SingleInstance::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                                       LPARAM lparam) {
   if (message == WM_NCCREATE) {
     const auto* create = reinterpret_cast<const CREATESTRUCTW*>(lparam);
     SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(create->lpCreateParams));
@@ -93,7 +97,8 @@ LRESULT Win32SingleInstance::on_message(UINT message, WPARAM, LPARAM lparam) {
 
 void Win32SingleInstance::on_copy_data(const COPYDATASTRUCT& data) {
   if (data.dwData > std::numeric_limits<std::uint32_t>::max()) return;
-  const std::string_view bytes(static_cast<const char*>(data.lpData), data.lpData ? data.cbData : 0);
+  const std::string_view bytes(static_cast<const char*>(data.lpData),
+                               data.lpData ? data.cbData : 0);
   auto handover = decode_handover(static_cast<std::uint32_t>(data.dwData), bytes);
   if (!handover) return;  // another kind of message: answered, otherwise ignored
   if (on_handover_ && pending_.empty()) {
@@ -128,8 +133,9 @@ bool send_handover(const InstanceNames& names, const Handover& mine) {
   message.cbData = static_cast<DWORD>(data.size());
   message.lpData = const_cast<char*>(data.data());
   DWORD_PTR answer = 0;
-  return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message), SMTO_NORMAL,
-                             static_cast<UINT>(handover_reply_timeout.count()), &answer) != 0;
+  return SendMessageTimeoutW(window, WM_COPYDATA, 0, reinterpret_cast<LPARAM>(&message),
+                             SMTO_NORMAL, static_cast<UINT>(handover_reply_timeout.count()),
+                             &answer) != 0;
 }
 
 }  // namespace orvanta::windows_shell

@@ -13,15 +13,16 @@ Status flash_taskbar_button(HWND window) {
   flash.hwnd = window;
   flash.dwFlags = FLASHW_TRAY;
   flash.uCount = 4;
-  flash.dwTimeout = 0;  // the system's cursor blink rate
+  flash.dwTimeout = 0;    // the system's cursor blink rate
   FlashWindowEx(&flash);  // answers the window's previous state, not success
   return {};
 }
 
 Result<TaskbarOverlay> TaskbarOverlay::create() {
   TaskbarOverlay overlay;
-  const HRESULT created = CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
-                                           reinterpret_cast<void**>(overlay.taskbar_.put()));
+  const HRESULT created =
+      CoCreateInstance(CLSID_TaskbarList, nullptr, CLSCTX_INPROC_SERVER, IID_ITaskbarList3,
+                       reinterpret_cast<void**>(overlay.taskbar_.put()));
   if (FAILED(created)) return fail_hresult("taskbar", "CoCreateInstance (TaskbarList)", created);
   if (const HRESULT ready = overlay.taskbar_->HrInit(); FAILED(ready))
     return fail_hresult("taskbar", "ITaskbarList3::HrInit", ready);
@@ -37,7 +38,8 @@ Status TaskbarOverlay::set(HWND window, const RgbaImage* image, const std::strin
     icon = std::move(*made);
   }
   const std::wstring text = to_wide(description);
-  const HRESULT result = taskbar_->SetOverlayIcon(window, icon.get(), image ? text.c_str() : nullptr);
+  const HRESULT result =
+      taskbar_->SetOverlayIcon(window, icon.get(), image ? text.c_str() : nullptr);
   if (FAILED(result)) return fail_hresult("taskbar", "ITaskbarList3::SetOverlayIcon", result);
   icon_ = std::move(icon);
   return {};

@@ -18,7 +18,9 @@ void hold_start_for_tests(std::string_view identifier) {
   const std::wstring base = L"Local\\" + to_wide(identifier);
   UniqueHandle hold(OpenEventW(SYNCHRONIZE, FALSE, (base + L"-test-hold").c_str()));
   if (!hold) return;
-  if (UniqueHandle holding(OpenEventW(EVENT_MODIFY_STATE, FALSE, (base + L"-test-holding").c_str())); holding) {
+  if (UniqueHandle holding(
+          OpenEventW(EVENT_MODIFY_STATE, FALSE, (base + L"-test-holding").c_str()));
+      holding) {
     SetEvent(holding.get());
   }
   HANDLE waited = hold.get();
@@ -35,7 +37,8 @@ void record_start_for_tests(std::string_view identifier, const std::vector<std::
   std::error_code ignored;
   std::filesystem::create_directories(*folder, ignored);
   std::ofstream journal(*folder / "test-starts.jsonl", std::ios::app | std::ios::binary);
-  journal << nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace) << '\n';
+  journal << nlohmann::json(args).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace)
+          << '\n';
 }
 
 }  // namespace orvanta::windows_shell

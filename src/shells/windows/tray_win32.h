@@ -54,7 +54,8 @@ class Win32TrayIcon final : public Tray {
   static UINT taskbar_created_message();
 
  private:
-  Win32TrayIcon(std::string id, Callbacks callbacks) : id_(std::move(id)), callbacks_(std::move(callbacks)) {}
+  Win32TrayIcon(std::string id, Callbacks callbacks)
+      : id_(std::move(id)), callbacks_(std::move(callbacks)) {}
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);
   void on_icon_message(UINT event, POINT anchor);

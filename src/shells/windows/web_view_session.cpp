@@ -27,7 +27,8 @@ namespace {
 const std::wstring& bridge_shim_source() {
   static const std::wstring source = [] {
     const auto bytes = embedded::bridge_shim_js();
-    return to_wide(with_bridge_texts(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
+    return to_wide(
+        with_bridge_texts(std::string(reinterpret_cast<const char*>(bytes.data()), bytes.size())));
   }();
   return source;
 }
@@ -43,8 +44,8 @@ std::wstring top_frame_only(std::string_view script) {
 
 }  // namespace
 
-WebViewSession::WebViewSession(WebWindowHost& host, Owner& owner, HWND parent, const MainWindowSpec& spec,
-                               Options options)
+WebViewSession::WebViewSession(WebWindowHost& host, Owner& owner, HWND parent,
+                               const MainWindowSpec& spec, Options options)
     : host_(host), owner_(owner), parent_(parent), spec_(spec), options_(options) {}
 
 WebViewSession::~WebViewSession() { close(); }
@@ -54,8 +55,11 @@ WebViewSession::~WebViewSession() { close(); }
 void WebViewSession::start() {
   auto completed = make_handler<ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler>(
       self_.to<&WebViewSession::on_environment>());
-  const HRESULT started = host_.runtime().create_environment(host_.browsing_data_folder().native(), completed.get());
-  if (FAILED(started)) owner_.on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment", started));
+  const HRESULT started =
+      host_.runtime().create_environment(host_.browsing_data_folder().native(), completed.get());
+  if (FAILED(started))
+    owner_.on_web_view_failed(
+        hresult_error("web-view", "creating the WebView2 environment", started));
 }
 
 void WebViewSession::start_in(ComPtr<ICoreWebView2Environment> environment) {
@@ -65,8 +69,8 @@ void WebViewSession::start_in(ComPtr<ICoreWebView2Environment> environment) {
 
 HRESULT WebViewSession::on_environment(HRESULT result, ICoreWebView2Environment* environment) {
   if (FAILED(result) || !environment) {
-    owner_.on_web_view_failed(
-        hresult_error("web-view", "creating the WebView2 environment", FAILED(result) ? result : E_POINTER));
+    owner_.on_web_view_failed(hresult_error("web-view", "creating the WebView2 environment",
+                                            FAILED(result) ? result : E_POINTER));
     return S_OK;
   }
   start_in(ComPtr<ICoreWebView2Environment>::retain(environment));
@@ -77,17 +81,21 @@ void WebViewSession::create_controller() {
   auto completed = make_handler<ICoreWebView2CreateCoreWebView2ControllerCompletedHandler>(
       self_.to<&WebViewSession::on_controller>());
   const HRESULT started = environment_->CreateCoreWebView2Controller(parent_, completed.get());
-  if (FAILED(started)) owner_.on_web_view_failed(hresult_error("web-view", "creating the web view", started));
+  if (FAILED(started))
+    owner_.on_web_view_failed(hresult_error("web-view", "creating the web view", started));
 }
 
 HRESULT WebViewSession::on_controller(HRESULT result, ICoreWebView2Controller* controller) {
   if (FAILED(result) || !controller) {
-    owner_.on_web_view_failed(hresult_error("web-view", "creating the web view", FAILED(result) ? result : E_POINTER));
+    owner_.on_web_view_failed(
+        hresult_error("web-view", "creating the web view", FAILED(result) ? result : E_POINTER));
     return S_OK;
   }
   controller_ = ComPtr<ICoreWebView2Controller>::retain(controller);
-  if (const HRESULT got = controller->get_CoreWebView2(web_view_.put()); FAILED(got) || !web_view_) {
-    owner_.on_web_view_failed(hresult_error("web-view", "ICoreWebView2Controller::get_CoreWebView2", got));
+  if (const HRESULT got = controller->get_CoreWebView2(web_view_.put());
+      FAILED(got) || !web_view_) {
+    owner_.on_web_view_failed(
+        hresult_error("web-view", "ICoreWebView2Controller::get_CoreWebView2", got));
     return S_OK;
   }
   if (auto attached = attach_handlers(); !attached) {
@@ -129,7 +137,8 @@ Status WebViewSession::navigate(const std::string& url) {
 
 void WebViewSession::renew(bool browser_gone, const std::string& url) {
   if (!browser_gone && web_view_) {
-    if (auto loaded = navigate(url); !loaded) log_failure("web-view", "loading the page again", loaded.error());
+    if (auto loaded = navigate(url); !loaded)
+      log_failure("web-view", "loading the page again", loaded.error());
     return;
   }
   // Every call on the old web view fails now; it is closed all the same, which lets go of
@@ -163,8 +172,10 @@ void WebViewSession::fit() {
 void WebViewSession::parent_moved() {
   if (!controller_) return;
   if (const HRESULT notified = controller_->NotifyParentWindowPositionChanged(); FAILED(notified)) {
-    log_failure("web-view", "telling the web view its window moved",
-                hresult_error("web-view", "ICoreWebView2Controller::NotifyParentWindowPositionChanged", notified));
+    log_failure(
+        "web-view", "telling the web view its window moved",
+        hresult_error("web-view", "ICoreWebView2Controller::NotifyParentWindowPositionChanged",
+                      notified));
   }
 }
 
@@ -188,20 +199,23 @@ Status WebViewSession::configure() {
     controller2->put_DefaultBackgroundColor(COREWEBVIEW2_COLOR{c.alpha, c.red, c.green, c.blue});
   }
 
-  if (const HRESULT added = web_view_->AddScriptToExecuteOnDocumentCreated(bridge_shim_source().c_str(), nullptr);
+  if (const HRESULT added =
+          web_view_->AddScriptToExecuteOnDocumentCreated(bridge_shim_source().c_str(), nullptr);
       FAILED(added)) {
     return fail_hresult("web-view", "adding the bridge script", added);
   }
   if (!spec_.page_script.empty()) {
     const std::wstring script = top_frame_only(spec_.page_script);
-    if (const HRESULT added = web_view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), nullptr); FAILED(added)) {
+    if (const HRESULT added =
+            web_view_->AddScriptToExecuteOnDocumentCreated(script.c_str(), nullptr);
+        FAILED(added)) {
       return fail_hresult("web-view", "adding the page script", added);
     }
   }
   // Only the app's own origin is asked of us; everything else goes to the network.
   const std::wstring app_filter = to_wide(app_page_url("*"));
-  if (const HRESULT added =
-          web_view_->AddWebResourceRequestedFilter(app_filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
+  if (const HRESULT added = web_view_->AddWebResourceRequestedFilter(
+          app_filter.c_str(), COREWEBVIEW2_WEB_RESOURCE_CONTEXT_ALL);
       FAILED(added)) {
     return fail_hresult("web-view", "AddWebResourceRequestedFilter", added);
   }
@@ -224,11 +238,13 @@ Status WebViewSession::attach_handlers() {
           view, self_.to<&Self::on_navigation_starting>()),
       subscribe<&View::add_NewWindowRequested, &View::remove_NewWindowRequested>(
           view, self_.to<&Self::on_new_window>()),
-      subscribe<&View::add_ProcessFailed, &View::remove_ProcessFailed>(view, self_.to<&Self::on_process_failed>()),
+      subscribe<&View::add_ProcessFailed, &View::remove_ProcessFailed>(
+          view, self_.to<&Self::on_process_failed>()),
       // Only a pop-up's page may close its window; the main window's stays.
-      options_.page_may_close ? subscribe<&View::add_WindowCloseRequested, &View::remove_WindowCloseRequested>(
-                                    view, self_.to<&Self::on_window_close_requested>())
-                              : Result<EventSubscription>(),
+      options_.page_may_close
+          ? subscribe<&View::add_WindowCloseRequested, &View::remove_WindowCloseRequested>(
+                view, self_.to<&Self::on_window_close_requested>())
+          : Result<EventSubscription>(),
   };
   for (auto& each : made) {
     if (!each) return std::unexpected(each.error());
@@ -252,19 +268,21 @@ HRESULT WebViewSession::on_resource_requested(ICoreWebView2WebResourceRequestedE
   const AssetResponse answer = app_asset_response(uri);
   ComPtr<IStream> content;
   if (answer.status == 200) {
-    *content.put() = SHCreateMemStream(answer.content.data(), static_cast<UINT>(answer.content.size()));
+    *content.put() =
+        SHCreateMemStream(answer.content.data(), static_cast<UINT>(answer.content.size()));
     if (!content) return E_OUTOFMEMORY;
   }
   ComPtr<ICoreWebView2WebResourceResponse> response;
   const std::wstring reason(answer.reason);
-  environment_->CreateWebResourceResponse(content.get(), answer.status, reason.c_str(), answer.headers.c_str(),
-                                          response.put());
+  environment_->CreateWebResourceResponse(content.get(), answer.status, reason.c_str(),
+                                          answer.headers.c_str(), response.put());
   if (!response) return S_OK;
   // Without the response the request goes on to the network, where the app's origin does
   // not exist: the page fails to load.
   if (const HRESULT put = args->put_Response(response.get()); FAILED(put)) {
-    log_failure("web-view", "serving " + uri,
-                hresult_error("web-view", "ICoreWebView2WebResourceRequestedEventArgs::put_Response", put));
+    log_failure(
+        "web-view", "serving " + uri,
+        hresult_error("web-view", "ICoreWebView2WebResourceRequestedEventArgs::put_Response", put));
   }
   return S_OK;
 }
@@ -316,8 +334,10 @@ HRESULT WebViewSession::on_new_window(ICoreWebView2NewWindowRequestedEventArgs* 
   // Allowed: the request waits under its deferral while the pop-up's window and controller are
   // made, and the pop-up completes it (with its web view, or refused).
   PopupRequest request;
-  if (const HRESULT got = args->GetDeferral(request.deferral.put()); FAILED(got) || !request.deferral) {
-    log_failure("window", "opening a pop-up", hresult_error("web-view", "GetDeferral", FAILED(got) ? got : E_POINTER));
+  if (const HRESULT got = args->GetDeferral(request.deferral.put());
+      FAILED(got) || !request.deferral) {
+    log_failure("window", "opening a pop-up",
+                hresult_error("web-view", "GetDeferral", FAILED(got) ? got : E_POINTER));
     return args->put_Handled(TRUE);
   }
   request.args = ComPtr<ICoreWebView2NewWindowRequestedEventArgs>::retain(args);
@@ -354,7 +374,7 @@ HRESULT WebViewSession::on_process_failed(ICoreWebView2ProcessFailedEventArgs* a
   }
   // What follows runs once this handler has returned, never inside the failed web view's event.
   if (!PostMessageW(parent_, renew_web_view_message, browser_gone ? 1 : 0,
-                   static_cast<LPARAM>(why))) {
+                    static_cast<LPARAM>(why))) {
     log_failure("web-view", "recovering the web view", last_error("web-view", "PostMessageW"));
   }
   return S_OK;

@@ -81,7 +81,8 @@ class WebViewSession {
 
   // Nothing is made yet: start() or start_in() does that. `parent` outlives the session's web
   // view (close() runs on its WM_DESTROY).
-  WebViewSession(WebWindowHost& host, Owner& owner, HWND parent, const MainWindowSpec& spec, Options options);
+  WebViewSession(WebWindowHost& host, Owner& owner, HWND parent, const MainWindowSpec& spec,
+                 Options options);
   ~WebViewSession();
   WebViewSession(const WebViewSession&) = delete;
   WebViewSession& operator=(const WebViewSession&) = delete;

@@ -43,7 +43,8 @@ RECT popup_frame(ICoreWebView2NewWindowRequestedEventArgs& args, HWND opener) {
   UINT32 left = 0, top = 0, width = popup_width, height = popup_height;
   if (SUCCEEDED(args.get_WindowFeatures(features.put())) && features) {
     if (SUCCEEDED(features->get_HasSize(&has_size)) && has_size &&
-        (FAILED(features->get_Width(&width)) || FAILED(features->get_Height(&height)) || width == 0 || height == 0)) {
+        (FAILED(features->get_Width(&width)) || FAILED(features->get_Height(&height)) ||
+         width == 0 || height == 0)) {
       width = popup_width;
       height = popup_height;
     }
@@ -89,9 +90,13 @@ HRESULT register_window_class() {
 
 WebView2Window::WebView2Window(WebWindowHost& host, const MainWindowSpec& spec,
                                std::optional<PopupRequest> popup_request)
-    : host_(host), spec_(spec), is_popup_(popup_request.has_value()), popup_request_(std::move(popup_request)) {}
+    : host_(host),
+      spec_(spec),
+      is_popup_(popup_request.has_value()),
+      popup_request_(std::move(popup_request)) {}
 
-Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& host, const MainWindowSpec& spec,
+Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& host,
+                                                               const MainWindowSpec& spec,
                                                                const std::string& start_url) {
   std::unique_ptr<WebView2Window> self(new WebView2Window(host, spec, std::nullopt));
   // Centred on the primary monitor's work area, at that monitor's scale. The window is made
@@ -102,7 +107,9 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& ho
   GetMonitorInfoW(primary, &monitor);
   const SIZE outer = frame_size(spec.width, spec.height, window_style, GetDpiForSystem());
   const ScreenPoint corner = centred_in(monitor_area(monitor.rcWork), pixel_size(outer));
-  if (auto made = self->create_window(RECT{corner.x, corner.y, corner.x + outer.cx, corner.y + outer.cy}); !made) {
+  if (auto made =
+          self->create_window(RECT{corner.x, corner.y, corner.x + outer.cx, corner.y + outer.cy});
+      !made) {
     return std::unexpected(made.error());
   }
   (void)self->session_->navigate(start_url);  // only remembered: the web view does not exist yet
@@ -111,7 +118,8 @@ Result<std::unique_ptr<WebView2Window>> WebView2Window::create(WebWindowHost& ho
   return self;
 }
 
-Result<std::unique_ptr<WebView2Window>> WebView2Window::create_popup(WebWindowHost& host, std::string label,
+Result<std::unique_ptr<WebView2Window>> WebView2Window::create_popup(WebWindowHost& host,
+                                                                     std::string label,
                                                                      PopupRequest request) {
   // A pop-up looks like its opener, without its page script or its least size: the page asked
   // for a window of its own size.
@@ -137,26 +145,30 @@ Status WebView2Window::create_window(const RECT& frame) {
   const RgbaChannels c = rgba_channels(spec_.background_rgba);
   background_.reset(CreateSolidBrush(RGB(c.red, c.green, c.blue)));
   const std::wstring title = to_wide(spec_.title);
-  window_.reset(CreateWindowExW(0, window_class_name(), title.c_str(), window_style, frame.left, frame.top,
-                                frame.right - frame.left, frame.bottom - frame.top, nullptr, nullptr,
-                                GetModuleHandleW(nullptr), nullptr));
+  window_.reset(CreateWindowExW(0, window_class_name(), title.c_str(), window_style, frame.left,
+                                frame.top, frame.right - frame.left, frame.bottom - frame.top,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr));
   if (!window_) {
-    return fail_last_error("window", is_popup_ ? "CreateWindowExW (pop-up)" : "CreateWindowExW (main window)");
+    return fail_last_error(
+        "window", is_popup_ ? "CreateWindowExW (pop-up)" : "CreateWindowExW (main window)");
   }
   HWND window = window_.get();
   WebViewSession::Owner& owner = *this;
   session_ = std::make_unique<WebViewSession>(host_, owner, window, spec_,
                                               WebViewSession::Options{.page_may_close = is_popup_});
   SetWindowLongPtrW(window, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
-  SetWindowLongPtrW(window, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&WebView2Window::window_procedure));
+  SetWindowLongPtrW(window, GWLP_WNDPROC,
+                    reinterpret_cast<LONG_PTR>(&WebView2Window::window_procedure));
   placement_ = std::make_unique<Win32Placement>(window);
 
   // The program's icon group, at the sizes the system asks for.
   const UINT dpi = GetDpiForSystem();
   big_icon_ = load_program_icon(GetSystemMetricsForDpi(SM_CXICON, dpi));
   small_icon_ = load_program_icon(GetSystemMetricsForDpi(SM_CXSMICON, dpi));
-  if (big_icon_) SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_.get()));
-  if (small_icon_) SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_.get()));
+  if (big_icon_)
+    SendMessageW(window, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(big_icon_.get()));
+  if (small_icon_)
+    SendMessageW(window, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(small_icon_.get()));
   if (auto overlay = TaskbarOverlay::create()) overlay_.emplace(std::move(*overlay));
   return {};
 }
@@ -185,7 +197,8 @@ Status WebView2Window::on_web_view_ready(ICoreWebView2& view) {
   request.args->put_Handled(TRUE);
   const HRESULT completed = request.deferral->Complete();
   if (FAILED(put)) return fail_hresult("web-view", "handing the pop-up's web view back", put);
-  if (FAILED(completed)) return fail_hresult("web-view", "completing the new-window request", completed);
+  if (FAILED(completed))
+    return fail_hresult("web-view", "completing the new-window request", completed);
   ShowWindow(window_.get(), SW_SHOWNORMAL);
   return {};
 }
@@ -226,7 +239,8 @@ void WebView2Window::on_web_process_ended(bool browser_gone, WebProcessEnd why) 
 
 // --- the window -----------------------------------------------------------------------------
 
-LRESULT CALLBACK WebView2Window::window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK WebView2Window::window_procedure(HWND window, UINT message, WPARAM wparam,
+                                                  LPARAM lparam) {
   auto* self = reinterpret_cast<WebView2Window*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, wparam, lparam);
   LRESULT result = 0;
@@ -243,7 +257,8 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
   static const UINT taskbar_button_created = RegisterWindowMessageW(L"TaskbarButtonCreated");
   if (message == taskbar_button_created && taskbar_button_created != 0) {
     // The taskbar takes an overlay only once it has the button; give it the current one again.
-    if (overlay_ && badge_image_) (void)overlay_->set(window, &*badge_image_, std::to_string(badge_count_));
+    if (overlay_ && badge_image_)
+      (void)overlay_->set(window, &*badge_image_, std::to_string(badge_count_));
     return 0;
   }
   switch (message) {
@@ -279,8 +294,9 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       return 0;
     case WM_DPICHANGED: {
       const auto* suggested = reinterpret_cast<const RECT*>(lparam);
-      SetWindowPos(window, nullptr, suggested->left, suggested->top, suggested->right - suggested->left,
-                   suggested->bottom - suggested->top, SWP_NOZORDER | SWP_NOACTIVATE);
+      SetWindowPos(window, nullptr, suggested->left, suggested->top,
+                   suggested->right - suggested->left, suggested->bottom - suggested->top,
+                   SWP_NOZORDER | SWP_NOACTIVATE);
       return 0;
     }
     case WM_MOVE: {
@@ -297,8 +313,9 @@ LRESULT WebView2Window::on_message(UINT message, WPARAM wparam, LPARAM lparam) {
       session_->fit();
       RECT client{};
       if (AppEvents* events = host_.events(); events && GetClientRect(window, &client)) {
-        events->on_window_resized(spec_.label, PixelSize{static_cast<std::uint32_t>(client.right),
-                                                    static_cast<std::uint32_t>(client.bottom)});
+        events->on_window_resized(spec_.label,
+                                  PixelSize{static_cast<std::uint32_t>(client.right),
+                                            static_cast<std::uint32_t>(client.bottom)});
       }
       return 0;
     }
@@ -315,7 +332,8 @@ void WebView2Window::on_minmax(MINMAXINFO& info) {
   // physical pixels at the window's own scale.
   if (spec_.min_width == 0 && spec_.min_height == 0) return;  // a pop-up: the system's own
   const DWORD style = static_cast<DWORD>(GetWindowLongPtrW(window_.get(), GWL_STYLE));
-  const SIZE minimum = frame_size(spec_.min_width, spec_.min_height, style, GetDpiForWindow(window_.get()));
+  const SIZE minimum =
+      frame_size(spec_.min_width, spec_.min_height, style, GetDpiForWindow(window_.get()));
   info.ptMinTrackSize.x = minimum.cx;
   info.ptMinTrackSize.y = minimum.cy;
 }
@@ -332,7 +350,8 @@ Status WebView2Window::hide() {
 
 Status WebView2Window::focus() {
   // A second start allowed us the foreground (AllowSetForegroundWindow) before handing over.
-  if (!SetForegroundWindow(window_.get())) return fail("focus", "the system kept the foreground elsewhere");
+  if (!SetForegroundWindow(window_.get()))
+    return fail("focus", "the system kept the foreground elsewhere");
   return {};
 }
 

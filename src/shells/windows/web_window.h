@@ -30,12 +30,14 @@ class WebView2Window final : public Window, private WebViewSession::Owner {
  public:
   // Creates the window (not shown) and starts creating its web view, which then loads
   // `start_url`. The web view's handlers are attached before its first navigation.
-  static Result<std::unique_ptr<WebView2Window>> create(WebWindowHost& host, const MainWindowSpec& spec,
+  static Result<std::unique_ptr<WebView2Window>> create(WebWindowHost& host,
+                                                        const MainWindowSpec& spec,
                                                         const std::string& start_url);
   // Creates a pop-up's window (shown once its web view is handed back) and its controller in
   // the opener's environment. The runtime then navigates the new web view to the requested
   // address, through the same handlers.
-  static Result<std::unique_ptr<WebView2Window>> create_popup(WebWindowHost& host, std::string label,
+  static Result<std::unique_ptr<WebView2Window>> create_popup(WebWindowHost& host,
+                                                              std::string label,
                                                               PopupRequest request);
   ~WebView2Window() override;
   WebView2Window(const WebView2Window&) = delete;
@@ -56,7 +58,8 @@ class WebView2Window final : public Window, private WebViewSession::Owner {
   HWND window() const { return window_.get(); }
 
  private:
-  WebView2Window(WebWindowHost& host, const MainWindowSpec& spec, std::optional<PopupRequest> popup_request);
+  WebView2Window(WebWindowHost& host, const MainWindowSpec& spec,
+                 std::optional<PopupRequest> popup_request);
   Status create_window(const RECT& frame);
   static LRESULT CALLBACK window_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam);
   LRESULT on_message(UINT message, WPARAM wparam, LPARAM lparam);

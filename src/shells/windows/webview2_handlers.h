@@ -21,8 +21,10 @@ namespace orvanta::windows_shell {
   struct HandlerName<Interface> {                      \
     static constexpr std::string_view value = event;   \
   };
-ORVANTA_WEBVIEW2_HANDLER(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler, "the environment's creation")
-ORVANTA_WEBVIEW2_HANDLER(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler, "the controller's creation")
+ORVANTA_WEBVIEW2_HANDLER(ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler,
+                         "the environment's creation")
+ORVANTA_WEBVIEW2_HANDLER(ICoreWebView2CreateCoreWebView2ControllerCompletedHandler,
+                         "the controller's creation")
 ORVANTA_WEBVIEW2_HANDLER(ICoreWebView2WebResourceRequestedEventHandler, "WebResourceRequested")
 ORVANTA_WEBVIEW2_HANDLER(ICoreWebView2WebMessageReceivedEventHandler, "WebMessageReceived")
 ORVANTA_WEBVIEW2_HANDLER(ICoreWebView2NavigationStartingEventHandler, "NavigationStarting")

@@ -27,8 +27,10 @@ Result<WebView2Runtime> WebView2Runtime::load() {
   UniqueModule module(LoadLibraryExW(dll.c_str(), nullptr, LOAD_WITH_ALTERED_SEARCH_PATH));
   if (!module) return fail_last_error("webview2-loader", "cannot load " + to_utf8(dll.native()));
   WebView2Runtime runtime;
-  runtime.version_ = entry_point<VersionFunction>(module.get(), "GetAvailableCoreWebView2BrowserVersionString");
-  runtime.create_ = entry_point<CreateFunction>(module.get(), "CreateCoreWebView2EnvironmentWithOptions");
+  runtime.version_ =
+      entry_point<VersionFunction>(module.get(), "GetAvailableCoreWebView2BrowserVersionString");
+  runtime.create_ =
+      entry_point<CreateFunction>(module.get(), "CreateCoreWebView2EnvironmentWithOptions");
   if (!runtime.version_ || !runtime.create_) {
     return fail("webview2-loader", to_utf8(dll.native()) + " lacks the WebView2 entry points");
   }
@@ -40,7 +42,8 @@ Result<std::string> WebView2Runtime::installed_version() const {
   UniqueCoTaskString version;
   const HRESULT result = version_(nullptr, version.put());
   // Older loaders answer ERROR_FILE_NOT_FOUND, newer ones S_OK without a version.
-  if (FAILED(result) || !version) return fail("runtime-missing", std::string(runtime_missing_message));
+  if (FAILED(result) || !version)
+    return fail("runtime-missing", std::string(runtime_missing_message));
   return to_utf8(version.get());
 }
 

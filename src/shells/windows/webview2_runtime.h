@@ -31,14 +31,15 @@ class WebView2Runtime {
 
   // Starts creating an environment whose browsing data live in `user_data_folder`; the
   // handler is called on this thread's message loop.
-  HRESULT create_environment(const std::wstring& user_data_folder,
-                             ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) const;
+  HRESULT create_environment(
+      const std::wstring& user_data_folder,
+      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) const;
 
  private:
   using VersionFunction = HRESULT(STDAPICALLTYPE*)(PCWSTR, LPWSTR*);
-  using CreateFunction = HRESULT(STDAPICALLTYPE*)(
-      PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
-      ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
+  using CreateFunction =
+      HRESULT(STDAPICALLTYPE*)(PCWSTR, PCWSTR, ICoreWebView2EnvironmentOptions*,
+                               ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler*);
 
   UniqueModule module_;
   VersionFunction version_ = nullptr;

@@ -19,7 +19,9 @@ std::string take_co_task_string(wchar_t* text);
 template <std::size_t N>
 void copy_to_field(wchar_t (&field)[N], std::wstring_view text) {
   std::size_t length = text.size() < N ? text.size() : N - 1;
-  if (length > 0 && length < text.size() && text[length - 1] >= 0xD800 && text[length - 1] <= 0xDBFF) --length;
+  if (length > 0 && length < text.size() && text[length - 1] >= 0xD800 &&
+      text[length - 1] <= 0xDBFF)
+    --length;
   text.copy(field, length);
   field[length] = L'\0';
 }

@@ -16,7 +16,8 @@ std::string system_text(DWORD error) {
       nullptr, error, 0, reinterpret_cast<wchar_t*>(buffer.put()), 0, nullptr);
   std::string text;
   if (length > 0 && buffer) text = to_utf8(std::wstring_view(buffer.get(), length));
-  while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
+  while (!text.empty() &&
+         (text.back() == '\n' || text.back() == '\r' || text.back() == ' ' || text.back() == '.'))
     text.pop_back();
   return text;
 }

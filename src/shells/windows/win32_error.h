@@ -20,7 +20,8 @@ inline std::unexpected<Error> fail_last_error(std::string code, std::string_view
                                               DWORD error = GetLastError()) {
   return std::unexpected<Error>(last_error(std::move(code), what, error));
 }
-inline std::unexpected<Error> fail_hresult(std::string code, std::string_view what, HRESULT result) {
+inline std::unexpected<Error> fail_hresult(std::string code, std::string_view what,
+                                           HRESULT result) {
   return std::unexpected<Error>(hresult_error(std::move(code), what, result));
 }
 

@@ -265,7 +265,9 @@ class EventSubscription {
   }
   ~EventSubscription() { reset(); }
   EventSubscription(EventSubscription&& other) noexcept
-      : source_(std::move(other.source_)), token_(other.token_), remove_(std::exchange(other.remove_, nullptr)) {}
+      : source_(std::move(other.source_)),
+        token_(other.token_),
+        remove_(std::exchange(other.remove_, nullptr)) {}
   EventSubscription& operator=(EventSubscription&& other) noexcept {
     if (this != &other) {
       reset();

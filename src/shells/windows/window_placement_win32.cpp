@@ -7,7 +7,8 @@
 namespace orvanta::windows_shell {
 namespace {
 
-constexpr LONG_PTR frame_styles = WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
+constexpr LONG_PTR frame_styles =
+    WS_CAPTION | WS_THICKFRAME | WS_SYSMENU | WS_MINIMIZEBOX | WS_MAXIMIZEBOX;
 constexpr UINT keep_order = SWP_NOZORDER | SWP_NOOWNERZORDER | SWP_NOACTIVATE;
 
 BOOL CALLBACK add_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
@@ -43,7 +44,8 @@ Result<std::vector<Monitor>> list_monitors() {
 Result<PixelSize> Win32Placement::inner_size() {
   RECT client{};
   if (!GetClientRect(window_, &client)) return fail_last_error("placement", "GetClientRect");
-  return PixelSize{static_cast<std::uint32_t>(client.right), static_cast<std::uint32_t>(client.bottom)};
+  return PixelSize{static_cast<std::uint32_t>(client.right),
+                   static_cast<std::uint32_t>(client.bottom)};
 }
 
 Result<ScreenPoint> Win32Placement::outer_position() {
@@ -76,7 +78,8 @@ Status Win32Placement::set_frame_styles(bool decorated) {
     }
   }
   // The frame is measured again only when the system is told the styles changed.
-  if (!SetWindowPos(window_, nullptr, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | keep_order | SWP_FRAMECHANGED)) {
+  if (!SetWindowPos(window_, nullptr, 0, 0, 0, 0,
+                    SWP_NOMOVE | SWP_NOSIZE | keep_order | SWP_FRAMECHANGED)) {
     return fail_last_error("placement", "SetWindowPos (frame)");
   }
   return {};
@@ -127,13 +130,15 @@ Status Win32Placement::set_fullscreen(bool fullscreen) {
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     before_fullscreen_.length = sizeof before_fullscreen_;
-    if (!GetWindowPlacement(window_, &before_fullscreen_)) return fail_last_error("placement", "GetWindowPlacement");
+    if (!GetWindowPlacement(window_, &before_fullscreen_))
+      return fail_last_error("placement", "GetWindowPlacement");
     if (!GetMonitorInfoW(MonitorFromWindow(window_, MONITOR_DEFAULTTONEAREST), &monitor)) {
       return fail_last_error("placement", "GetMonitorInfoW");
     }
     if (auto set = set_frame_styles(false); !set) return set;
     const RECT& area = monitor.rcMonitor;
-    if (!SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left, area.bottom - area.top,
+    if (!SetWindowPos(window_, HWND_TOP, area.left, area.top, area.right - area.left,
+                      area.bottom - area.top,
                       SWP_NOOWNERZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED)) {
       return fail_last_error("placement", "SetWindowPos (full-screen)");
     }
@@ -145,7 +150,8 @@ Status Win32Placement::set_fullscreen(bool fullscreen) {
   // The place and the maximised state come back; a hidden window stays hidden.
   WINDOWPLACEMENT back = before_fullscreen_;
   if (!IsWindowVisible(window_)) back.showCmd = SW_HIDE;
-  if (!SetWindowPlacement(window_, &back)) return fail_last_error("placement", "SetWindowPlacement");
+  if (!SetWindowPlacement(window_, &back))
+    return fail_last_error("placement", "SetWindowPlacement");
   return {};
 }
 

@@ -21,16 +21,18 @@ constexpr UINT free_closed_message = WM_APP + 3;
 Win32WindowShell::Win32WindowShell(WebView2Runtime runtime, std::filesystem::path browsing_data)
     : runtime_(std::move(runtime)), browsing_data_(std::move(browsing_data)) {}
 
-Result<std::unique_ptr<Win32WindowShell>> Win32WindowShell::create(WebView2Runtime runtime,
-                                                                   std::filesystem::path browsing_data) {
+Result<std::unique_ptr<Win32WindowShell>> Win32WindowShell::create(
+    WebView2Runtime runtime, std::filesystem::path browsing_data) {
   if (!register_plain_window_class(loop_class_name, loop_procedure)) {
     return fail_last_error("shell", "RegisterClassExW (loop window)");
   }
-  std::unique_ptr<Win32WindowShell> shell(new Win32WindowShell(std::move(runtime), std::move(browsing_data)));
-  shell->loop_window_.reset(CreateWindowExW(0, loop_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
-                                            GetModuleHandleW(nullptr), nullptr));
+  std::unique_ptr<Win32WindowShell> shell(
+      new Win32WindowShell(std::move(runtime), std::move(browsing_data)));
+  shell->loop_window_.reset(CreateWindowExW(0, loop_class_name, L"", 0, 0, 0, 0, 0, HWND_MESSAGE,
+                                            nullptr, GetModuleHandleW(nullptr), nullptr));
   if (!shell->loop_window_) return fail_last_error("shell", "CreateWindowExW (loop window)");
-  SetWindowLongPtrW(shell->loop_window_.get(), GWLP_USERDATA, reinterpret_cast<LONG_PTR>(shell.get()));
+  SetWindowLongPtrW(shell->loop_window_.get(), GWLP_USERDATA,
+                    reinterpret_cast<LONG_PTR>(shell.get()));
   auto session_window = SessionEndWindow::create([raw = shell.get()] { raw->on_session_end(); });
   if (!session_window) return std::unexpected(session_window.error());
   shell->session_window_ = std::move(*session_window);
@@ -87,14 +89,15 @@ Status Win32WindowShell::adopt_popup(PopupRequest request) {
 }
 
 Result<Tray*> Win32WindowShell::create_tray(const TraySpec& spec) {
-  auto tray = Win32TrayIcon::create(
-      spec, Win32TrayIcon::Callbacks{
-                [this](std::string_view item) {
-                  if (events_) events_->on_tray_menu(item);
-                },
-                [this](const TrayEvent& event) {
-                  if (events_) events_->on_tray_event(event);
-                }});
+  auto tray =
+      Win32TrayIcon::create(spec, Win32TrayIcon::Callbacks{[this](std::string_view item) {
+                                                             if (events_)
+                                                               events_->on_tray_menu(item);
+                                                           },
+                                                           [this](const TrayEvent& event) {
+                                                             if (events_)
+                                                               events_->on_tray_event(event);
+                                                           }});
   if (!tray) return std::unexpected(tray.error());
   tray_ = std::move(*tray);
   return tray_.get();
@@ -150,7 +153,8 @@ void Win32WindowShell::end_loop(int code) {
   PostQuitMessage(code);
 }
 
-LRESULT CALLBACK Win32WindowShell::loop_procedure(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+LRESULT CALLBACK Win32WindowShell::loop_procedure(HWND window, UINT message, WPARAM wparam,
+                                                  LPARAM lparam) {
   auto* self = reinterpret_cast<Win32WindowShell*>(GetWindowLongPtrW(window, GWLP_USERDATA));
   if (!self) return DefWindowProcW(window, message, wparam, lparam);
   switch (message) {
@@ -178,7 +182,8 @@ void Win32WindowShell::on_window_destroyed(WebView2Window* window) {
       break;
     }
   }
-  if (windows_.empty() && events_) at_edge("last window", [this] { events_->on_last_window_closed(); });
+  if (windows_.empty() && events_)
+    at_edge("last window", [this] { events_->on_last_window_closed(); });
 }
 
 int Win32WindowShell::run() {

@@ -28,7 +28,7 @@ class Win32WindowShell final : public WindowShell, public WebWindowHost {
  public:
   // On the loop thread, with COM up. `browsing_data` is the web view's user data folder.
   static Result<std::unique_ptr<Win32WindowShell>> create(WebView2Runtime runtime,
-                                                         std::filesystem::path browsing_data);
+                                                          std::filesystem::path browsing_data);
   ~Win32WindowShell() override;
   Win32WindowShell(const Win32WindowShell&) = delete;
   Win32WindowShell& operator=(const Win32WindowShell&) = delete;

@@ -91,7 +91,8 @@ std::atomic<int>& live_objects();
 template <class Stub>
 class Fake : public Stub {
  public:
-  Fake(std::string name, std::initializer_list<IID> interfaces) : name_(std::move(name)), interfaces_(interfaces) {
+  Fake(std::string name, std::initializer_list<IID> interfaces)
+      : name_(std::move(name)), interfaces_(interfaces) {
     ++live_objects();
   }
   Fake(const Fake&) = delete;
@@ -137,7 +138,8 @@ Ref<Object> make(Args&&... args) {
 template <class Handler>
 class Event {
  public:
-  explicit Event(std::string name, Json tag = Json::object()) : name_(std::move(name)), tag_(std::move(tag)) {}
+  explicit Event(std::string name, Json tag = Json::object())
+      : name_(std::move(name)), tag_(std::move(tag)) {}
   HRESULT add(Handler* handler, EventRegistrationToken* token) {
     if (!handler || !token) return E_POINTER;
     token->value = ++last_token_;

@@ -34,7 +34,9 @@ class NavigationStartingArgs final : public Fake<StubICoreWebView2NavigationStar
  public:
   NavigationStartingArgs(std::string uri, bool user, UINT64 id)
       : Fake("NavigationStartingEventArgs", {IID_ICoreWebView2NavigationStartingEventArgs}),
-        uri(std::move(uri)), user(user), id(id) {}
+        uri(std::move(uri)),
+        user(user),
+        id(id) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give_string(uri, out); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return give_bool(user, out); }
   HRESULT STDMETHODCALLTYPE get_IsRedirected(BOOL* out) override { return give_bool(false, out); }
@@ -60,9 +62,13 @@ class WebMessageArgs final : public Fake<StubICoreWebView2WebMessageReceivedEven
   // `json` is the message as JSON; `text` is set where the page posted a string.
   WebMessageArgs(std::string source, std::string json, std::optional<std::string> text)
       : Fake("WebMessageReceivedEventArgs", {IID_ICoreWebView2WebMessageReceivedEventArgs}),
-        source_(std::move(source)), json_(std::move(json)), text_(std::move(text)) {}
+        source_(std::move(source)),
+        json_(std::move(json)),
+        text_(std::move(text)) {}
   HRESULT STDMETHODCALLTYPE get_Source(LPWSTR* out) override { return give_string(source_, out); }
-  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override { return give_string(json_, out); }
+  HRESULT STDMETHODCALLTYPE get_WebMessageAsJson(LPWSTR* out) override {
+    return give_string(json_, out);
+  }
   HRESULT STDMETHODCALLTYPE TryGetWebMessageAsString(LPWSTR* out) override {
     if (!out) return E_POINTER;
     *out = nullptr;
@@ -107,11 +113,15 @@ class NewWindowArgs final : public Fake<StubICoreWebView2NewWindowRequestedEvent
  public:
   NewWindowArgs(std::string uri, bool user, Json features, Json tag)
       : Fake("NewWindowRequestedEventArgs", {IID_ICoreWebView2NewWindowRequestedEventArgs}),
-        uri(std::move(uri)), user(user), features_(std::move(features)), tag_(std::move(tag)) {}
+        uri(std::move(uri)),
+        user(user),
+        features_(std::move(features)),
+        tag_(std::move(tag)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give_string(uri, out); }
   HRESULT STDMETHODCALLTYPE get_IsUserInitiated(BOOL* out) override { return give_bool(user, out); }
   HRESULT STDMETHODCALLTYPE put_Handled(BOOL value) override {
-    journal("NewWindowRequestedEventArgs.put_Handled", tagged({{"uri", uri}, {"handled", value != FALSE}}));
+    journal("NewWindowRequestedEventArgs.put_Handled",
+            tagged({{"uri", uri}, {"handled", value != FALSE}}));
     handled = value != FALSE;
     return S_OK;
   }
@@ -121,8 +131,10 @@ class NewWindowArgs final : public Fake<StubICoreWebView2NewWindowRequestedEvent
     HRESULT result = new_window || finished ? HRESULT_FROM_WIN32(ERROR_INVALID_STATE) : S_OK;
     Json adopted;
     if (SUCCEEDED(result) && view && check) result = check(view, adopted);
-    journal("NewWindowRequestedEventArgs.put_NewWindow",
-            tagged({{"uri", uri}, {"set", view != nullptr}, {"new_view", adopted}, {"ok", SUCCEEDED(result)}}));
+    journal("NewWindowRequestedEventArgs.put_NewWindow", tagged({{"uri", uri},
+                                                                 {"set", view != nullptr},
+                                                                 {"new_view", adopted},
+                                                                 {"ok", SUCCEEDED(result)}}));
     if (SUCCEEDED(result)) new_window = Ref<ICoreWebView2>::share(view);
     return result;
   }
@@ -191,7 +203,8 @@ inline HRESULT STDMETHODCALLTYPE NewWindowArgs::GetDeferral(ICoreWebView2Deferra
 
 class ResourceRequest final : public Fake<StubICoreWebView2WebResourceRequest> {
  public:
-  explicit ResourceRequest(std::string uri) : Fake("WebResourceRequest", {IID_ICoreWebView2WebResourceRequest}), uri_(std::move(uri)) {}
+  explicit ResourceRequest(std::string uri)
+      : Fake("WebResourceRequest", {IID_ICoreWebView2WebResourceRequest}), uri_(std::move(uri)) {}
   HRESULT STDMETHODCALLTYPE get_Uri(LPWSTR* out) override { return give_string(uri_, out); }
   HRESULT STDMETHODCALLTYPE get_Method(LPWSTR* out) override { return give_string("GET", out); }
 
@@ -203,13 +216,18 @@ class ResourceResponse final : public Fake<StubICoreWebView2WebResourceResponse>
  public:
   ResourceResponse(Ref<IStream> content, int status, std::string reason, std::string headers)
       : Fake("WebResourceResponse", {IID_ICoreWebView2WebResourceResponse}),
-        content(std::move(content)), status(status), reason(std::move(reason)), headers(std::move(headers)) {}
+        content(std::move(content)),
+        status(status),
+        reason(std::move(reason)),
+        headers(std::move(headers)) {}
   HRESULT STDMETHODCALLTYPE get_StatusCode(int* out) override {
     if (!out) return E_POINTER;
     *out = status;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* out) override { return give_string(reason, out); }
+  HRESULT STDMETHODCALLTYPE get_ReasonPhrase(LPWSTR* out) override {
+    return give_string(reason, out);
+  }
   HRESULT STDMETHODCALLTYPE get_Content(IStream** out) override {
     if (!out) return E_POINTER;
     *out = content.give();
@@ -224,7 +242,8 @@ class ResourceRequestedArgs final : public Fake<StubICoreWebView2WebResourceRequ
  public:
   ResourceRequestedArgs(std::string uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context)
       : Fake("WebResourceRequestedEventArgs", {IID_ICoreWebView2WebResourceRequestedEventArgs}),
-        request_(make<ResourceRequest>(std::move(uri))), context_(context) {}
+        request_(make<ResourceRequest>(std::move(uri))),
+        context_(context) {}
   HRESULT STDMETHODCALLTYPE get_Request(ICoreWebView2WebResourceRequest** out) override {
     if (!out) return E_POINTER;
     *out = request_.give();
@@ -253,7 +272,9 @@ class ResourceRequestedArgs final : public Fake<StubICoreWebView2WebResourceRequ
 class DownloadOperation final : public Fake<StubICoreWebView2DownloadOperation> {
  public:
   DownloadOperation(std::string uri, std::string path)
-      : Fake("DownloadOperation", {IID_ICoreWebView2DownloadOperation}), uri(std::move(uri)), path(std::move(path)) {}
+      : Fake("DownloadOperation", {IID_ICoreWebView2DownloadOperation}),
+        uri(std::move(uri)),
+        path(std::move(path)) {}
   HRESULT STDMETHODCALLTYPE add_StateChanged(ICoreWebView2StateChangedEventHandler* handler,
                                              EventRegistrationToken* token) override {
     return state_changed.add(handler, token);
@@ -272,7 +293,9 @@ class DownloadOperation final : public Fake<StubICoreWebView2DownloadOperation> 
     *out = received;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return give_string(path, out); }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override {
+    return give_string(path, out);
+  }
   HRESULT STDMETHODCALLTYPE get_State(COREWEBVIEW2_DOWNLOAD_STATE* out) override {
     if (!out) return E_POINTER;
     *out = state;
@@ -296,15 +319,19 @@ class DownloadStartingArgs final : public Fake<StubICoreWebView2DownloadStarting
   }
   HRESULT STDMETHODCALLTYPE get_Cancel(BOOL* out) override { return give_bool(cancel, out); }
   HRESULT STDMETHODCALLTYPE put_Cancel(BOOL value) override {
-    journal("DownloadStartingEventArgs.put_Cancel", {{"uri", operation->uri}, {"cancel", value != FALSE}});
+    journal("DownloadStartingEventArgs.put_Cancel",
+            {{"uri", operation->uri}, {"cancel", value != FALSE}});
     cancel = value != FALSE;
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override { return give_string(operation->path, out); }
+  HRESULT STDMETHODCALLTYPE get_ResultFilePath(LPWSTR* out) override {
+    return give_string(operation->path, out);
+  }
   HRESULT STDMETHODCALLTYPE put_ResultFilePath(LPCWSTR value) override {
     if (!value) return E_POINTER;
     if (fails("DownloadStartingEventArgs.put_ResultFilePath")) return E_FAIL;
-    journal("DownloadStartingEventArgs.put_ResultFilePath", {{"uri", operation->uri}, {"path", utf8(value)}});
+    journal("DownloadStartingEventArgs.put_ResultFilePath",
+            {{"uri", operation->uri}, {"path", utf8(value)}});
     operation->path = utf8(value);
     return S_OK;
   }

@@ -88,10 +88,12 @@ std::wstring environment_variable(const wchar_t* name) {
 
 const std::filesystem::path& files_folder() {
   static const std::filesystem::path path = [] {
-    if (auto named = environment_variable(L"ORVANTA_STANDIN_DIR"); !named.empty()) return std::filesystem::path(named);
+    if (auto named = environment_variable(L"ORVANTA_STANDIN_DIR"); !named.empty())
+      return std::filesystem::path(named);
     HMODULE self = nullptr;
-    GetModuleHandleExW(GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
-                       reinterpret_cast<LPCWSTR>(&files_folder), &self);
+    GetModuleHandleExW(
+        GET_MODULE_HANDLE_EX_FLAG_FROM_ADDRESS | GET_MODULE_HANDLE_EX_FLAG_UNCHANGED_REFCOUNT,
+        reinterpret_cast<LPCWSTR>(&files_folder), &self);
     wchar_t module[MAX_PATH];
     GetModuleFileNameW(self, module, MAX_PATH);
     return std::filesystem::path(module).parent_path();
@@ -156,7 +158,8 @@ void journal(std::string_view call, Json details) {
 
 void later(std::function<void()> task) {
   queue.push_back(std::move(task));
-  if (!PostMessageW(owner, run_later_message, 0, 0)) journal("post-failed", {{"error", GetLastError()}});
+  if (!PostMessageW(owner, run_later_message, 0, 0))
+    journal("post-failed", {{"error", GetLastError()}});
 }
 
 bool start_owner_loop() {
@@ -167,7 +170,8 @@ bool start_owner_loop() {
   description.hInstance = GetModuleHandleW(nullptr);
   description.lpszClassName = window_class;
   RegisterClassExW(&description);
-  owner = CreateWindowExW(0, window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, description.hInstance, nullptr);
+  owner = CreateWindowExW(0, window_class, L"", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr,
+                          description.hInstance, nullptr);
   if (!owner) return false;
   // Commands already in the file when the program starts are run too: a test may queue them
   // before the start.
@@ -206,7 +210,8 @@ std::string utf8(const wchar_t* text) {
 
 std::wstring wide(const std::string& text) {
   if (text.empty()) return {};
-  const int length = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  const int length =
+      MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
   std::wstring out(static_cast<std::size_t>(length), L'\0');
   MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), length);
   return out;
@@ -222,9 +227,10 @@ LPWSTR co_string(const std::wstring& text) {
 
 using namespace standin;
 
-extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder,
-                                                                               LPWSTR* version) {
-  journal("GetAvailableCoreWebView2BrowserVersionString", {{"browser_folder", utf8(browser_folder)}});
+extern "C" HRESULT STDAPICALLTYPE
+GetAvailableCoreWebView2BrowserVersionString(PCWSTR browser_folder, LPWSTR* version) {
+  journal("GetAvailableCoreWebView2BrowserVersionString",
+          {{"browser_folder", utf8(browser_folder)}});
   if (!version) return E_POINTER;
   // What a loader without a runtime answers.
   if (failure_mode() == "no-runtime") {
@@ -238,9 +244,9 @@ extern "C" HRESULT STDAPICALLTYPE GetAvailableCoreWebView2BrowserVersionString(P
 extern "C" HRESULT STDAPICALLTYPE CreateCoreWebView2EnvironmentWithOptions(
     PCWSTR browser_folder, PCWSTR user_data_folder, ICoreWebView2EnvironmentOptions* options,
     ICoreWebView2CreateCoreWebView2EnvironmentCompletedHandler* handler) {
-  journal("CreateCoreWebView2EnvironmentWithOptions",
-          {{"browser_folder", utf8(browser_folder)}, {"user_data_folder", utf8(user_data_folder)},
-           {"options", options != nullptr}});
+  journal("CreateCoreWebView2EnvironmentWithOptions", {{"browser_folder", utf8(browser_folder)},
+                                                       {"user_data_folder", utf8(user_data_folder)},
+                                                       {"options", options != nullptr}});
   if (!handler) return E_POINTER;
   if (failure_mode() == "create-call") return HRESULT_FROM_WIN32(ERROR_FILE_NOT_FOUND);
   if (!start_owner_loop()) return HRESULT_FROM_WIN32(GetLastError());

@@ -8,7 +8,8 @@ namespace {
 
 std::wstring window_text(HWND window) {
   std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(window)) + 1, L'\0');
-  text.resize(static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
+  text.resize(
+      static_cast<std::size_t>(GetWindowTextW(window, text.data(), static_cast<int>(text.size()))));
   return text;
 }
 
@@ -24,12 +25,15 @@ constexpr UINT ended_with_session = 77;
 // Windows may end the process at any time after that; `end_process` does so at once.
 void end_session(bool end_process) {
   std::vector<HWND> windows;
-  EnumWindows([](HWND window, LPARAM found) -> BOOL {
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process == GetCurrentProcessId()) reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&windows));
+  EnumWindows(
+      [](HWND window, LPARAM found) -> BOOL {
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process == GetCurrentProcessId())
+          reinterpret_cast<std::vector<HWND>*>(found)->push_back(window);
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&windows));
   std::vector<HWND> asked;
   bool ending = true;
   for (HWND window : windows) {
@@ -41,7 +45,8 @@ void end_session(bool end_process) {
   }
   journal("session-end", {{"windows", windows.size()}, {"ending", ending}});
   for (HWND window : asked) {
-    if (IsWindow(window)) SendMessageW(window, WM_ENDSESSION, ending ? TRUE : FALSE, ENDSESSION_LOGOFF);
+    if (IsWindow(window))
+      SendMessageW(window, WM_ENDSESSION, ending ? TRUE : FALSE, ENDSESSION_LOGOFF);
   }
   journal("session-ended");
   if (ending && end_process) TerminateProcess(GetCurrentProcess(), ended_with_session);
@@ -66,17 +71,20 @@ void choose_menu_item(const Json& command) {
   // WM_COMMAND with the item's id, to a window of this thread found by its class.
   const std::wstring wanted = wide(command.value("window_class", ""));
   std::pair<const std::wstring*, HWND> search{&wanted, nullptr};
-  EnumThreadWindows(GetCurrentThreadId(), [](HWND window, LPARAM found) -> BOOL {
-    auto* search = reinterpret_cast<std::pair<const std::wstring*, HWND>*>(found);
-    wchar_t name[256];
-    if (GetClassNameW(window, name, 256) && *search->first == name) {
-      search->second = window;
-      return FALSE;
-    }
-    return TRUE;
-  }, reinterpret_cast<LPARAM>(&search));
-  const bool posted = search.second &&
-      PostMessageW(search.second, WM_COMMAND, MAKEWPARAM(command.value("item", 0), 0), 0);
+  EnumThreadWindows(
+      GetCurrentThreadId(),
+      [](HWND window, LPARAM found) -> BOOL {
+        auto* search = reinterpret_cast<std::pair<const std::wstring*, HWND>*>(found);
+        wchar_t name[256];
+        if (GetClassNameW(window, name, 256) && *search->first == name) {
+          search->second = window;
+          return FALSE;
+        }
+        return TRUE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  const bool posted = search.second && PostMessageW(search.second, WM_COMMAND,
+                                                    MAKEWPARAM(command.value("item", 0), 0), 0);
   journal("menu", {{"posted", posted}});
 }
 
@@ -89,29 +97,35 @@ void answer_question(const Json& command) {
     std::wstring title, label;
     HWND dialog = nullptr, button = nullptr;
   } search{wide(command.value("title", "")), wide(command.value("button", ""))};
-  EnumWindows([](HWND window, LPARAM found) -> BOOL {
-    auto* search = reinterpret_cast<Search*>(found);
-    DWORD process = 0;
-    GetWindowThreadProcessId(window, &process);
-    if (process != GetCurrentProcessId() || window_text(window) != search->title) return TRUE;
-    search->dialog = window;
-    EnumChildWindows(window, [](HWND child, LPARAM found) -> BOOL {
-      auto* search = reinterpret_cast<Search*>(found);
-      if (window_text(child) != search->label) return TRUE;
-      search->button = child;
-      return FALSE;
-    }, found);
-    return search->button == nullptr;
-  }, reinterpret_cast<LPARAM>(&search));
-  const bool clicked = search.button &&
+  EnumWindows(
+      [](HWND window, LPARAM found) -> BOOL {
+        auto* search = reinterpret_cast<Search*>(found);
+        DWORD process = 0;
+        GetWindowThreadProcessId(window, &process);
+        if (process != GetCurrentProcessId() || window_text(window) != search->title) return TRUE;
+        search->dialog = window;
+        EnumChildWindows(
+            window,
+            [](HWND child, LPARAM found) -> BOOL {
+              auto* search = reinterpret_cast<Search*>(found);
+              if (window_text(child) != search->label) return TRUE;
+              search->button = child;
+              return FALSE;
+            },
+            found);
+        return search->button == nullptr;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  const bool clicked =
+      search.button &&
       PostMessageW(search.dialog, WM_COMMAND, MAKEWPARAM(GetDlgCtrlID(search.button), BN_CLICKED),
                    reinterpret_cast<LPARAM>(search.button));
   journal("answer", {{"clicked", clicked}});
 }
 
 void drag(HWND window, const Json& command) {
-  const BOOL moved = SetWindowPos(window, nullptr, command.value("x", 0), command.value("y", 0), 0, 0,
-                                  SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+  const BOOL moved = SetWindowPos(window, nullptr, command.value("x", 0), command.value("y", 0), 0,
+                                  0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   journal("move", {{"moved", moved != FALSE}});
 }
 

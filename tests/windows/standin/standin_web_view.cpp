@@ -43,7 +43,8 @@ bool matches(std::string_view pattern, std::string_view text) {
     }
     return false;
   }
-  return !text.empty() && pattern.front() == text.front() && matches(pattern.substr(1), text.substr(1));
+  return !text.empty() && pattern.front() == text.front() &&
+         matches(pattern.substr(1), text.substr(1));
 }
 
 // The whole content of a response, read from its start.
@@ -60,7 +61,9 @@ std::string read_all(IStream* stream) {
 class Settings final : public Fake<StubICoreWebView2Settings> {
  public:
   Settings() : Fake("Settings", {IID_ICoreWebView2Settings}) {}
-  HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* out) override { return give_bool(dev_tools_, out); }
+  HRESULT STDMETHODCALLTYPE get_AreDevToolsEnabled(BOOL* out) override {
+    return give_bool(dev_tools_, out);
+  }
   HRESULT STDMETHODCALLTYPE put_AreDevToolsEnabled(BOOL value) override {
     journal("Settings.put_AreDevToolsEnabled", {{"value", value != FALSE}});
     dev_tools_ = value != FALSE;
@@ -95,8 +98,11 @@ Json view_tag(int number) { return number == 1 ? Json::object() : Json{{"view", 
 class WebView final : public Fake<StubICoreWebView2_4> {
  public:
   WebView(HWND parent, Ref<ICoreWebView2Environment> environment)
-      : Fake("WebView", {IID_ICoreWebView2, IID_ICoreWebView2_2, IID_ICoreWebView2_3, IID_ICoreWebView2_4}),
-        number_(view_number(parent)), parent_(parent), environment_(std::move(environment)),
+      : Fake("WebView",
+             {IID_ICoreWebView2, IID_ICoreWebView2_2, IID_ICoreWebView2_3, IID_ICoreWebView2_4}),
+        number_(view_number(parent)),
+        parent_(parent),
+        environment_(std::move(environment)),
         settings_(make<Settings>()) {
     open_views.push_back(this);
   }
@@ -114,19 +120,24 @@ class WebView final : public Fake<StubICoreWebView2_4> {
     if (!uri) return E_INVALIDARG;
     note("WebView.Navigate", {{"uri", utf8(uri)}});
     navigated_ = true;
-    later([self = Ref<WebView>::share(this), target = utf8(uri)] { self->navigation(target, false); });
+    later([self = Ref<WebView>::share(this), target = utf8(uri)] {
+      self->navigation(target, false);
+    });
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE AddScriptToExecuteOnDocumentCreated(
-      LPCWSTR script, ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
+      LPCWSTR script,
+      ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler* handler) override {
     if (gone()) return browser_gone;
     const std::string text = utf8(script);
     // Only the script's size and its first line: the journal stays readable.
     note("WebView.AddScriptToExecuteOnDocumentCreated",
-            {{"length", text.size()}, {"first_line", text.substr(0, text.find('\n'))}});
+         {{"length", text.size()}, {"first_line", text.substr(0, text.find('\n'))}});
     if (handler) {
-      later([completed = Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(handler),
-             id = ++scripts_] { completed->Invoke(S_OK, std::to_wstring(id).c_str()); });
+      later(
+          [completed = Ref<ICoreWebView2AddScriptToExecuteOnDocumentCreatedCompletedHandler>::share(
+               handler),
+           id = ++scripts_] { completed->Invoke(S_OK, std::to_wstring(id).c_str()); });
     }
     return S_OK;
   }
@@ -141,40 +152,45 @@ class WebView final : public Fake<StubICoreWebView2_4> {
     note("WebView.PostWebMessageAsString", {{"text", utf8(text)}});
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+  HRESULT STDMETHODCALLTYPE
+  AddWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     if (gone()) return browser_gone;
     if (!uri) return E_INVALIDARG;
     note("WebView.AddWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context}});
     filters_.emplace_back(utf8(uri), context);
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
+  HRESULT STDMETHODCALLTYPE RemoveWebResourceRequestedFilter(
+      LPCWSTR uri, COREWEBVIEW2_WEB_RESOURCE_CONTEXT context) override {
     note("WebView.RemoveWebResourceRequestedFilter", {{"uri", utf8(uri)}, {"context", context}});
     std::erase(filters_, std::pair(utf8(uri), context));
     return S_OK;
   }
 
-#define STANDIN_EVENT(Name, Handler, member)                                                      \
+#define STANDIN_EVENT(Name, Handler, member)                                                       \
   HRESULT STDMETHODCALLTYPE add_##Name(Handler* handler, EventRegistrationToken* token) override { \
     return gone() ? browser_gone : member.add(handler, token);                                     \
   }                                                                                                \
   HRESULT STDMETHODCALLTYPE remove_##Name(EventRegistrationToken token) override {                 \
     return gone() ? browser_gone : member.remove(token);                                           \
   }
-  STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler, navigation_starting_)
-  STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler, resource_requested_)
+  STANDIN_EVENT(NavigationStarting, ICoreWebView2NavigationStartingEventHandler,
+                navigation_starting_)
+  STANDIN_EVENT(WebResourceRequested, ICoreWebView2WebResourceRequestedEventHandler,
+                resource_requested_)
   STANDIN_EVENT(WebMessageReceived, ICoreWebView2WebMessageReceivedEventHandler, web_message_)
   STANDIN_EVENT(NewWindowRequested, ICoreWebView2NewWindowRequestedEventHandler, new_window_)
   STANDIN_EVENT(DownloadStarting, ICoreWebView2DownloadStartingEventHandler, download_starting_)
   STANDIN_EVENT(ProcessFailed, ICoreWebView2ProcessFailedEventHandler, process_failed_)
-  STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler, window_close_requested_)
+  STANDIN_EVENT(WindowCloseRequested, ICoreWebView2WindowCloseRequestedEventHandler,
+                window_close_requested_)
 #undef STANDIN_EVENT
 
   // The controller closed: the runtime lets go of every handler still subscribed.
   void close() {
-    const std::size_t left = navigation_starting_.size() + resource_requested_.size() + web_message_.size() +
-                             new_window_.size() + download_starting_.size() + process_failed_.size() +
-                             window_close_requested_.size();
+    const std::size_t left = navigation_starting_.size() + resource_requested_.size() +
+                             web_message_.size() + new_window_.size() + download_starting_.size() +
+                             process_failed_.size() + window_close_requested_.size();
     note("subscribers-at-close", {{"count", left}});
     closed_ = true;
     navigation_starting_.clear();
@@ -221,12 +237,17 @@ class WebView final : public Fake<StubICoreWebView2_4> {
     const std::string body = read_all(args->response->content.get());
     const std::string name = "standin-response-" + std::to_string(++responses_written) + ".body";
     std::ofstream(files_folder() / name, std::ios::binary) << body;
-    note("response", {{"uri", uri}, {"from", "handler"}, {"status", args->response->status},
-                         {"reason", args->response->reason}, {"headers", args->response->headers},
-                         {"length", body.size()}, {"body_file", name}});
+    note("response", {{"uri", uri},
+                      {"from", "handler"},
+                      {"status", args->response->status},
+                      {"reason", args->response->reason},
+                      {"headers", args->response->headers},
+                      {"length", body.size()},
+                      {"body_file", name}});
   }
 
-  void message(const std::string& source, const std::string& json, std::optional<std::string> text) {
+  void message(const std::string& source, const std::string& json,
+               std::optional<std::string> text) {
     auto args = make<WebMessageArgs>(source, json, std::move(text));
     note("raise-WebMessageReceived", {{"source", source}, {"subscribers", web_message_.size()}});
     web_message_.raise(this, args.get());
@@ -238,14 +259,17 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   // the runtime opens a pop-up of its own.
   void new_window(const std::string& uri, bool user, const Json& features) {
     auto args = make<NewWindowArgs>(uri, user, features, tag_);
-    args->check = [self = Ref<WebView>::share(this)](ICoreWebView2* given, Json& adopted) -> HRESULT {
+    args->check = [self = Ref<WebView>::share(this)](ICoreWebView2* given,
+                                                     Json& adopted) -> HRESULT {
       // Only a web view of this environment that has not navigated yet can take the pop-up.
       auto* view = dynamic_cast<WebView*>(given);
       if (!view || view->environment_.get() != self->environment_.get()) return E_INVALIDARG;
       adopted = view->number_;
       return view->navigated_ ? E_INVALIDARG : S_OK;
     };
-    args->finish = [self = Ref<WebView>::share(this), args = args.get()] { self->new_window_outcome(*args); };
+    args->finish = [self = Ref<WebView>::share(this), args = args.get()] {
+      self->new_window_outcome(*args);
+    };
     new_window_.raise(this, args.get());
     if (args->deferred) {
       note("new-window-deferred", {{"uri", uri}});
@@ -257,7 +281,9 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   void new_window_outcome(NewWindowArgs& args) {
     auto* adopted = dynamic_cast<WebView*>(args.new_window.get());
     const bool popup = !args.handled && !adopted;
-    note("new-window", {{"uri", args.uri}, {"handled", args.handled}, {"popup_opened", popup},
+    note("new-window", {{"uri", args.uri},
+                        {"handled", args.handled},
+                        {"popup_opened", popup},
                         {"new_view", adopted ? Json(adopted->number_) : Json()}});
     if (adopted) {
       later([view = Ref<WebView>::share(adopted), uri = args.uri, user = args.user] {
@@ -289,7 +315,8 @@ class WebView final : public Fake<StubICoreWebView2_4> {
     auto operation = found->second;
     downloads_.erase(found);
     operation->received = bytes;
-    operation->state = completed ? COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED : COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
+    operation->state =
+        completed ? COREWEBVIEW2_DOWNLOAD_STATE_COMPLETED : COREWEBVIEW2_DOWNLOAD_STATE_INTERRUPTED;
     if (completed) {
       std::ofstream(std::filesystem::path(wide(operation->path)), std::ios::binary)
           << std::string(static_cast<std::size_t>(bytes), 'x');
@@ -330,20 +357,25 @@ class WebView final : public Fake<StubICoreWebView2_4> {
   int scripts_ = 0;
   int browser_process_ = browser_process;
   bool closed_ = false, navigated_ = false;
-  Event<ICoreWebView2NavigationStartingEventHandler> navigation_starting_{"NavigationStarting", tag_};
-  Event<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_{"WebResourceRequested", tag_};
+  Event<ICoreWebView2NavigationStartingEventHandler> navigation_starting_{"NavigationStarting",
+                                                                          tag_};
+  Event<ICoreWebView2WebResourceRequestedEventHandler> resource_requested_{"WebResourceRequested",
+                                                                           tag_};
   Event<ICoreWebView2WebMessageReceivedEventHandler> web_message_{"WebMessageReceived", tag_};
   Event<ICoreWebView2NewWindowRequestedEventHandler> new_window_{"NewWindowRequested", tag_};
   Event<ICoreWebView2DownloadStartingEventHandler> download_starting_{"DownloadStarting", tag_};
   Event<ICoreWebView2ProcessFailedEventHandler> process_failed_{"ProcessFailed", tag_};
-  Event<ICoreWebView2WindowCloseRequestedEventHandler> window_close_requested_{"WindowCloseRequested", tag_};
+  Event<ICoreWebView2WindowCloseRequestedEventHandler> window_close_requested_{
+      "WindowCloseRequested", tag_};
 };
 
 class Controller final : public Fake<StubICoreWebView2Controller2> {
  public:
   Controller(HWND parent, Ref<WebView> view)
       : Fake("Controller", {IID_ICoreWebView2Controller, IID_ICoreWebView2Controller2}),
-        parent_(parent), view_(std::move(view)), tag_(view_->tag()) {}
+        parent_(parent),
+        view_(std::move(view)),
+        tag_(view_->tag()) {}
   void note(std::string_view call, Json details = Json::object()) const {
     for (const auto& [key, value] : tag_.items()) details[key] = value;
     journal(call, std::move(details));
@@ -369,7 +401,10 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
   HRESULT STDMETHODCALLTYPE put_Bounds(RECT value) override {
     if (gone()) return browser_gone;
     if (fails("Controller.put_Bounds")) return E_FAIL;
-    note("Controller.put_Bounds", {{"left", value.left}, {"top", value.top}, {"right", value.right}, {"bottom", value.bottom}});
+    note("Controller.put_Bounds", {{"left", value.left},
+                                   {"top", value.top},
+                                   {"right", value.right},
+                                   {"bottom", value.bottom}});
     bounds_ = value;
     return S_OK;
   }
@@ -389,13 +424,15 @@ class Controller final : public Fake<StubICoreWebView2Controller2> {
   }
   // Closing is what the runtime asks for after its browser process ended: it succeeds then too.
   HRESULT STDMETHODCALLTYPE Close() override {
-    note("Controller.Close", {{"parent_alive", IsWindow(parent_) != FALSE}, {"browser_gone", gone()}});
+    note("Controller.Close",
+         {{"parent_alive", IsWindow(parent_) != FALSE}, {"browser_gone", gone()}});
     if (view_) view_->close();
     view_ = Ref<WebView>();
     return S_OK;
   }
   HRESULT STDMETHODCALLTYPE put_DefaultBackgroundColor(COREWEBVIEW2_COLOR value) override {
-    note("Controller2.put_DefaultBackgroundColor", {{"a", value.A}, {"r", value.R}, {"g", value.G}, {"b", value.B}});
+    note("Controller2.put_DefaultBackgroundColor",
+         {{"a", value.A}, {"r", value.R}, {"g", value.G}, {"b", value.B}});
     return S_OK;
   }
 
@@ -415,7 +452,8 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
   Environment() : Fake("Environment", {IID_ICoreWebView2Environment}) {}
   HRESULT STDMETHODCALLTYPE CreateCoreWebView2Controller(
       HWND parent, ICoreWebView2CreateCoreWebView2ControllerCompletedHandler* handler) override {
-    journal("Environment.CreateCoreWebView2Controller", {{"parent_is_window", IsWindow(parent) != FALSE}});
+    journal("Environment.CreateCoreWebView2Controller",
+            {{"parent_is_window", IsWindow(parent) != FALSE}});
     if (!handler) return E_POINTER;
     // An environment of a browser process that ended makes nothing more: a new one is needed.
     if (browser_process_ != browser_process) return browser_gone;
@@ -434,13 +472,17 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
     });
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
-                                                      ICoreWebView2WebResourceResponse** out) override {
+  HRESULT STDMETHODCALLTYPE
+  CreateWebResourceResponse(IStream* content, int status, LPCWSTR reason, LPCWSTR headers,
+                            ICoreWebView2WebResourceResponse** out) override {
     if (!out) return E_POINTER;
-    *out = make<ResourceResponse>(Ref<IStream>::share(content), status, utf8(reason), utf8(headers)).give();
+    *out = make<ResourceResponse>(Ref<IStream>::share(content), status, utf8(reason), utf8(headers))
+               .give();
     return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* out) override { return give_string("0.0.0.0 stand-in", out); }
+  HRESULT STDMETHODCALLTYPE get_BrowserVersionString(LPWSTR* out) override {
+    return give_string("0.0.0.0 stand-in", out);
+  }
 
  private:
   int browser_process_ = browser_process;
@@ -449,7 +491,9 @@ class Environment final : public Fake<StubICoreWebView2Environment> {
 
 }  // namespace
 
-Ref<ICoreWebView2Environment> make_environment() { return Ref<ICoreWebView2Environment>(new Environment()); }
+Ref<ICoreWebView2Environment> make_environment() {
+  return Ref<ICoreWebView2Environment>(new Environment());
+}
 
 namespace {
 
@@ -463,7 +507,8 @@ struct Command {
 
 WebView* named_view(const Json& command) {
   const int wanted = command.value("view", 1);
-  auto found = std::find_if(open_views.begin(), open_views.end(), [&](WebView* v) { return v->number() == wanted; });
+  auto found = std::find_if(open_views.begin(), open_views.end(),
+                            [&](WebView* v) { return v->number() == wanted; });
   return found == open_views.end() ? nullptr : *found;
 }
 
@@ -472,32 +517,41 @@ bool flag(const Json& command, const char* name) { return command.value(name, fa
 const Command commands[] = {
     // Several events before the program handles any message they cause, as when the user
     // closes the window while a quit chosen in the tray is still on its way.
-    {"at-once", nullptr, [](const Json& command) {
+    {"at-once", nullptr,
+     [](const Json& command) {
        for (const Json& each : command.value("commands", Json::array())) run_command(each);
      }},
     // What the window looks like, and how many of the runtime's objects are alive.
-    {"report", nullptr, [](const Json& command) {
+    {"report", nullptr,
+     [](const Json& command) {
        WebView* view = named_view(command);
        HWND window = view ? view->parent() : nullptr;
        RECT frame{};
        if (window) GetWindowRect(window, &frame);
-       journal("report", {{"web_view", view != nullptr}, {"live_objects", live_objects().load()},
-                          {"visible", window && IsWindowVisible(window)}, {"iconic", window && IsIconic(window)},
+       journal("report", {{"web_view", view != nullptr},
+                          {"live_objects", live_objects().load()},
+                          {"visible", window && IsWindowVisible(window)},
+                          {"iconic", window && IsIconic(window)},
                           {"maximized", window && IsZoomed(window)},
                           {"frame", {frame.left, frame.top, frame.right, frame.bottom}},
                           {"open_views", open_views.size()}});
      }},
-    {"session-end", nullptr, [](const Json& command) { end_session(flag(command, "end_process")); }},
+    {"session-end", nullptr,
+     [](const Json& command) { end_session(flag(command, "end_process")); }},
     {"menu", nullptr, choose_menu_item},
     {"answer", nullptr, answer_question},
-    {"navigate", [](WebView& view, const Json& command) {
+    {"navigate",
+     [](WebView& view, const Json& command) {
        view.navigation(command.value("uri", ""), flag(command, "user"));
      }},
-    {"request", [](WebView& view, const Json& command) {
-       view.request(command.value("uri", ""), static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(command.value(
-                                                  "context", int{COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH})));
+    {"request",
+     [](WebView& view, const Json& command) {
+       view.request(command.value("uri", ""),
+                    static_cast<COREWEBVIEW2_WEB_RESOURCE_CONTEXT>(
+                        command.value("context", int{COREWEBVIEW2_WEB_RESOURCE_CONTEXT_FETCH})));
      }},
-    {"message", [](WebView& view, const Json& command) {
+    {"message",
+     [](WebView& view, const Json& command) {
        const std::string source = command.value("source", "");
        if (flag(command, "frame")) {
          // A frame's message is raised on its ICoreWebView2Frame, to which the program never subscribes.
@@ -509,24 +563,31 @@ const Command commands[] = {
          view.message(source, command.value("json", Json()).dump(), std::nullopt);
        }
      }},
-    {"new-window", [](WebView& view, const Json& command) {
-       view.new_window(command.value("uri", ""), flag(command, "user"), command.value("features", Json::object()));
+    {"new-window",
+     [](WebView& view, const Json& command) {
+       view.new_window(command.value("uri", ""), flag(command, "user"),
+                       command.value("features", Json::object()));
      }},
     {"window-close", [](WebView& view, const Json&) { view.window_close_requested(); }},
-    {"download", [](WebView& view, const Json& command) {
+    {"download",
+     [](WebView& view, const Json& command) {
        view.download(command.value("uri", ""), command.value("path", ""));
      }},
-    {"download-end", [](WebView& view, const Json& command) {
-       view.download_end(command.value("uri", ""), command.value("state", "completed") == "completed",
+    {"download-end",
+     [](WebView& view, const Json& command) {
+       view.download_end(command.value("uri", ""),
+                         command.value("state", "completed") == "completed",
                          command.value("bytes", INT64{0}));
      }},
     {"place", [](WebView& view, const Json& command) { place(view.parent(), command); }},
     {"close", [](WebView& view, const Json&) { PostMessageW(view.parent(), WM_CLOSE, 0, 0); }},
     {"move", [](WebView& view, const Json& command) { drag(view.parent(), command); }},
-    {"process-failed", [](WebView& view, const Json& command) {
+    {"process-failed",
+     [](WebView& view, const Json& command) {
        const std::string kind = command.value("kind", "browser");
-       const auto* failure = std::find_if(std::begin(failure_kinds), std::end(failure_kinds),
-                                          [&](const FailureKind& each) { return kind == each.name; });
+       const auto* failure =
+           std::find_if(std::begin(failure_kinds), std::end(failure_kinds),
+                        [&](const FailureKind& each) { return kind == each.name; });
        if (failure == std::end(failure_kinds)) {
          journal("unknown-failure-kind", {{"kind", kind}});
        } else {

@@ -142,7 +142,8 @@ void on_window_object_cleared(WebKitScriptWorld* world, WebKitWebPage* page, Web
   GObjectPtr<JSCValue> stamp(jsc_value_new_object(context.get(), nullptr, nullptr));
   GObjectPtr<JSCValue> page_id(
       jsc_value_new_number(context.get(), static_cast<double>(webkit_web_page_get_id(page))));
-  GObjectPtr<JSCValue> main_frame(jsc_value_new_boolean(context.get(), webkit_frame_is_main_frame(frame)));
+  GObjectPtr<JSCValue> main_frame(
+      jsc_value_new_boolean(context.get(), webkit_frame_is_main_frame(frame)));
   jsc_value_object_set_property(stamp.get(), "page", page_id.get());
   jsc_value_object_set_property(stamp.get(), "main", main_frame.get());
   GObjectPtr<JSCValue> global(jsc_context_get_global_object(context.get()));
@@ -189,10 +190,13 @@ void on_document_loaded(WebKitWebPage* page, gpointer) {
   const bool left_own = !own && g_object_get_data(G_OBJECT(page), on_own_page_key);
   g_object_set_data(G_OBJECT(page), on_own_page_key, GINT_TO_POINTER(own ? 1 : 0));
   if (!left_own) return;
-  g_timeout_add_seconds(heap_release_delay_s, +[](gpointer) -> gboolean {
-    malloc_trim(0);
-    return G_SOURCE_REMOVE;
-  }, nullptr);
+  g_timeout_add_seconds(
+      heap_release_delay_s,
+      +[](gpointer) -> gboolean {
+        malloc_trim(0);
+        return G_SOURCE_REMOVE;
+      },
+      nullptr);
 }
 
 void on_page_created(WebKitWebExtension*, WebKitWebPage* page, gpointer) {
