@@ -10,6 +10,7 @@ import http.server
 import os
 import ssl
 import subprocess
+import sys
 import threading
 from pathlib import Path
 
