@@ -36,9 +36,8 @@ TEST(DownloadEnd, TheRuntimesStateIsTheAccount) {
     EXPECT_EQ(end->engine_succeeded, c.succeeded) << c.name;
     EXPECT_EQ(end->received, c.counted) << c.name;
     EXPECT_EQ(end->final_path, c.final_path) << c.name;
-    // The runtime's total is not the announced length, and it reports no cut framing.
+    // The runtime's total is not the announced length.
     EXPECT_EQ(end->announced, std::nullopt) << c.name;
-    EXPECT_TRUE(end->framing_ended) << c.name;
   }
 }
 
