@@ -95,4 +95,14 @@ std::string with_paragraph_direction(std::string text, TextDirection direction) 
   return text;
 }
 
+TextDirection menu_direction(const std::vector<TrayMenuItem>& items) {
+  for (const TrayMenuItem& item : items) {
+    if (const TextDirection direction = first_strong_direction(item.label);
+        direction != TextDirection::neutral) {
+      return direction;
+    }
+  }
+  return TextDirection::neutral;
+}
+
 }  // namespace orvanta

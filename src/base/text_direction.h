@@ -5,6 +5,9 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
+
+#include "ports/tray.h"
 
 namespace orvanta {
 
@@ -21,6 +24,10 @@ enum class TextDirection {
 // read left to right; combining marks, digits (Arabic-Indic ones too), punctuation, symbols and
 // white space decide nothing.
 TextDirection first_strong_direction(std::string_view text);
+
+// A menu's direction, whatever the locale: that of its first label with a strong direction
+// (a separator has none). Both shells' tray menus lay out by it.
+TextDirection menu_direction(const std::vector<TrayMenuItem>& items);
 
 // Right to left when the first strong character is right-to-left.
 bool reads_right_to_left(std::string_view text);

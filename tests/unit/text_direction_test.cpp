@@ -80,5 +80,30 @@ TEST(TextDirection, AMarkGoesInFrontOnlyWhereTheTextWouldRunTheOtherWay) {
   EXPECT_EQ(with_paragraph_direction(once, right_to_left), once);
 }
 
+TEST(TextDirection, AMenuReadsAsItsFirstLabelWithADirection) {
+  using enum TextDirection;
+  using Kind = TrayMenuItem::Kind;
+  const TrayMenuItem separator{Kind::separator, "", "", false};
+  struct Case {
+    const char* what;
+    std::vector<TrayMenuItem> items;
+    TextDirection expected;
+  };
+  const Case cases[] = {
+      {"Arabic menu",
+       {{Kind::plain, "open", "فتح Orvanta Studio"}, separator, {Kind::plain, "quit", "إنهاء"}},
+       right_to_left},
+      {"a separator and a number first decide nothing",
+       {separator,
+        {Kind::plain, "n", "42"},
+        {Kind::plain, "open", "Open"},
+        {Kind::plain, "quit", "إنهاء"}},
+       left_to_right},
+      {"nothing strong", {separator, {Kind::plain, "n", "42"}}, neutral},
+      {"empty", {}, neutral},
+  };
+  for (const auto& c : cases) EXPECT_EQ(menu_direction(c.items), c.expected) << c.what;
+}
+
 }  // namespace
 }  // namespace orvanta

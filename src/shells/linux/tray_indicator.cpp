@@ -64,17 +64,14 @@ std::string literal_mnemonic(std::string label) {
   return label;
 }
 
-// The menu runs the way its first label with a strong direction reads.
-DbusmenuTextDirection menu_direction(const std::vector<TrayMenuItem>& items) {
-  for (const TrayMenuItem& item : items) {
-    switch (first_strong_direction(item.label)) {
-      case TextDirection::right_to_left:
-        return DBUSMENU_TEXT_DIRECTION_RTL;
-      case TextDirection::left_to_right:
-        return DBUSMENU_TEXT_DIRECTION_LTR;
-      case TextDirection::neutral:
-        break;
-    }
+DbusmenuTextDirection dbusmenu_direction(TextDirection direction) {
+  switch (direction) {
+    case TextDirection::right_to_left:
+      return DBUSMENU_TEXT_DIRECTION_RTL;
+    case TextDirection::left_to_right:
+      return DBUSMENU_TEXT_DIRECTION_LTR;
+    case TextDirection::neutral:
+      break;
   }
   return DBUSMENU_TEXT_DIRECTION_NONE;
 }
@@ -220,7 +217,8 @@ void IndicatorTray::build_menu(const std::vector<TrayMenuItem>& items) {
   DbusmenuServer* server = nullptr;
   g_object_get(indicator_.get(), "dbus-menu-server", &server, nullptr);
   if (server) {
-    if (const auto direction = menu_direction(items); direction != DBUSMENU_TEXT_DIRECTION_NONE) {
+    if (const auto direction = dbusmenu_direction(menu_direction(items));
+        direction != DBUSMENU_TEXT_DIRECTION_NONE) {
       dbusmenu_server_set_text_direction(server, direction);
     }
     g_object_unref(server);

@@ -91,12 +91,7 @@ Status Win32TrayIcon::build_menu(const std::vector<TrayMenuItem>& items) {
   if (!menu_) return fail_last_error("tray", "CreatePopupMenu");
   // The menu runs the way its first label with a strong direction reads, whatever the locale:
   // items right-ordered (check mark on the right) and right-aligned, and tracked mirrored.
-  for (const auto& item : items) {
-    const TextDirection direction = first_strong_direction(item.label);
-    if (direction == TextDirection::neutral) continue;
-    right_to_left_ = direction == TextDirection::right_to_left;
-    break;
-  }
+  right_to_left_ = menu_direction(items) == TextDirection::right_to_left;
   const UINT order = right_to_left_ ? MFT_RIGHTORDER | MFT_RIGHTJUSTIFY : 0;
   for (const auto& item : items) {
     BOOL appended;
